@@ -1,0 +1,34 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace tessar {
+
+// The one way to obtain a user-visible message: the translation of unit.id
+// from the active language, else the built-in Italian default.
+class Messaggi {
+ public:
+  virtual ~Messaggi() = default;
+  virtual std::string Messaggio(std::string_view unit, std::string_view id, std::string_view def) = 0;
+  // Text of unit.id in any section of the language file (window captions
+  // live in a section named after the window); the default when absent.
+  virtual std::string LeggiTesto(const std::string& section, const std::string& unit, const std::string& id,
+                                 bool capture, const std::string& def) {
+    (void)section;
+    (void)unit;
+    (void)id;
+    (void)capture;
+    return def;
+  }
+};
+
+// Always answers the built-in default; for code and tests that run without a
+// language file.
+class MessaggiPredefiniti final : public Messaggi {
+ public:
+  std::string Messaggio(std::string_view, std::string_view, std::string_view def) override {
+    return std::string(def);
+  }
+};
+
+}  // namespace tessar

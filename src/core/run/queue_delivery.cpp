@@ -1,0 +1,82 @@
+#include "core/run/queue_delivery.h"
+
+#include <algorithm>
+#include <clocale>
+#include <langinfo.h>
+
+#include "core/util/error.h"
+#include "core/util/file_move.h"
+#include "core/util/helpers.h"
+#include "core/util/termination.h"
+#include "core/util/text.h"
+
+namespace tessar {
+
+namespace {
+constexpr const char* kUnit = "TESSARfmMain";
+}
+
+std::vector<std::string> QueueNameParts(const std::string& name) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t pos = name.find(QueueSeparator, start);
+    if (pos == std::string::npos) pos = name.size();
+    if (pos > start) parts.push_back(name.substr(start, pos - start));
+    start = pos + 1;
+  }
+  return parts;
+}
+
+std::string SendName(const std::vector<std::string>& parts) {
+  std::string name = parts.size() > 2 ? parts[2] : std::string();
+  const auto n = parts.size() > 1 ? text::ParseDecimal(parts[1]) : std::nullopt;
+  if (n && *n > 0) name += "+" + std::to_string(*n);
+  return name;
+}
+
+std::string ListSeparator() {
+  const char* radix = nl_langinfo(RADIXCHAR);
+  return (radix && radix[0] == ',') ? ";" : ",";
+}
+
+void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messaggi& messaggi, int& outcome,
+                  std::vector<std::string>& queueList) {
+  queueList.clear();
+  ElencoFile(settings.queueFolder, queueList, "*!*!*.*");
+  std::sort(queueList.begin(), queueList.end(),
+            [](const std::string& a, const std::string& b) { return text::LessIgnoreCase(a, b); });
+
+  log.LogLine(text::Formatta(messaggi.Messaggio(kUnit, "msg11", "trovati %s file nella coda di trasmissione."),
+                             {std::to_string(queueList.size())}),
+              false);
+
+  const std::string separator = ListSeparator();
+  for (const std::string& name : queueList) {
+    if (TerminazioneRichiesta()) return;
+
+    const auto parts = QueueNameParts(name);
+    if (parts.size() != 3)
+      throw Errore("nome file \"" + name + "\" nella coda di trasmissione non valido: attese tre parti separate da \"" +
+                   std::string(1, QueueSeparator) + "\".");
+
+    const std::string sendName = SendName(parts);
+    const std::string path = settings.queueFolder + name;
+    const int64_t size = DimensioneFile(path);
+    log.LogLine(UnisciElenco(parts, separator) + " = " + std::to_string(size), false);
+
+    const bool accepted = sender.SendQueueFile(path, sendName);
+    outcome = std::max(outcome, accepted ? OutcomeAccepted : OutcomeFailed);
+    if (!accepted) return;
+
+    const std::string backup = settings.backupFolder + TimestampCompatto(true) + "-" + sendName;
+    if (!SpostaFile(path, backup))
+      throw Errore(text::Formatta(
+          messaggi.Messaggio(kUnit, "msg12",
+                             "non riuscito spostamento file \"%s\". verificare che non sia aperto da un'altra "
+                             "applicazione e che l'utente corrente abbia i diritti di scrittura sul file."),
+          {path}));
+  }
+}
+
+}  // namespace tessar

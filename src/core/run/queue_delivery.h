@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/i18n/messaggi.h"
+#include "core/run/queue_sender.h"
+#include "core/run/run_log.h"
+#include "core/run/run_settings.h"
+
+namespace tessar {
+
+// Name of a delivered file as the portal sees it: the program name, plus "+"
+// and the segment number when it reads as an integer above 0.
+std::string SendName(const std::vector<std::string>& parts);
+// The name split at "!", empty parts dropped.
+std::vector<std::string> QueueNameParts(const std::string& name);
+// The user's list separator: ";" where the decimal separator is ",", else ",".
+std::string ListSeparator();
+
+// Sends every queue file, oldest first, moving each accepted one to the
+// backup folder; stops at the first refusal. `outcome` is raised (by maximum)
+// as files are accepted or refused. Raises Errore on a failed move, a foreign
+// name in the queue, or a failed call. Stops quietly when the program has
+// been asked to terminate.
+void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messaggi& messaggi, int& outcome,
+                  std::vector<std::string>& queueList);
+
+}  // namespace tessar

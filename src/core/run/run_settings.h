@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace tessar {
+
+enum class RunState { Idle = 0, Running = 1, Finished = 2 };
+
+// Settings of one run, read from the main window's fields at its start.
+// Folders are absolute and end with "/".
+struct RunSettings {
+  std::string url;  // normalised: scheme, trailing "/", ends with "servlet/"
+  std::string userName;
+  std::string password;
+  std::string environment;  // IDCPAZI
+  std::string procedure;    // IDPROCED
+  std::string layout;       // IDTRACK
+  std::string plant;        // IDSYSTEM
+  std::string location;
+  std::string saveFolder;
+  std::string inputFolder;
+  std::string inputFileName;
+  bool proxyEnabled = false;
+  std::string proxyAddress;
+  int32_t proxyPort = 0;
+  std::string proxyUserName;
+  std::string proxyPassword;
+  std::string proxyText;  // address + ":" + port, only when enabled
+  bool bypassCertCheck = false;
+  int32_t maxSegmentSizeKb = 1024;
+  bool conversionEnabled = false;  // the conversion tick
+
+  std::string backupFolder;
+  std::string backupOrigFolder;
+  std::string logFolder;
+  std::string queueFolder;
+  std::string runTimestamp;  // 17 digits
+};
+
+// Outcome levels of a run; only ever raised during a run.
+inline constexpr int OutcomeNothingSent = 0;
+inline constexpr int OutcomeAccepted = 1;
+inline constexpr int OutcomeFailed = 2;
+
+// Separator of the three parts of a queue file name.
+inline constexpr char QueueSeparator = '!';
+
+}  // namespace tessar

@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Small text helpers shared by the whole core. Texts are byte strings; texts
+// a person reads are UTF-8, file contents the program carries pass through as bytes.
+namespace tessar::text {
+
+// Removes leading and trailing characters with codes 0 to 32.
+std::string Trim(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+
+std::string UpperAscii(std::string_view s);
+std::string LowerAscii(std::string_view s);
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// Case-insensitive (ASCII) ordering, for sorting names.
+bool LessIgnoreCase(std::string_view a, std::string_view b);
+bool StartsWithIgnoreCase(std::string_view s, std::string_view prefix);
+bool EndsWithIgnoreCase(std::string_view s, std::string_view suffix);
+bool ContainsIgnoreCase(std::string_view s, std::string_view needle);
+
+// Number of UTF-8 characters (code points); invalid bytes count one each.
+std::size_t Utf8Length(std::string_view s);
+// First n UTF-8 characters.
+std::string Utf8Left(std::string_view s, std::size_t n);
+bool IsValidUtf8(std::string_view s);
+// Windows-1252 bytes to UTF-8 (for files written by the Windows program).
+std::string Cp1252ToUtf8(std::string_view s);
+// Returns s unchanged when it is valid UTF-8, else reads it as Windows-1252.
+std::string ToUtf8Lenient(std::string_view s);
+
+// Decimal integer as the run's numeric fields read it: the whole text must be
+// an optional sign followed by decimal digits fitting 32 bits; else nullopt.
+std::optional<int32_t> ParseDecimal(std::string_view s);
+// Integer as the INI store and the command line read it: optional blanks and
+// sign, then decimal digits, or hexadecimal digits after "$" or "0x"; 32-bit.
+std::optional<int32_t> ParseIntegerLoose(std::string_view s);
+
+// Delphi-like Format for message texts: each "%s" or "%d" (with optional
+// flags/width such as "%5.5d") takes the next argument in order; "%%" is "%".
+std::string Formatta(std::string_view fmt, const std::vector<std::string>& args);
+
+// Lines of a text split at CR LF, LF or lone CR.
+std::vector<std::string> SplitLines(std::string_view s);
+// Every line break (CR LF, LF, lone CR) made CR LF.
+std::string NormalizeCrLf(std::string_view s);
+
+}  // namespace tessar::text

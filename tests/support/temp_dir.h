@@ -1,0 +1,36 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tessar::testing {
+
+// A fresh folder per test, removed afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // Path of a child, as text, with a trailing "/" when dir is true.
+  std::string str(const std::string& child = {}, bool dir = false) const;
+  // Writes bytes to a child file (parents created) and returns its path.
+  std::string write(const std::string& child, const std::string& bytes) const;
+  std::string read(const std::string& child) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+class TempDirTest : public ::testing::Test {
+ protected:
+  TempDir tmp;
+};
+
+std::string ReadFile(const std::filesystem::path& p);
+void WriteFile(const std::filesystem::path& p, const std::string& bytes);
+
+}  // namespace tessar::testing
