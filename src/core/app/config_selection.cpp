@@ -1,0 +1,125 @@
+#include "core/app/config_selection.h"
+
+#include <filesystem>
+
+#include "core/util/error.h"
+#include "core/util/helpers.h"
+#include "core/util/text.h"
+
+namespace tessar {
+
+namespace {
+constexpr const char* kUnit = "dm_main";
+
+std::string Quote(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string Unquote(const std::string& s) {
+  if (s.size() < 2 || s.front() != '"' || s.back() != '"') return s;
+  std::string out;
+  for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+    out += s[i];
+    if (s[i] == '"' && i + 2 < s.size() && s[i + 1] == '"') ++i;
+  }
+  return out;
+}
+}  // namespace
+
+std::string NomeDaDialogo(const std::string& text, const std::string& appFolder) {
+  std::filesystem::path p(Unquote(text));
+  p.replace_extension(".ini");
+  if (p.is_relative()) p = std::filesystem::path(appFolder) / p;
+  return p.lexically_normal().string();
+}
+
+EsitoSelezione SelezionaFileConfigurazione(const SelezioneConfigurazione& in, Messaggi& messaggi,
+                                           MessaggiUtente& ui) {
+  EsitoSelezione out;
+  std::string name = in.iniOnCommandLine ? in.iniValue : in.rememberedName;
+  const std::string programVersion = NormalizzaVersione(in.fileVersion);
+
+  for (;;) {
+    bool openIt = !name.empty() && !in.forceDialog();
+    if (!openIt && name.empty()) name = in.defaultFileName;
+
+    if (openIt) {
+      if (!std::filesystem::exists(name)) {
+        const std::string question =
+            messaggi.Messaggio(kUnit, "msg07",
+                               "File di configurazione non trovato.\r\nVerrà creato e inizializzato.\r\n") +
+            name;
+        if (!ui.Conferma(question, false)) return {};
+        out.newConfiguration = true;
+      }
+      try {
+        if (out.newConfiguration) {
+          const auto folder = std::filesystem::path(name).parent_path();
+          if (!folder.empty()) std::filesystem::create_directories(folder);
+        }
+        out.ini = std::make_unique<TMemIniFileDERVO>(name);
+        TMemIniFileDERVO& ini = *out.ini;
+
+        const std::string owner = ini.ReadString("programma", "nome", in.productName);
+        if (owner != in.productName) {
+          const std::string question = text::Formatta(
+              messaggi.Messaggio(kUnit, "msg08",
+                                 "%s\r\nsembra essere il file di configurazione di un'altra applicazione\r\n\"%s\"."),
+              {name, owner});
+          // Nothing has been changed in the store yet, so dropping it writes nothing.
+          if (!ui.Conferma(question, false)) return {};
+        }
+
+        const std::string version = ini.ReadString("programma", "versione", "");
+        if (version.empty()) {
+          out.newConfiguration = true;
+        } else {
+          const std::string fileVersion = NormalizzaVersione(version);
+          if (fileVersion > programVersion) {
+            ui.MessaggioErrore(text::Formatta(
+                messaggi.Messaggio(kUnit, "msg03",
+                                   "La versione del database \"%s\" [%s] è maggiore della versione del programma "
+                                   "[%s]."),
+                {std::filesystem::path(name).filename().string(), version, in.fileVersion}));
+            return {};
+          }
+          if (fileVersion < programVersion) {
+            const std::string question = text::Formatta(
+                messaggi.Messaggio(kUnit, "msg06",
+                                   "Il programma è stato aggiornato alla nuova versione [%s] dalla versione "
+                                   "precedente [%s].\r\nVerranno effettuate automaticamente le conversioni di "
+                                   "dati necessarie."),
+                {in.fileVersion, version});
+            if (!ui.Conferma(question, false)) return {};
+            out.previousVersion = version;
+          }
+        }
+
+        ini.WriteString("programma", "nome", in.productName);
+        ini.WriteString("programma", "versione", in.fileVersion);
+        ini.UpdateFile();
+        if (!in.iniOnCommandLine && in.remember) in.remember(ini.FileName());
+        return out;
+      } catch (const std::exception& e) {
+        ui.MessaggioErrore(text::Formatta(
+            messaggi.Messaggio(kUnit, "msg09", "Errore sul file di configurazione:\r\n%s\r\n%s"),
+            {text::NormalizeCrLf(e.what()), name}));
+        out.ini.reset();
+      }
+    }
+
+    // The dialog: only reached while no store is open.
+    std::string proposed = name.find(' ') != std::string::npos ? Quote(name) : name;
+    if (!in.dialog) return {};
+    auto chosen = in.dialog(proposed);
+    if (!chosen) return {};
+    name = NomeDaDialogo(*chosen, in.appFolder);
+  }
+}
+
+}  // namespace tessar

@@ -1,0 +1,116 @@
+#include "core/app/single_instance.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/util/error.h"
+#include "core/util/helpers.h"
+#include "core/util/text.h"
+
+namespace tessar {
+
+namespace {
+constexpr const char* kUnit = "dm_util";
+
+std::string DefaultLockFolder() {
+  if (::access("/run/lock", W_OK | X_OK) == 0) return "/run/lock";
+  return "/tmp";
+}
+}  // namespace
+
+bool GetCurrentUserAndDomain(std::string& user, std::string& domain) {
+  struct passwd pwd {};
+  struct passwd* result = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(::geteuid(), &pwd, buffer, sizeof buffer, &result) != 0 || result == nullptr) return false;
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0) return false;
+  user = result->pw_name;
+  domain = text::UpperAscii(host);
+  return !user.empty() && !domain.empty();
+}
+
+UtenteDominio UtenteDominioWindows(Messaggi& messaggi) {
+  UtenteDominio ud;
+  if (!GetCurrentUserAndDomain(ud.utente, ud.dominio))
+    throw Errore(messaggi.Messaggio(
+        kUnit, "msg03", "[dm_util.UtenteDominioWindows,GetCurrentUserAndDomain] utente non collegato alla rete."));
+  return ud;
+}
+
+std::string NomeMutexApplicazione(const std::string& product, const std::string& executablePath, int level,
+                                  Messaggi& messaggi) {
+  std::vector<std::string> items{"Vestrando", product};
+  if (level >= 1) items.push_back(NomeFileMinuscolo(executablePath));
+  if (level >= 2) {
+    const UtenteDominio ud = UtenteDominioWindows(messaggi);
+    items.push_back(ud.dominio);
+    items.push_back(ud.utente);
+  }
+  std::string name = UnisciElenco(items, ",");
+  for (char& c : name)
+    if (c == ' ') c = '_';
+  return "Global\\" + name;
+}
+
+GuardiaIstanza::GuardiaIstanza(Messaggi& messaggi, MessaggiUtente& messaggiUtente, std::string lockFolder)
+    : messaggi_(messaggi),
+      messaggiUtente_(messaggiUtente),
+      folder_(lockFolder.empty() ? DefaultLockFolder() : std::move(lockFolder)) {}
+
+GuardiaIstanza::~GuardiaIstanza() {
+  // The file is never deleted: another process may be opening it right now.
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string GuardiaIstanza::PercorsoLock(const std::string& name) const {
+  std::string file = name;
+  for (char& c : file)
+    if (c == '/' || c == '\\') c = '_';
+  return folder_ + "/" + file + ".lock";
+}
+
+bool GuardiaIstanza::MutexEsistente(const std::string& name) const {
+  const int fd = ::open(PercorsoLock(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
+bool GuardiaIstanza::TestUnicitaApplicazione(int level, const std::string& product,
+                                            const std::string& executablePath) {
+  if (fd_ >= 0 || level < 0) return true;
+  nome_ = NomeMutexApplicazione(product, executablePath, level, messaggi_);
+  if (MutexEsistente(nome_)) {
+    messaggiUtente_.MessaggioAvviso(messaggi_.Messaggio(
+        kUnit, "msg09", "Una istanza dell'applicazione è già in esecuzione sulla macchina."));
+    return false;
+  }
+  auto fail = [&](int code) {
+    return Errore(text::Formatta(
+        messaggi_.Messaggio(kUnit, "msg10",
+                            "[dm_util.TestUnicitaApplicazione,CreateMutex] creazione oggetto Mutex \"%s\" non "
+                            "riuscita. GetLastError=%d"),
+        {nome_, std::to_string(code)}));
+  };
+  const std::string path = PercorsoLock(nome_);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) throw fail(errno);
+  // Every user must be able to take the lock later, whatever our umask.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0777) != 0666) ::fchmod(fd, 0666);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int code = errno;
+    ::close(fd);
+    throw fail(code);
+  }
+  fd_ = fd;
+  return true;
+}
+
+}  // namespace tessar

@@ -1,0 +1,67 @@
+#pragma once
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tessar::portal {
+
+// What the front does when a server (401) or a proxy (407) asks for
+// credentials. The window asks the user; an unattended run has none, and the
+// call then ends with an error naming the status.
+class InternetErrorDialog {
+ public:
+  virtual ~InternetErrorDialog() = default;
+  // userName and password hold the credentials last sent (the proxy's for a
+  // 407, empty for a first 401); true sends the request again with the ones
+  // left in them, false ends the call.
+  virtual bool AskCredentials(long status, const std::string& host, std::string& userName,
+                              std::string& password) = 0;
+};
+
+// One POST of a SOAP request.
+struct HttpOptions {
+  std::string url;
+  // "host:port"; empty uses the standard proxy environment variables.
+  std::string proxy;
+  // Sent to the proxy only, never to the server.
+  std::string proxyUserName;
+  std::string proxyPassword;
+  // Called on the request handle just before it is sent.
+  std::function<void(CURL*)> beforePost;
+  InternetErrorDialog* errorDialog = nullptr;
+
+  long connectTimeoutSeconds = 60;
+  // A transfer slower than 1 byte/s for this long is abandoned.
+  long lowSpeedTimeSeconds = 120;
+  std::size_t maxAnswerBytes = std::size_t{16} << 20;
+};
+
+struct HttpResult {
+  // An HTTP answer arrived (of any status); false when the transfer failed.
+  bool answered = false;
+  long status = 0;
+  std::string contentType;
+  std::string body;
+  // Transport failure: libcurl's error text, empty when answered.
+  std::string error;
+  bool tooLarge = false;
+};
+
+// The SOAP-over-HTTP transport: every call opens a fresh connection with
+// the proxy and credentials in force at that moment.
+class THTTPRIO2 {
+ public:
+  // body must stay valid during the call: libcurl sends it from memory, so
+  // that it can be sent again after a proxy authentication round.
+  HttpResult Post(const HttpOptions& options, std::string_view body) const;
+
+  // "host:port" of an "http" or "https" URL (default port added); empty for
+  // any other scheme.
+  static std::string HostOf(std::string_view url);
+  static bool IsHttpUrl(std::string_view url);
+};
+
+}  // namespace tessar::portal

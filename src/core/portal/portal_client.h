@@ -1,0 +1,81 @@
+#pragma once
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/i18n/messaggi.h"
+#include "core/portal/http_transport.h"
+#include "core/run/queue_sender.h"
+#include "core/run/run_log.h"
+#include "core/run/run_settings.h"
+
+namespace tessar {
+
+namespace portal {
+
+inline constexpr std::string_view PayloadPlaceholder = "#####PAYLOAD#####";
+inline constexpr std::string_view LastRequestFile = "last-request.xml";
+inline constexpr std::string_view LastResponseFile = "last-response.xml";
+
+struct RemovedCharacter {
+  int code;
+  // Position in the payload as cleaned so far, in characters from 1.
+  std::size_t position;
+};
+
+// The text of a queue file as it is sent: lines (ending at CR LF, LF or CR)
+// joined with CR LF after every line, and every control character other than
+// CR and LF removed, NUL included. Positions count characters: a valid UTF-8
+// sequence is one character, any other byte is one character.
+std::string PreparePayload(std::string_view fileBytes, std::vector<RemovedCharacter>& removed);
+
+// "<![CDATA[" + payload + "]]>", a "]]>" inside the payload being split over
+// two sections so that the receiver reads the payload unchanged.
+std::string CdataBlock(std::string_view payload);
+
+// Lines joined with CR LF after every line, as the request hook sends them.
+std::string JoinLinesCrLf(std::string_view text);
+
+// The request with the content of m_Password replaced by maskLength "*".
+std::string MaskPassword(std::string_view request, std::size_t maskLength);
+
+// Lays xml out with IndentaXml (one TAB) and writes the lines, each followed
+// by CR LF, replacing the file. Raises Errore when it cannot be written.
+void SaveXmlLayout(const std::string& path, std::string_view xml, Messaggi& messaggi);
+
+}  // namespace portal
+
+// Sends queue files to the portal with the settings of the current run. The
+// settings are read at every call, so one client serves every run of a window.
+class PortalClient : public QueueSender {
+ public:
+  PortalClient(const RunSettings& settings, RunLog& log, Messaggi& messaggi,
+               portal::InternetErrorDialog* errorDialog = nullptr);
+
+  bool SendQueueFile(const std::string& fullPath, const std::string& sendName) override;
+
+  // Puts the payload into the request's file element and keeps the
+  // last-request copy. Run by every call just before the request leaves.
+  void RequestHook(std::string& request);
+  // Keeps the last-response copy of an answer that arrived.
+  void ResponseHook(const std::string& response);
+  // Relaxes certificate checks on the request handle when the run asks so.
+  void BeforePostHook(CURL* handle);
+
+  // The options the transport gets for a call: proxy, proxy credentials,
+  // hooks and the error dialog.
+  portal::HttpOptions TransportOptions();
+
+ private:
+  const RunSettings& settings_;
+  RunLog& log_;
+  Messaggi& messaggi_;
+  portal::InternetErrorDialog* errorDialog_;
+  portal::THTTPRIO2 transport_;
+  std::string payload_;
+};
+
+}  // namespace tessar

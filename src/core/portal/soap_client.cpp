@@ -1,0 +1,229 @@
+#include "core/portal/soap_client.h"
+
+#include <pugixml.hpp>
+
+#include <utility>
+
+#include "core/util/error.h"
+#include "core/util/text.h"
+
+namespace tessar::portal {
+
+namespace {
+
+std::string Message(Messaggi& messaggi, std::string_view id, std::string_view def,
+                    const std::vector<std::string>& args) {
+  return text::Formatta(messaggi.Messaggio(ServiceUnit, id, def), args);
+}
+
+void AppendEscaped(std::string& out, std::string_view value) {
+  for (char c : value) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+}
+
+void AppendElement(std::string& out, std::string_view name, std::string_view value) {
+  out += '<';
+  out += name;
+  if (value.empty()) {
+    out += "/>";
+    return;
+  }
+  out += '>';
+  AppendEscaped(out, value);
+  out += "</";
+  out += name;
+  out += '>';
+}
+
+std::string_view LocalName(std::string_view qualified) {
+  const auto colon = qualified.find(':');
+  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+// Namespace URI of an element, from the xmlns declarations in scope.
+std::string_view NamespaceOf(const pugi::xml_node& element) {
+  std::string_view name = element.name();
+  const auto colon = name.find(':');
+  const std::string attribute =
+      colon == std::string_view::npos ? std::string("xmlns") : "xmlns:" + std::string(name.substr(0, colon));
+  for (pugi::xml_node n = element; n && n.type() == pugi::node_element; n = n.parent()) {
+    if (pugi::xml_attribute a = n.attribute(attribute.c_str())) return a.value();
+  }
+  return {};
+}
+
+bool Is(const pugi::xml_node& element, std::string_view local, std::string_view ns) {
+  return LocalName(element.name()) == local && NamespaceOf(element) == ns;
+}
+
+pugi::xml_node FirstElement(const pugi::xml_node& parent) {
+  for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_element) return n;
+  }
+  return {};
+}
+
+// All the character data of an element: a value may arrive split in several
+// text and CDATA pieces.
+std::string TextOf(const pugi::xml_node& element) {
+  std::string out;
+  for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out += n.value();
+  }
+  return out;
+}
+
+pugi::xml_node ChildByLocalName(const pugi::xml_node& parent, std::string_view local) {
+  for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_element && LocalName(n.name()) == local) return n;
+  }
+  return {};
+}
+
+bool IsTextAnswer(std::string_view contentType) {
+  return text::StartsWithIgnoreCase(contentType, "text/plain") ||
+         text::StartsWithIgnoreCase(contentType, "text/html");
+}
+
+}  // namespace
+
+std::string ServiceEndpoint(std::string_view normalisedUrl) {
+  return std::string(normalisedUrl) + std::string(ServiceName);
+}
+
+std::string BuildRunRequest(const RunParameters& p) {
+  std::string out;
+  out.reserve(512 + p.file.size());
+  out += "<?xml version=\"1.0\"?>\r\n";
+  out += "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"";
+  out += SoapEnvelopeNamespace;
+  out += "\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">";
+  out += "<SOAP-ENV:Body><usws_fwbterminals_Run xmlns=\"";
+  out += ServiceNamespace;
+  out += "\">";
+  AppendElement(out, "m_UserName", p.m_UserName);
+  AppendElement(out, "m_Password", p.m_Password);
+  AppendElement(out, "m_Company", p.m_Company);
+  AppendElement(out, "codiceAmbiente", p.codiceAmbiente);
+  AppendElement(out, "applicativo", p.applicativo);
+  AppendElement(out, "codiceTracciato", p.codiceTracciato);
+  AppendElement(out, "codiceImpianto", p.codiceImpianto);
+  AppendElement(out, "postazione", p.postazione);
+  AppendElement(out, "nomeFile", p.nomeFile);
+  AppendElement(out, "file", p.file);
+  out += "</usws_fwbterminals_Run></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+  return out;
+}
+
+void RaiseTransportError(const HttpResult& failure, const HttpOptions& options, Messaggi& messaggi) {
+  const std::string host = THTTPRIO2::HostOf(options.url);
+  if (failure.tooLarge) {
+    throw Errore(Message(messaggi, "msg02", "la risposta del portale %s supera il limite di %s byte.",
+                         {host, std::to_string(options.maxAnswerBytes)}));
+  }
+  if (failure.status == 407) {
+    throw Errore(Message(messaggi, "msg05", "il proxy %s richiede nome utente e password (stato HTTP %s).",
+                         {options.proxy.empty() ? host : options.proxy, std::to_string(failure.status)}));
+  }
+  std::string where = host;
+  if (!options.proxy.empty()) where += " (proxy " + options.proxy + ")";
+  throw Errore(Message(messaggi, "msg01", "chiamata al portale %s non riuscita: %s", {where, failure.error}));
+}
+
+std::string ReadRunAnswer(const HttpResult& answer, const std::string& host, Messaggi& messaggi) {
+  const std::string status = std::to_string(answer.status);
+  if (answer.status == 401) {
+    throw Errore(Message(messaggi, "msg04", "il portale %s richiede nome utente e password (stato HTTP %s).",
+                         {host, status}));
+  }
+  if (answer.status == 407) {
+    throw Errore(Message(messaggi, "msg05", "il proxy %s richiede nome utente e password (stato HTTP %s).",
+                         {host, status}));
+  }
+  if (answer.status >= 300 && answer.status != 500) {
+    throw Errore(Message(messaggi, "msg03", "il portale %s ha risposto con lo stato HTTP %s.", {host, status}));
+  }
+  if (IsTextAnswer(answer.contentType)) {
+    throw Errore(Message(messaggi, "msg06",
+                         "il portale %s ha risposto con un testo di tipo \"%s\" (stato HTTP %s) invece di un "
+                         "messaggio SOAP.",
+                         {host, answer.contentType, status}));
+  }
+  const auto notEnvelope = [&] {
+    return Errore(Message(messaggi, "msg07", "la risposta del portale %s (stato HTTP %s) non è un messaggio SOAP.",
+                          {host, status}));
+  };
+
+  // Line ends are kept as sent: a result "true" followed by a line end is not "true".
+  pugi::xml_document doc;
+  const auto parsed =
+      doc.load_buffer(answer.body.data(), answer.body.size(), pugi::parse_default & ~pugi::parse_eol);
+  if (!parsed) throw notEnvelope();
+  const pugi::xml_node envelope = doc.document_element();
+  if (!Is(envelope, "Envelope", SoapEnvelopeNamespace)) throw notEnvelope();
+  pugi::xml_node body;
+  for (pugi::xml_node n = FirstElement(envelope); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_element && Is(n, "Body", SoapEnvelopeNamespace)) {
+      body = n;
+      break;
+    }
+  }
+  if (!body) throw notEnvelope();
+  const pugi::xml_node first = FirstElement(body);
+  if (!first) throw notEnvelope();
+  if (Is(first, "Fault", SoapEnvelopeNamespace)) {
+    std::string faultString = TextOf(ChildByLocalName(first, "faultstring"));
+    if (!faultString.empty()) throw Errore(faultString);
+    throw Errore(Message(messaggi, "msg09", "errore SOAP dal portale %s: %s",
+                         {host, TextOf(ChildByLocalName(first, "faultcode"))}));
+  }
+  return TextOf(FirstElement(first));
+}
+
+usws_fwbterminalsWS::usws_fwbterminalsWS(std::string endpoint, const THTTPRIO2& transport, HttpOptions options,
+                                         SoapHooks hooks, Messaggi& messaggi)
+    : endpoint_(std::move(endpoint)),
+      transport_(transport),
+      options_(std::move(options)),
+      hooks_(std::move(hooks)),
+      messaggi_(messaggi) {
+  options_.url = endpoint_;
+}
+
+std::string usws_fwbterminalsWS::usws_fwbterminals_Run(
+    const std::string& m_UserName, const std::string& m_Password, const std::string& m_Company,
+    const std::string& codiceAmbiente, const std::string& applicativo, const std::string& codiceTracciato,
+    const std::string& codiceImpianto, const std::string& postazione, const std::string& nomeFile,
+    const std::string& file_) {
+  return Run(RunParameters{m_UserName, m_Password, m_Company, codiceAmbiente, applicativo, codiceTracciato,
+                           codiceImpianto, postazione, nomeFile, file_});
+}
+
+std::string usws_fwbterminalsWS::Run(const RunParameters& parameters) {
+  if (!THTTPRIO2::IsHttpUrl(endpoint_)) {
+    throw Errore(Message(messaggi_, "msg08", "indirizzo del portale non ammesso: \"%s\" (solo http e https).",
+                         {endpoint_}));
+  }
+  std::string request = BuildRunRequest(parameters);
+  if (hooks_.request) hooks_.request(request);
+  const HttpResult answer = transport_.Post(options_, request);
+  if (!answer.answered) RaiseTransportError(answer, options_, messaggi_);
+  if (hooks_.response) hooks_.response(answer.body);
+  if (answer.status == 407) RaiseTransportError(answer, options_, messaggi_);
+  return ReadRunAnswer(answer, THTTPRIO2::HostOf(endpoint_), messaggi_);
+}
+
+usws_fwbterminalsWS GetServiceInterface(const std::string& address, const THTTPRIO2& transport,
+                                        HttpOptions options, SoapHooks hooks, Messaggi& messaggi) {
+  std::string endpoint = address.empty() ? std::string(DefaultEndpoint) : address;
+  return usws_fwbterminalsWS(std::move(endpoint), transport, std::move(options), std::move(hooks), messaggi);
+}
+
+}  // namespace tessar::portal

@@ -1,0 +1,19 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "core/run/main_form_model.h"
+
+namespace tessar {
+
+class TMemIniFileDERVO;
+
+// Puts every key of sections "parameters" and "system" into the fields, in
+// file order, with the defaults of a missing key: the field's built-in text,
+// or the computer name and the default data folder. `decripta` turns the
+// stored "passwd" back into the password.
+void CaricaParametriESistema(const TMemIniFileDERVO& ini, MainFormModel& model,
+                             const std::function<std::string(const std::string&)>& decripta,
+                             const std::string& computerName, const std::string& defaultDataFolder);
+
+}  // namespace tessar

@@ -1,0 +1,276 @@
+#include "core/run/transmission_run.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "core/run/queue_delivery.h"
+#include "core/run/segmentation.h"
+#include "core/settings/ini_store.h"
+#include "core/util/error.h"
+#include "core/util/helpers.h"
+#include "core/util/text.h"
+
+namespace tessar {
+
+namespace {
+constexpr const char* kUnit = "TESSARfmMain";
+constexpr const char* kDefaultEnvironment = "{default}";
+
+std::string Msg(Messaggi& m, const char* id, const char* def) { return m.Messaggio(kUnit, id, def); }
+
+const char* const kMsg02 = "valore vuoto:";
+const char* const kMsg03 = "valore non ammesso:";
+const char* const kMsg04 = "il percorso \"%s\" non esiste o non è scrivibile.";
+const char* const kMsg15 = "richiesta la conversione ma i parametri non sono validi.";
+
+// Non-numeric text counts as 0.
+int32_t ReadNumber(const std::string& trimmed) { return text::ParseDecimal(trimmed).value_or(0); }
+}  // namespace
+
+ControlState UpdateControlsRules(RunState state, bool unattended) {
+  ControlState c;
+  c.acLinguaEnabled = state == RunState::Idle;
+  c.acUscitaEnabled = state == RunState::Idle || state == RunState::Finished;
+  c.settingsTabsVisible = state == RunState::Idle;
+  c.logTabVisible = state == RunState::Running || state == RunState::Finished;
+  c.btnElaboraEnabled = state == RunState::Idle && !unattended;
+  c.btnOKEnabled = state == RunState::Finished && !unattended;
+  c.activeTab = state == RunState::Idle ? ControlState::Tab::Parametri : ControlState::Tab::Elaborazione;
+  return c;
+}
+
+std::string NormalizeUrl(const std::string& typed) {
+  std::string url = typed;
+  if (!text::ContainsIgnoreCase(url, "://")) url = "http://" + url;
+  if (!text::EndsWithIgnoreCase(url, "/")) url += "/";
+  if (!text::EndsWithIgnoreCase(url, "servlet/")) url += "servlet/";
+  return url;
+}
+
+std::string DefaultDataFolder(const std::string& commonAppData, const AppIdentity& id) {
+  std::string folder = ConSeparatore(commonAppData) + id.company + "/" + id.program + "/";
+  if (id.environment != kDefaultEnvironment) folder += TestoPerNomeFile(id.environment, true) + "/";
+  return folder;
+}
+
+void TransmissionRun::SetState(RunState s) {
+  state_ = s;
+  if (onStateChanged) onStateChanged(s);
+}
+
+void TransmissionRun::btnOKClick() { SetState(RunState::Idle); }
+
+void TransmissionRun::btnElaboraClick() {
+  outcome_ = OutcomeNothingSent;
+  d_.log.Clear();
+  SetState(RunState::Running);
+
+  std::vector<std::string> header{d_.identity.company, d_.identity.program, d_.identity.versionText};
+  d_.log.LogLine(UnisciElenco(header, " "), false);
+  if (d_.identity.environment != kDefaultEnvironment) d_.log.LogLine(d_.identity.environment, false);
+  d_.log.LogLine("", false);
+
+  const bool valid = ReadAndCheckSettings();
+  if (valid) {
+    // A configuration file that cannot be written must not leave the run
+    // half-done and the window stuck in Running: it is handled as a run error.
+    try {
+      StoreSettings();
+    } catch (const std::exception& e) {
+      HandleError(e);
+    }
+    EchoSettings();
+    PrepareFolders();
+    if (outcome_ < OutcomeFailed) RunQueue();
+  }
+  SaveLogs(valid);
+
+  SetState(d_.log.Count() > 0 ? RunState::Finished : RunState::Idle);
+  if (state_ == RunState::Finished && d_.unattended && onEnableExitTimer) onEnableExitTimer();
+}
+
+bool TransmissionRun::ReadAndCheckSettings() {
+  MainFormModel& m = d_.model;
+  Messaggi& msg = d_.messaggi;
+  RunLog& log = d_.log;
+  RunSettings s;
+  bool valid = true;
+  auto empty = [&](const CampoEtichettato& c) {
+    log.LogError(Msg(msg, "msg02", kMsg02) + " " + c.labelCaption);
+    valid = false;
+  };
+  auto notAllowed = [&](const CampoEtichettato& c) {
+    log.LogError(Msg(msg, "msg03", kMsg03) + " " + c.labelCaption);
+    valid = false;
+  };
+
+  s.url = NormalizeUrl(text::Trim(m.edURL.text));
+
+  s.userName = text::Trim(m.edUsername.text);
+  if (s.userName.empty()) empty(m.edUsername);
+
+  s.password = text::Trim(m.edPassword.text);
+
+  s.environment = text::Trim(m.edAmbiente.text);
+  if (s.environment.empty()) empty(m.edAmbiente);
+
+  s.procedure = text::Trim(m.edProcedura.text);
+  if (text::Utf8Length(s.procedure) != 3) notAllowed(m.edProcedura);
+
+  s.layout = text::Trim(m.edTracciato.text);
+  if (s.layout.empty()) empty(m.edTracciato);
+
+  s.plant = text::Trim(m.edImpianto.text);
+  const auto plantLength = text::Utf8Length(s.plant);
+  if (plantLength < 2 || plantLength > 6) notAllowed(m.edImpianto);
+
+  s.location = text::Trim(m.edPostazione.text);
+  if (s.location.empty()) {
+    s.location = d_.computerName;
+    m.edPostazione.text = s.location;
+  }
+
+  std::string saveFolder = text::Trim(m.edPathSalva.text);
+  if (saveFolder.empty()) {
+    saveFolder = d_.defaultDataFolder;
+    m.edPathSalva.text = saveFolder;
+  }
+  s.saveFolder = ConSeparatore(EspandiPercorso(saveFolder));
+  if (!CartellaScrivibile(s.saveFolder)) {
+    log.LogError(text::Formatta(Msg(msg, "msg04", kMsg04), {s.saveFolder}));
+    valid = false;
+  }
+
+  const std::string transactions = text::Trim(m.edNomeFile.text);
+  const std::string expanded = EspandiPercorso(transactions);
+  const auto slash = expanded.rfind('/');
+  s.inputFolder = expanded.substr(0, slash + 1);
+  s.inputFileName = expanded.substr(slash + 1);
+  if (!CartellaScrivibile(s.inputFolder)) {
+    log.LogLine(text::Formatta(Msg(msg, "msg04", kMsg04), {s.inputFolder}), false);
+    valid = false;
+  }
+  if (transactions.empty()) empty(m.edNomeFile);
+
+  s.proxyEnabled = m.cbProxyEnabled;
+  s.proxyAddress = text::Trim(m.edProxyAddress.text);
+  if (s.proxyEnabled && s.proxyAddress.empty()) empty(m.edProxyAddress);
+  s.proxyPort = ReadNumber(text::Trim(m.edProxyPort.text));
+  if (s.proxyEnabled && (s.proxyPort < 1 || s.proxyPort > 65535)) notAllowed(m.edProxyPort);
+  s.proxyUserName = text::Trim(m.edProxyUsername.text);
+  s.proxyPassword = text::Trim(m.edProxyPassword.text);
+  if (s.proxyEnabled) s.proxyText = s.proxyAddress + ":" + std::to_string(s.proxyPort);
+
+  s.bypassCertCheck = m.cbBypassCertCheck;
+  s.maxSegmentSizeKb = ReadNumber(text::Trim(m.edMaxSegmentSize.text));
+  if (s.maxSegmentSizeKb < 1 || s.maxSegmentSizeKb > 2047) notAllowed(m.edMaxSegmentSize);
+
+  s.conversionEnabled = d_.conversion.Richiesta();
+  if (s.conversionEnabled && !d_.conversion.ValidateConversionSettings()) {
+    log.LogError(Msg(msg, "msg15", kMsg15));
+    valid = false;
+  }
+
+  settings_ = std::move(s);
+  return valid;
+}
+
+void TransmissionRun::StoreSettings() {
+  const MainFormModel& m = d_.model;
+  const RunSettings& s = settings_;
+  TMemIniFileDERVO& ini = d_.config;
+  ini.WriteString("parameters", "url", text::Trim(m.edURL.text));
+  ini.WriteString("parameters", "username", s.userName);
+  ini.WriteString("parameters", "passwd", d_.criptaPassword(s.password));
+  ini.WriteString("parameters", "IDCPAZI", s.environment);
+  ini.WriteString("parameters", "IDPROCED", s.procedure);
+  ini.WriteString("parameters", "IDTRACK", s.layout);
+  ini.WriteString("parameters", "IDSYSTEM", s.plant);
+  ini.WriteString("parameters", "LOCATION", s.location);
+  ini.WriteString("parameters", "backup_path", text::Trim(m.edPathSalva.text));
+  ini.WriteString("parameters", "filename", text::Trim(m.edNomeFile.text));
+
+  ini.WriteBool("system", "proxy-enabled", s.proxyEnabled);
+  if (s.proxyEnabled) {
+    ini.WriteString("system", "proxy-address", s.proxyAddress);
+    ini.WriteInteger("system", "proxy-port", s.proxyPort);
+    ini.WriteString("system", "proxy-username", s.proxyUserName);
+    ini.WriteString("system", "proxy-password", s.proxyPassword);
+  }
+  ini.WriteBool("system", "bypass-cert-check", s.bypassCertCheck);
+  ini.WriteInteger("system", "max-segment-size-kilobytes", s.maxSegmentSizeKb);
+
+  d_.conversion.SaveConversionSettings(ini);
+  ini.UpdateFile();
+}
+
+void TransmissionRun::EchoSettings() {
+  const MainFormModel& m = d_.model;
+  const RunSettings& s = settings_;
+  RunLog& log = d_.log;
+  log.LogSetting(m.edURL.labelCaption, s.url);
+  log.LogSetting(m.edUsername.labelCaption, s.userName);
+  log.LogSetting(m.edPassword.labelCaption, std::string(text::Utf8Length(s.password), '*'));
+  log.LogSetting(m.edAmbiente.labelCaption, s.environment);
+  log.LogSetting(m.edProcedura.labelCaption, s.procedure);
+  log.LogSetting(m.edTracciato.labelCaption, s.layout);
+  log.LogSetting(m.edImpianto.labelCaption, s.plant);
+  log.LogSetting(m.edPostazione.labelCaption, s.location);
+  log.LogSetting(m.edPathSalva.labelCaption, s.saveFolder);
+  log.LogSetting(m.edNomeFile.labelCaption, s.inputFolder + s.inputFileName);
+  if (s.proxyEnabled) log.LogSetting("proxy", s.proxyText);
+  log.LogLine("", false);
+}
+
+void TransmissionRun::PrepareFolders() {
+  RunSettings& s = settings_;
+  s.backupFolder = s.saveFolder + "backup/";
+  s.backupOrigFolder = s.saveFolder + "backup-orig/";
+  s.logFolder = s.saveFolder + "logs/";
+  s.queueFolder = s.saveFolder + "queue/";
+  // A folder that cannot be created shows up at the first file operation in it.
+  for (const auto* folder : {&s.backupFolder, &s.backupOrigFolder, &s.logFolder, &s.queueFolder}) {
+    std::error_code ec;
+    std::filesystem::create_directories(*folder, ec);
+  }
+  s.runTimestamp = TimestampCompatto(false);
+  // The transport takes the proxy credentials only when the proxy is in use.
+  if (!s.proxyEnabled) {
+    s.proxyText.clear();
+    s.proxyUserName.clear();
+    s.proxyPassword.clear();
+  }
+}
+
+void TransmissionRun::RunQueue() {
+  try {
+    const ConversionSettings* conversion = settings_.conversionEnabled ? &d_.conversion.Settings() : nullptr;
+    SegmentInputFile(settings_, conversion, d_.identity.program, d_.log, d_.messaggi);
+    auto sender = d_.makeSender(settings_);
+    DeliverQueue(settings_, *sender, d_.log, d_.messaggi, outcome_, queueList_);
+  } catch (const std::exception& e) {
+    HandleError(e);
+  }
+}
+
+void TransmissionRun::HandleError(const std::exception& e) {
+  const std::string message = text::NormalizeCrLf(e.what());
+  if (!d_.unattended) d_.messaggiUtente.MessaggioErrore(message);
+  d_.log.LogError(message);
+  outcome_ = std::max(outcome_, OutcomeFailed);
+}
+
+void TransmissionRun::SaveLogs(bool settingsValid) {
+  if (!settingsValid || d_.log.Count() == 0) return;
+  try {
+    d_.log.SaveToFile(settings_.logFolder + settings_.runTimestamp + "-log.txt");
+    if (outcome_ > OutcomeNothingSent) d_.log.SaveToFile(settings_.saveFolder + "lastlog.txt");
+  } catch (const std::exception& e) {
+    // A run whose log could not be kept must not look like a clean one.
+    d_.log.LogError(text::NormalizeCrLf(e.what()));
+    outcome_ = std::max(outcome_, OutcomeFailed);
+  }
+}
+
+}  // namespace tessar

@@ -1,0 +1,210 @@
+#include "core/settings/ini_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/util/atomic_file.h"
+#include "core/util/error.h"
+#include "core/util/text.h"
+
+namespace tessar {
+
+namespace {
+
+// False when the file does not exist; any other failure raises.
+bool LeggiFile(const std::string& fileName, std::string& content) {
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    throw Errore("Impossibile leggere il file \"" + fileName + "\": " + std::strerror(errno));
+  }
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      throw Errore("Impossibile leggere il file \"" + fileName + "\": " + std::strerror(err));
+    }
+    if (n == 0) break;
+    content.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+TMemIniFileDERVO::TMemIniFileDERVO(std::string fileName) : fileName_(std::move(fileName)) {
+  std::string raw;
+  if (!LeggiFile(fileName_, raw)) return;
+  const std::string content = text::ToUtf8Lenient(raw);
+
+  Section* current = nullptr;
+  std::size_t start = 0;
+  auto addLine = [&](std::string_view rawLine) {
+    const std::string line = text::Trim(rawLine);
+    if (line.empty() || line[0] == ';') return;
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      // Duplicates are kept, as the file had them; lookups find the first.
+      sections_.push_back(Section{text::Trim(std::string_view(line).substr(1, line.size() - 2)), {}});
+      current = &sections_.back();
+      return;
+    }
+    if (!current) return;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) {
+      current->keys.push_back(Key{line, {}});
+    } else {
+      current->keys.push_back(
+          Key{text::Trim(std::string_view(line).substr(0, eq)), text::Trim(std::string_view(line).substr(eq + 1))});
+    }
+  };
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    if (content[i] == '\r' || content[i] == '\n') {
+      addLine(std::string_view(content).substr(start, i - start));
+      if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  if (start < content.size()) addLine(std::string_view(content).substr(start));
+}
+
+TMemIniFileDERVO::Section* TMemIniFileDERVO::FindSection(const std::string& name) {
+  for (auto& s : sections_)
+    if (text::EqualsIgnoreCase(s.name, name)) return &s;
+  return nullptr;
+}
+
+const TMemIniFileDERVO::Section* TMemIniFileDERVO::FindSection(const std::string& name) const {
+  for (const auto& s : sections_)
+    if (text::EqualsIgnoreCase(s.name, name)) return &s;
+  return nullptr;
+}
+
+namespace {
+template <typename Keys>
+auto FindKey(Keys& keys, const std::string& ident) -> decltype(&keys[0]) {
+  for (auto& k : keys)
+    if (text::EqualsIgnoreCase(k.name, ident)) return &k;
+  return nullptr;
+}
+}  // namespace
+
+std::string TMemIniFileDERVO::ReadString(const std::string& section, const std::string& ident,
+                                         const std::string& def) const {
+  const Section* s = FindSection(section);
+  if (!s) return def;
+  const Key* k = FindKey(s->keys, ident);
+  return k ? k->value : def;
+}
+
+int32_t TMemIniFileDERVO::ReadInteger(const std::string& section, const std::string& ident, int32_t def) const {
+  const Section* s = FindSection(section);
+  if (!s) return def;
+  const Key* k = FindKey(s->keys, ident);
+  if (!k) return def;
+  return text::ParseIntegerLoose(k->value).value_or(def);
+}
+
+bool TMemIniFileDERVO::ReadBool(const std::string& section, const std::string& ident, bool def) const {
+  return ReadInteger(section, ident, def ? 1 : 0) != 0;
+}
+
+bool TMemIniFileDERVO::ValueExists(const std::string& section, const std::string& ident) const {
+  const Section* s = FindSection(section);
+  return s && FindKey(s->keys, ident);
+}
+
+bool TMemIniFileDERVO::SectionExists(const std::string& section) const { return FindSection(section) != nullptr; }
+
+std::vector<std::string> TMemIniFileDERVO::ReadSection(const std::string& section) const {
+  std::vector<std::string> names;
+  if (const Section* s = FindSection(section))
+    for (const auto& k : s->keys) names.push_back(k.name);
+  return names;
+}
+
+std::vector<std::string> TMemIniFileDERVO::ReadSections() const {
+  std::vector<std::string> names;
+  for (const auto& s : sections_) names.push_back(s.name);
+  return names;
+}
+
+void TMemIniFileDERVO::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
+  Section* s = FindSection(section);
+  if (!s) {
+    sections_.push_back(Section{section, {}});
+    s = &sections_.back();
+  }
+  Key* k = FindKey(s->keys, ident);
+  if (!k) {
+    s->keys.push_back(Key{ident, value});
+    modificato_ = true;
+    return;
+  }
+  if (k->value != value) {
+    k->value = value;
+    modificato_ = true;
+  }
+}
+
+void TMemIniFileDERVO::WriteInteger(const std::string& section, const std::string& ident, int32_t value) {
+  WriteString(section, ident, std::to_string(value));
+}
+
+void TMemIniFileDERVO::WriteBool(const std::string& section, const std::string& ident, bool value) {
+  WriteString(section, ident, value ? "1" : "0");
+}
+
+void TMemIniFileDERVO::EraseSection(const std::string& section) {
+  for (auto it = sections_.begin(); it != sections_.end(); ++it) {
+    if (text::EqualsIgnoreCase(it->name, section)) {
+      sections_.erase(it);
+      break;
+    }
+  }
+  modificato_ = true;
+}
+
+void TMemIniFileDERVO::DeleteKey(const std::string& section, const std::string& ident) {
+  if (Section* s = FindSection(section)) {
+    for (auto it = s->keys.begin(); it != s->keys.end(); ++it) {
+      if (text::EqualsIgnoreCase(it->name, ident)) {
+        s->keys.erase(it);
+        break;
+      }
+    }
+  }
+  modificato_ = true;
+}
+
+std::string TMemIniFileDERVO::Text() const {
+  std::string out;
+  for (const auto& s : sections_) {
+    out += '[';
+    out += s.name;
+    out += "]\r\n";
+    for (const auto& k : s.keys) {
+      out += k.name;
+      out += '=';
+      out += k.value;
+      out += "\r\n";
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+void TMemIniFileDERVO::UpdateFile() {
+  if (!modificato_) return;
+  EscriviFileAtomico(fileName_, Text());
+  modificato_ = false;
+}
+
+}  // namespace tessar

@@ -1,0 +1,350 @@
+#include "core/settings/registro.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "core/util/atomic_file.h"
+#include "core/util/error.h"
+#include "core/util/text.h"
+
+namespace tessar {
+
+namespace {
+
+constexpr const char* kFileValori = "/.values";
+constexpr const char* kHex = "0123456789ABCDEF";
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Key names may hold any character but "\"; a folder name may not hold "/"
+// and a leading "." would hide it or clash with ".values", so those go as %XX.
+std::string NomeCartella(std::string_view key) {
+  std::string out;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const auto c = static_cast<unsigned char>(key[i]);
+    if (c == '%' || c == '/' || c < 0x20 || c == 0x7F || (i == 0 && c == '.')) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string NomeChiave(std::string_view folder) {
+  std::string out;
+  for (std::size_t i = 0; i < folder.size(); ++i) {
+    if (folder[i] == '%' && i + 2 < folder.size() && HexDigit(folder[i + 1]) >= 0 && HexDigit(folder[i + 2]) >= 0) {
+      out += static_cast<char>(HexDigit(folder[i + 1]) * 16 + HexDigit(folder[i + 2]));
+      i += 2;
+    } else {
+      out += folder[i];
+    }
+  }
+  return out;
+}
+
+// One value a line: name "=" value; "\", control characters and, in names,
+// "=" and a leading ";" are escaped so that any registry string survives.
+void Escapa(std::string& out, std::string_view s, bool name) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c == 0x7F || (name && (c == '=' || (i == 0 && c == ';')))) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+}
+
+std::string Deescapa(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') {
+      out += '\\';
+      ++i;
+    } else if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && HexDigit(s[i + 2]) >= 0 &&
+               HexDigit(s[i + 3]) >= 0) {
+      out += static_cast<char>(HexDigit(s[i + 2]) * 16 + HexDigit(s[i + 3]));
+      i += 3;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> NomiChiave(const std::string& path) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '\\') {
+      if (i > start) names.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return names;
+}
+
+// The child folder standing for a key name: the existing one whose name
+// matches ignoring case, else the escaped name (which may not exist yet).
+std::string Figlio(const std::string& folder, const std::string& key) {
+  const std::string exact = folder + "/" + NomeCartella(key);
+  if (IsDirectory(exact)) return exact;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      if (text::EqualsIgnoreCase(NomeChiave(name), key) && IsDirectory(folder + "/" + name)) {
+        ::closedir(d);
+        return folder + "/" + name;
+      }
+    }
+    ::closedir(d);
+  }
+  return exact;
+}
+
+bool CreaCartella(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0700) == 0) return true;
+  return errno == EEXIST && IsDirectory(folder);
+}
+
+bool CreaRadice(const std::string& root) {
+  if (IsDirectory(root)) return true;
+  std::string partial;
+  for (const auto& part : std::filesystem::path(root)) {
+    partial = (std::filesystem::path(partial) / part).string();
+    if (part == "/" || IsDirectory(partial)) continue;
+    if (!CreaCartella(partial)) return false;
+  }
+  return IsDirectory(root);
+}
+
+std::string CartellaUtente() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/";
+}
+
+}  // namespace
+
+Registro::Registro(std::string root) : root_(root.empty() ? RadicePredefinita() : std::move(root)) {
+  while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+}
+
+std::string Registro::RadicePredefinita() {
+  std::string base;
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') {
+    base = x;
+  } else {
+    base = CartellaUtente() + "/.config";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base + "/vestrando-registry";
+}
+
+bool Registro::OpenKey(const std::string& path, bool create) {
+  CloseKey();
+  if (create && !CreaRadice(root_)) return false;
+  std::string folder = root_;
+  for (const auto& key : NomiChiave(path)) {
+    folder = Figlio(folder, key);
+    if (IsDirectory(folder)) continue;
+    if (!create || !CreaCartella(folder)) return false;
+  }
+  if (!IsDirectory(folder)) return false;
+  path_ = path;
+  folder_ = folder;
+  open_ = true;
+  return true;
+}
+
+void Registro::CloseKey() {
+  open_ = false;
+  path_.clear();
+  folder_.clear();
+}
+
+std::string Registro::CartellaSezione(const std::string& section, bool create) const {
+  if (!open_) return {};
+  std::string folder = folder_;
+  for (const auto& key : NomiChiave(section)) {
+    folder = Figlio(folder, key);
+    if (IsDirectory(folder)) continue;
+    if (!create || !CreaCartella(folder)) return {};
+  }
+  return IsDirectory(folder) ? folder : std::string();
+}
+
+std::vector<Registro::Valore> Registro::Carica(const std::string& folder) const {
+  std::vector<Valore> values;
+  const std::string file = folder + kFileValori;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return values;
+    throw Errore("Impossibile leggere il file \"" + file + "\": " + std::strerror(errno));
+  }
+  std::string content;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    content.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  std::size_t start = 0;
+  while (start < content.size()) {
+    auto end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::string_view line(content.data() + start, end - start);
+    start = end + 1;
+    if (line.empty() || line[0] == ';') continue;
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    values.push_back(Valore{Deescapa(line.substr(0, eq)), Deescapa(line.substr(eq + 1))});
+  }
+  return values;
+}
+
+void Registro::Salva(const std::string& folder, const std::vector<Valore>& values) const {
+  std::string content;
+  for (const auto& v : values) {
+    Escapa(content, v.name, true);
+    content += '=';
+    Escapa(content, v.value, false);
+    content += '\n';
+  }
+  EscriviFileAtomico(folder + kFileValori, content);
+}
+
+void Registro::RichiediChiave(const char* operation) const {
+  if (!open_) throw Errore(std::string("[dm_util.Registro,") + operation + "] nessuna chiave del registro aperta.");
+}
+
+std::optional<std::string> Registro::Leggi(const std::string& section, const std::string& ident) const {
+  const std::string folder = CartellaSezione(section, false);
+  if (folder.empty()) return std::nullopt;
+  std::vector<Valore> values;
+  try {
+    values = Carica(folder);
+  } catch (const Errore&) {
+    return std::nullopt;
+  }
+  for (auto& v : values)
+    if (text::EqualsIgnoreCase(v.name, ident)) return std::move(v.value);
+  return std::nullopt;
+}
+
+std::string Registro::ReadString(const std::string& section, const std::string& ident,
+                                 const std::string& def) const {
+  return Leggi(section, ident).value_or(def);
+}
+
+int32_t Registro::ReadInteger(const std::string& section, const std::string& ident, int32_t def) const {
+  const auto s = Leggi(section, ident);
+  if (!s) return def;
+  return text::ParseIntegerLoose(text::Trim(*s)).value_or(def);
+}
+
+bool Registro::ReadBool(const std::string& section, const std::string& ident, bool def) const {
+  return ReadInteger(section, ident, def ? 1 : 0) != 0;
+}
+
+bool Registro::ValueExists(const std::string& section, const std::string& ident) const {
+  for (const auto& name : ValueNames(section))
+    if (text::EqualsIgnoreCase(name, ident)) return true;
+  return false;
+}
+
+std::vector<std::string> Registro::ValueNames(const std::string& section) const {
+  std::vector<std::string> names;
+  const std::string folder = CartellaSezione(section, false);
+  if (folder.empty()) return names;
+  try {
+    for (auto& v : Carica(folder)) names.push_back(std::move(v.name));
+  } catch (const Errore&) {
+    names.clear();
+  }
+  return names;
+}
+
+void Registro::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
+  RichiediChiave("WriteString");
+  const std::string folder = CartellaSezione(section, true);
+  if (folder.empty())
+    throw Errore("[dm_util.Registro,WriteString] impossibile creare la chiave \"" + path_ + "\\" + section + "\".");
+  auto values = Carica(folder);
+  bool found = false;
+  for (auto& v : values) {
+    if (text::EqualsIgnoreCase(v.name, ident)) {
+      v.value = value;
+      found = true;
+      break;
+    }
+  }
+  if (!found) values.push_back(Valore{ident, value});
+  Salva(folder, values);
+}
+
+void Registro::WriteInteger(const std::string& section, const std::string& ident, int32_t value) {
+  WriteString(section, ident, std::to_string(value));
+}
+
+void Registro::WriteBool(const std::string& section, const std::string& ident, bool value) {
+  WriteString(section, ident, value ? "1" : "0");
+}
+
+void Registro::EraseSection(const std::string& section) {
+  RichiediChiave("EraseSection");
+  if (NomiChiave(section).empty())
+    throw Errore("[dm_util.Registro,EraseSection] sezione vuota: la chiave aperta non si cancella.");
+  const std::string folder = CartellaSezione(section, false);
+  if (folder.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  if (ec)
+    throw Errore("[dm_util.Registro,EraseSection] impossibile cancellare \"" + folder + "\": " + ec.message());
+}
+
+void Registro::DeleteKey(const std::string& section, const std::string& ident) {
+  RichiediChiave("DeleteKey");
+  const std::string folder = CartellaSezione(section, false);
+  if (folder.empty()) return;
+  auto values = Carica(folder);
+  for (auto it = values.begin(); it != values.end(); ++it) {
+    if (text::EqualsIgnoreCase(it->name, ident)) {
+      values.erase(it);
+      Salva(folder, values);
+      return;
+    }
+  }
+}
+
+}  // namespace tessar

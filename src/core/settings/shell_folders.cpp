@@ -1,0 +1,49 @@
+#include "core/settings/shell_folders.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "core/util/error.h"
+#include "core/util/text.h"
+
+namespace tessar {
+
+namespace {
+
+std::string SenzaSeparatore(std::string s) {
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+std::string DatiUtente() {
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && x[0] == '/') return SenzaSeparatore(x);
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h && *h) {
+    home = h;
+  } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+    home = pw->pw_dir;
+  }
+  return SenzaSeparatore(SenzaSeparatore(home) + "/.local/share");
+}
+
+}  // namespace
+
+std::string PercorsoShellWindows(int csidl, Messaggi& messaggi) {
+  switch (csidl) {
+    case CSIDL_LOCAL_APPDATA:
+      return DatiUtente();
+    case CSIDL_COMMON_APPDATA: {
+      if (const char* c = std::getenv("TESSAR_COMMON_APPDATA"); c && *c) return SenzaSeparatore(c);
+      if (::access("/var/lib", W_OK) == 0) return "/var/lib";
+      return DatiUtente();
+    }
+    default:
+      throw Errore(text::Formatta(
+          messaggi.Messaggio("dm_util", "msg11", "dmUtil.PercorsoShellWindows: CSIDL %d non trovato !"),
+          {std::to_string(csidl)}));
+  }
+}
+
+}  // namespace tessar

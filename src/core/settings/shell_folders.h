@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+#include "core/i18n/messaggi.h"
+
+namespace tessar {
+
+// The two Windows shell folders the program asks for, on Linux:
+//   28 (CSIDL_LOCAL_APPDATA)  -> $XDG_DATA_HOME when absolute, else ~/.local/share
+//   35 (CSIDL_COMMON_APPDATA) -> $TESSAR_COMMON_APPDATA when set; else /var/lib
+//                                when this user may create folders there; else
+//                                the per-user folder of 28
+// The result has no trailing "/". Other numbers raise Errore with dm_util msg11.
+constexpr int CSIDL_LOCAL_APPDATA = 28;
+constexpr int CSIDL_COMMON_APPDATA = 35;
+
+std::string PercorsoShellWindows(int csidl, Messaggi& messaggi);
+
+}  // namespace tessar

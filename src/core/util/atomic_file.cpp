@@ -1,0 +1,83 @@
+#include "core/util/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "core/util/error.h"
+
+namespace tessar {
+
+namespace {
+
+[[noreturn]] void Fallisci(const std::string& path, int err) {
+  throw Errore("Impossibile scrivere il file \"" + path + "\": " + std::strerror(err));
+}
+
+bool ScriviTutto(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A link is followed so that the file it points at is replaced, not the link.
+std::string Destinazione(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    auto target = std::filesystem::canonical(path, ec);
+    if (!ec) return target.string();
+  }
+  return path;
+}
+
+}  // namespace
+
+void EscriviFileAtomico(const std::string& path, std::string_view bytes) {
+  if (path.empty()) Fallisci(path, ENOENT);
+  const std::string target = Destinazione(path);
+  const std::filesystem::path targetPath(target);
+  std::string folder = targetPath.parent_path().string();
+  if (folder.empty()) folder = ".";
+
+  mode_t mode = 0600;
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) Fallisci(path, EISDIR);
+    mode = old.st_mode & 07777;
+  }
+
+  std::string temp = folder + "/.tessar-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) Fallisci(path, errno);
+
+  int err = 0;
+  if (::fchmod(fd, mode) != 0 || !ScriviTutto(fd, bytes) || ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    Fallisci(path, err);
+  }
+
+  // The new name must survive a crash too; a folder that cannot be synced
+  // (some file systems refuse) still holds the complete file.
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+}
+
+}  // namespace tessar

@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace tessar {
+
+// Replaces a file's content so that a reader sees either the old file or the
+// new one, never half of it: a temporary file in the same folder (its name
+// starts with "." and holds no "!", so queue listings never pick it up) is
+// written and synced, renamed over the file, and the folder is synced.
+// The old file's permission bits are kept; a new file gets mode 0600.
+// On failure the old file is intact, the temporary is gone and Errore is
+// raised naming the file and the system error.
+void EscriviFileAtomico(const std::string& path, std::string_view bytes);
+
+}  // namespace tessar

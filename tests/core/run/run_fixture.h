@@ -1,0 +1,119 @@
+#pragma once
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/conversion/conversion_settings.h"
+#include "core/i18n/messaggi.h"
+#include "core/run/main_form_model.h"
+#include "core/run/queue_sender.h"
+#include "core/run/run_log.h"
+#include "core/run/transmission_run.h"
+#include "core/settings/ini_store.h"
+#include "core/util/error.h"
+#include "core/ui/user_messages.h"
+#include "support/temp_dir.h"
+
+namespace tessar::testing {
+
+// Records every message box instead of showing it.
+class RecordingMessages : public MessaggiUtente {
+ public:
+  int MostraMessaggio(const std::string&, const std::string& text, int flags) override {
+    shown.push_back(text);
+    lastFlags = flags;
+    return answer;
+  }
+  std::vector<std::string> shown;
+  int lastFlags = 0;
+  int answer = IDCANCEL;
+};
+
+// Answers from a script: accept, refuse, or fail with an error.
+class ScriptedSender : public QueueSender {
+ public:
+  enum class Answer { Accept, Refuse, Fail };
+  bool SendQueueFile(const std::string& fullPath, const std::string& sendName) override {
+    sent.push_back(sendName);
+    paths.push_back(fullPath);
+    contents.push_back(ReadFile(fullPath));
+    Answer a = calls < script.size() ? script[calls] : Answer::Accept;
+    ++calls;
+    if (a == Answer::Fail) throw Errore("portale non raggiungibile");
+    return a == Answer::Accept;
+  }
+  std::vector<Answer> script;
+  std::size_t calls = 0;
+  std::vector<std::string> sent, paths, contents;
+};
+
+class NoConversion : public ConversioneRun {
+ public:
+  bool Richiesta() const override { return requested; }
+  bool ValidateConversionSettings() override { return valid; }
+  const ConversionSettings& Settings() const override { return settings; }
+  void SaveConversionSettings(TMemIniFileDERVO& ini) override { ini.WriteBool("conversion", "enabled", requested); }
+  bool requested = false;
+  bool valid = true;
+  ConversionSettings settings{};
+};
+
+// A run wired to real files in a temporary folder.
+struct RunHarness {
+  explicit RunHarness(const TempDir& tmp)
+      : config(tmp.str("tessar.ini")),
+        log(messaggi),
+        sender(std::make_shared<ScriptedSender>()) {
+    model.edUsername.text = "mario";
+    model.edPassword.text = "segreto";
+    model.edPathSalva.text = tmp.str("save", true);
+    model.edNomeFile.text = tmp.str("in/timbrature.txt");
+    std::filesystem::create_directories(tmp.path() / "save");
+    std::filesystem::create_directories(tmp.path() / "in");
+  }
+
+  TransmissionRun MakeRun(bool unattended = true) {
+    TransmissionRun::Dependencies d{model,
+                                    conversion,
+                                    log,
+                                    messaggi,
+                                    ui,
+                                    config,
+                                    [](const std::string& p) { return "enc(" + p + ")"; },
+                                    [s = sender](const RunSettings&) -> std::unique_ptr<QueueSender> {
+                                      return std::make_unique<Forward>(s);
+                                    },
+                                    AppIdentity{"Vestrando", "TESSAR", "01.03.00", "{default}"},
+                                    unattended,
+                                    "PC01",
+                                    defaultDataFolder};
+    return TransmissionRun(std::move(d));
+  }
+
+  struct Forward : QueueSender {
+    explicit Forward(std::shared_ptr<ScriptedSender> s) : s_(std::move(s)) {}
+    bool SendQueueFile(const std::string& p, const std::string& n) override { return s_->SendQueueFile(p, n); }
+    std::shared_ptr<ScriptedSender> s_;
+  };
+
+  MessaggiPredefiniti messaggi;
+  MainFormModel model;
+  NoConversion conversion;
+  TMemIniFileDERVO config;
+  RunLog log;
+  RecordingMessages ui;
+  std::shared_ptr<ScriptedSender> sender;
+  std::string defaultDataFolder;
+};
+
+inline std::vector<std::string> ListDir(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto& e : std::filesystem::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace tessar::testing

@@ -1,0 +1,89 @@
+#include "core/run/run_log.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "support/temp_dir.h"
+
+namespace tessar::testing {
+namespace {
+
+class TranslatedPrefix : public Messaggi {
+ public:
+  std::string Messaggio(std::string_view unit, std::string_view id, std::string_view def) override {
+    return unit == "TESSARfmMain" && id == "msg01" ? "ERROR:" : std::string(def);
+  }
+};
+
+TEST(RunLogTest, TheFourLineForms) {
+  MessaggiPredefiniti m;
+  RunLog log(m);
+  log.LogLine("semplice", false);
+  log.LogLine("", false);
+  log.LogLine("con ora", true);
+  log.LogError("guasto");
+  log.LogSetting("URL", "http://h/");
+  const auto l = log.Lines();
+  ASSERT_EQ(l.size(), 5u);
+  EXPECT_EQ(l[0], "semplice");
+  EXPECT_EQ(l[1], "");
+  const std::string ts = R"(\d{2}/\d{2}/\d{4};\d{2}:\d{2}:\d{2}\.\d{3} : )";
+  EXPECT_TRUE(std::regex_match(l[2], std::regex(ts + "con ora"))) << l[2];
+  EXPECT_TRUE(std::regex_match(l[3], std::regex(ts + "ERRORE: guasto"))) << l[3];
+  EXPECT_EQ(l[4], ":                  URL = http://h/");
+}
+
+TEST(RunLogTest, SettingLabelsArePaddedOrCutToTwentyCharacters) {
+  const struct {
+    std::string label;
+    std::string expected;
+  } cases[] = {
+      {"12345", ":                12345 = v"},
+      {"1234567890123456789012345", ": 12345678901234567890 = v"},
+      {"percorso salvataggio", ": percorso salvataggio = v"},
+      // Characters a person reads, not bytes.
+      {"città", ":                città = v"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunLog::SettingLine(c.label, "v"), c.expected) << c.label;
+}
+
+TEST(RunLogTest, ErrorPrefixFollowsTheLanguageAtEachCall) {
+  TranslatedPrefix m;
+  RunLog log(m);
+  log.LogError("x");
+  EXPECT_NE(log.Lines()[0].find(" : ERROR: x"), std::string::npos);
+}
+
+TEST(RunLogTest, ObserversFollowLinesAndClears) {
+  MessaggiPredefiniti m;
+  RunLog log(m);
+  std::vector<std::string> seen;
+  int clears = 0;
+  const int id = log.AddObserver({[&](std::size_t i, const std::string& line) {
+                                    seen.push_back(std::to_string(i) + ":" + line);
+                                  },
+                                  [&] { ++clears; }});
+  log.LogLine("a", false);
+  log.Clear();
+  log.LogLine("b", false);
+  log.RemoveObserver(id);
+  log.LogLine("c", false);
+  EXPECT_EQ(seen, (std::vector<std::string>{"0:a", "0:b"}));
+  EXPECT_EQ(clears, 1);
+}
+
+TEST(RunLogTest, SavedFileHoldsTheLinesWithCrLf) {
+  TempDir tmp;
+  MessaggiPredefiniti m;
+  RunLog log(m);
+  log.LogLine("uno", false);
+  log.LogLine("", false);
+  log.LogLine("tre", false);
+  log.SaveToFile(tmp.str("log.txt"));
+  EXPECT_EQ(tmp.read("log.txt"), "uno\r\n\r\ntre\r\n");
+  EXPECT_THROW(log.SaveToFile(tmp.str("no/such/folder/log.txt")), std::exception);
+}
+
+}  // namespace
+}  // namespace tessar::testing
