@@ -1,1 +1,87 @@
-int main() { return 0; }
+// The tessar executable: reads the command line and chooses a front.
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "core/app/console_front.h"
+#include "core/app/dm_main.h"
+#include "core/cmdline/cmdline.h"
+#include "core/crypto/blowfish.h"
+#include "core/util/termination.h"
+
+namespace {
+
+void OnTerminate(int) { tessar::RichiediTerminazione(); }
+
+void InstallTerminationHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = OnTerminate;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+// The desktop's opener for the help file, when both exist.
+bool OpenWithDesktop(const std::string& file) {
+  if (!std::filesystem::exists(file)) return false;
+  for (const char* opener : {"/usr/bin/xdg-open", "/usr/local/bin/xdg-open"}) {
+    if (::access(opener, X_OK) != 0) continue;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execl(opener, opener, file.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid > 0;
+  }
+  return false;
+}
+
+int RunConsole(int argc, char** argv) {
+  tessar::Tdm_util_::Opzioni options;
+  options.argomenti.assign(argv + 1, argv + argc);
+  tessar::TdmMain dm(std::move(options));
+  dm.DialogoConfigurazione = tessar::DialogoConfigurazioneConsole;
+  dm.ApriGuida = OpenWithDesktop;
+  int code = 0;
+  if (dm.Avvia()) {
+    tessar::ConsoleFront front(dm);
+    code = front.Esegui();
+  }
+  try {
+    dm.Chiudi();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "TESSAR: %s\n", e.what());
+  }
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  InstallTerminationHandlers();
+  if (!tessar::AutoTestBlowFish()) {
+    std::fputs("BlowFish self-test failed !\n", stderr);
+    std::abort();
+  }
+
+  const tessar::cdsCmdLine cmd(argc, argv);
+  const bool unattended = cmd.SwitchPresente("batch") || cmd.ParametroPresente("action");
+  const bool help = cmd.SwitchPresente("?") || cmd.SwitchPresente("help");
+  // The window front is not built yet: only the console front exists, which
+  // serves unattended runs (with or without a display) and the help request.
+  if (!unattended && !help) {
+    std::fputs(
+        "TESSAR: la finestra del programma non è ancora disponibile in questa versione.\n"
+        "Per una trasmissione senza finestra usare: tessar /batch [/nowait] [/ini=FILE] [/env=NOME]\n",
+        stderr);
+    return 3;
+  }
+  return RunConsole(argc, argv);
+}

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/app/messaggi_dm_main.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
 #include "core/util/text.h"
@@ -9,7 +10,7 @@
 namespace tessar {
 
 namespace {
-constexpr const char* kUnit = "dm_main";
+using namespace dm_main;
 
 std::string Quote(const std::string& s) {
   std::string out = "\"";
@@ -51,8 +52,7 @@ EsitoSelezione SelezionaFileConfigurazione(const SelezioneConfigurazione& in, Me
     if (openIt) {
       if (!std::filesystem::exists(name)) {
         const std::string question =
-            messaggi.Messaggio(kUnit, "msg07",
-                               "File di configurazione non trovato.\r\nVerrà creato e inizializzato.\r\n") +
+            messaggi.Messaggio(kUnita, "msg07", kMsg07) +
             name;
         if (!ui.Conferma(question, false)) return {};
         out.newConfiguration = true;
@@ -68,8 +68,7 @@ EsitoSelezione SelezionaFileConfigurazione(const SelezioneConfigurazione& in, Me
         const std::string owner = ini.ReadString("programma", "nome", in.productName);
         if (owner != in.productName) {
           const std::string question = text::Formatta(
-              messaggi.Messaggio(kUnit, "msg08",
-                                 "%s\r\nsembra essere il file di configurazione di un'altra applicazione\r\n\"%s\"."),
+              messaggi.Messaggio(kUnita, "msg08", kMsg08),
               {name, owner});
           // Nothing has been changed in the store yet, so dropping it writes nothing.
           if (!ui.Conferma(question, false)) return {};
@@ -82,18 +81,13 @@ EsitoSelezione SelezionaFileConfigurazione(const SelezioneConfigurazione& in, Me
           const std::string fileVersion = NormalizzaVersione(version);
           if (fileVersion > programVersion) {
             ui.MessaggioErrore(text::Formatta(
-                messaggi.Messaggio(kUnit, "msg03",
-                                   "La versione del database \"%s\" [%s] è maggiore della versione del programma "
-                                   "[%s]."),
+                messaggi.Messaggio(kUnita, "msg03", kMsg03),
                 {std::filesystem::path(name).filename().string(), version, in.fileVersion}));
             return {};
           }
           if (fileVersion < programVersion) {
             const std::string question = text::Formatta(
-                messaggi.Messaggio(kUnit, "msg06",
-                                   "Il programma è stato aggiornato alla nuova versione [%s] dalla versione "
-                                   "precedente [%s].\r\nVerranno effettuate automaticamente le conversioni di "
-                                   "dati necessarie."),
+                messaggi.Messaggio(kUnita, "msg06", kMsg06),
                 {in.fileVersion, version});
             if (!ui.Conferma(question, false)) return {};
             out.previousVersion = version;
@@ -107,7 +101,7 @@ EsitoSelezione SelezionaFileConfigurazione(const SelezioneConfigurazione& in, Me
         return out;
       } catch (const std::exception& e) {
         ui.MessaggioErrore(text::Formatta(
-            messaggi.Messaggio(kUnit, "msg09", "Errore sul file di configurazione:\r\n%s\r\n%s"),
+            messaggi.Messaggio(kUnita, "msg09", kMsg09),
             {text::NormalizeCrLf(e.what()), name}));
         out.ini.reset();
       }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/i18n/messaggi_dm_util.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
 #include "core/util/text.h"
@@ -14,7 +15,7 @@
 namespace tessar {
 
 namespace {
-constexpr const char* kUnit = "dm_util";
+using namespace dm_util;
 
 std::string DefaultLockFolder() {
   if (::access("/run/lock", W_OK | X_OK) == 0) return "/run/lock";
@@ -37,8 +38,7 @@ bool GetCurrentUserAndDomain(std::string& user, std::string& domain) {
 UtenteDominio UtenteDominioWindows(Messaggi& messaggi) {
   UtenteDominio ud;
   if (!GetCurrentUserAndDomain(ud.utente, ud.dominio))
-    throw Errore(messaggi.Messaggio(
-        kUnit, "msg03", "[dm_util.UtenteDominioWindows,GetCurrentUserAndDomain] utente non collegato alla rete."));
+    throw Errore(messaggi.Messaggio(kUnita, "msg03", kMsg03));
   return ud;
 }
 
@@ -87,15 +87,12 @@ bool GuardiaIstanza::TestUnicitaApplicazione(int level, const std::string& produ
   if (fd_ >= 0 || level < 0) return true;
   nome_ = NomeMutexApplicazione(product, executablePath, level, messaggi_);
   if (MutexEsistente(nome_)) {
-    messaggiUtente_.MessaggioAvviso(messaggi_.Messaggio(
-        kUnit, "msg09", "Una istanza dell'applicazione è già in esecuzione sulla macchina."));
+    messaggiUtente_.MessaggioAvviso(messaggi_.Messaggio(kUnita, "msg09", kMsg09));
     return false;
   }
   auto fail = [&](int code) {
     return Errore(text::Formatta(
-        messaggi_.Messaggio(kUnit, "msg10",
-                            "[dm_util.TestUnicitaApplicazione,CreateMutex] creazione oggetto Mutex \"%s\" non "
-                            "riuscita. GetLastError=%d"),
+        messaggi_.Messaggio(kUnita, "msg10", kMsg10),
         {nome_, std::to_string(code)}));
   };
   const std::string path = PercorsoLock(nome_);

@@ -12,13 +12,13 @@ class Messaggi {
   virtual std::string Messaggio(std::string_view unit, std::string_view id, std::string_view def) = 0;
   // Text of unit.id in any section of the language file (window captions
   // live in a section named after the window); the default when absent.
-  virtual std::string LeggiTesto(const std::string& section, const std::string& unit, const std::string& id,
-                                 bool capture, const std::string& def) {
+  virtual std::string LeggiTesto(std::string_view section, std::string_view unit, std::string_view id,
+                                 bool capture, std::string_view def) {
     (void)section;
     (void)unit;
     (void)id;
     (void)capture;
-    return def;
+    return std::string(def);
   }
 };
 

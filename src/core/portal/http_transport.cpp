@@ -146,23 +146,28 @@ HttpResult THTTPRIO2::Post(const HttpOptions& options, std::string_view body) co
     result.answered = code == CURLE_OK;
     result.tooLarge = sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
     result.status = 0;
+    result.fromProxy = false;
     result.contentType.clear();
     result.error.clear();
+    // A proxy may refuse before reading the body and close at once; the
+    // reset can then cut its answer short after the status line.
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
+    long connectCode = 0;
+    curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
     if (result.answered) {
-      curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
       char* type = nullptr;
       if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) result.contentType = type;
     } else {
-      // A proxy that refuses the tunnel gives no answer, only its status.
-      long connectCode = 0;
-      curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
-      if (connectCode >= 300) result.status = connectCode;
+      if (connectCode >= 300) {
+        result.status = connectCode;
+        result.fromProxy = true;
+      }
       result.error = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code));
       result.body.clear();
     }
 
-    const bool askProxy = result.status == 407;
-    const bool askServer = result.status == 401;
+    const bool askProxy = result.status == 407 || (result.fromProxy && result.status == 401);
+    const bool askServer = result.status == 401 && !askProxy;
     if ((askProxy || askServer) && options.errorDialog) {
       const std::string who = askProxy && !options.proxy.empty() ? options.proxy : HostOf(options.url);
       std::string& user = askProxy ? proxyUser : serverUser;

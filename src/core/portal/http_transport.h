@@ -45,7 +45,11 @@ struct HttpResult {
   long status = 0;
   std::string contentType;
   std::string body;
-  // Transport failure: libcurl's error text, empty when answered.
+  // status is the proxy's answer to the tunnel request (CONNECT), not the
+  // server's.
+  bool fromProxy = false;
+  // Transport failure: libcurl's error text, empty when answered. status may
+  // still hold the status line that came before the failure.
   std::string error;
   bool tooLarge = false;
 };

@@ -122,19 +122,33 @@ std::string BuildRunRequest(const RunParameters& p) {
   return out;
 }
 
+std::string DescribeHost(const HttpOptions& options) {
+  std::string where = THTTPRIO2::HostOf(options.url);
+  if (!options.proxy.empty()) where += " (proxy " + options.proxy + ")";
+  return where;
+}
+
 void RaiseTransportError(const HttpResult& failure, const HttpOptions& options, Messaggi& messaggi) {
-  const std::string host = THTTPRIO2::HostOf(options.url);
+  const std::string status = std::to_string(failure.status);
   if (failure.tooLarge) {
     throw Errore(Message(messaggi, "msg02", "la risposta del portale %s supera il limite di %s byte.",
-                         {host, std::to_string(options.maxAnswerBytes)}));
+                         {DescribeHost(options), std::to_string(options.maxAnswerBytes)}));
   }
-  if (failure.status == 407) {
+  const std::string proxy = options.proxy.empty() ? THTTPRIO2::HostOf(options.url) : options.proxy;
+  if (failure.status == 407 || (failure.fromProxy && failure.status == 401)) {
     throw Errore(Message(messaggi, "msg05", "il proxy %s richiede nome utente e password (stato HTTP %s).",
-                         {options.proxy.empty() ? host : options.proxy, std::to_string(failure.status)}));
+                         {proxy, status}));
   }
-  std::string where = host;
-  if (!options.proxy.empty()) where += " (proxy " + options.proxy + ")";
-  throw Errore(Message(messaggi, "msg01", "chiamata al portale %s non riuscita: %s", {where, failure.error}));
+  if (failure.fromProxy) {
+    throw Errore(Message(messaggi, "msg13", "il proxy %s ha rifiutato la connessione a %s (stato HTTP %s).",
+                         {proxy, THTTPRIO2::HostOf(options.url), status}));
+  }
+  if (failure.status == 401) {
+    throw Errore(Message(messaggi, "msg04", "il portale %s richiede nome utente e password (stato HTTP %s).",
+                         {DescribeHost(options), status}));
+  }
+  throw Errore(Message(messaggi, "msg01", "chiamata al portale %s non riuscita: %s",
+                       {DescribeHost(options), failure.error}));
 }
 
 std::string ReadRunAnswer(const HttpResult& answer, const std::string& host, Messaggi& messaggi) {
@@ -217,7 +231,7 @@ std::string usws_fwbterminalsWS::Run(const RunParameters& parameters) {
   if (!answer.answered) RaiseTransportError(answer, options_, messaggi_);
   if (hooks_.response) hooks_.response(answer.body);
   if (answer.status == 407) RaiseTransportError(answer, options_, messaggi_);
-  return ReadRunAnswer(answer, THTTPRIO2::HostOf(endpoint_), messaggi_);
+  return ReadRunAnswer(answer, DescribeHost(options_), messaggi_);
 }
 
 usws_fwbterminalsWS GetServiceInterface(const std::string& address, const THTTPRIO2& transport,

@@ -44,7 +44,11 @@ std::string BuildRunRequest(const RunParameters& parameters);
 // fault string is the message) and anything that is not a SOAP envelope.
 std::string ReadRunAnswer(const HttpResult& answer, const std::string& host, Messaggi& messaggi);
 
-// Raises the Errore for a call that got no answer.
+// "host:port" of the URL, followed by " (proxy ...)" when one is set.
+std::string DescribeHost(const HttpOptions& options);
+
+// Raises the Errore for a call that got no answer, or whose answer came from
+// the proxy.
 [[noreturn]] void RaiseTransportError(const HttpResult& failure, const HttpOptions& options,
                                       Messaggi& messaggi);
 

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <langinfo.h>
 
+#include "core/run/messaggi_main.h"
 #include "core/util/error.h"
 #include "core/util/file_move.h"
 #include "core/util/helpers.h"
@@ -13,7 +14,7 @@
 namespace tessar {
 
 namespace {
-constexpr const char* kUnit = "TESSARfmMain";
+using namespace fm_main;
 }
 
 std::vector<std::string> QueueNameParts(const std::string& name) {
@@ -47,7 +48,7 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
   std::sort(queueList.begin(), queueList.end(),
             [](const std::string& a, const std::string& b) { return text::LessIgnoreCase(a, b); });
 
-  log.LogLine(text::Formatta(messaggi.Messaggio(kUnit, "msg11", "trovati %s file nella coda di trasmissione."),
+  log.LogLine(text::Formatta(messaggi.Messaggio(kUnita, "msg11", kMsg11),
                              {std::to_string(queueList.size())}),
               false);
 
@@ -72,9 +73,7 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
     const std::string backup = settings.backupFolder + TimestampCompatto(true) + "-" + sendName;
     if (!SpostaFile(path, backup))
       throw Errore(text::Formatta(
-          messaggi.Messaggio(kUnit, "msg12",
-                             "non riuscito spostamento file \"%s\". verificare che non sia aperto da un'altra "
-                             "applicazione e che l'utente corrente abbia i diritti di scrittura sul file."),
+          messaggi.Messaggio(kUnita, "msg12", kMsg12),
           {path}));
   }
 }

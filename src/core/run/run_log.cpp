@@ -4,14 +4,12 @@
 
 #include <fmt/format.h>
 
+#include "core/run/messaggi_main.h"
 #include "core/util/atomic_file.h"
 #include "core/util/text.h"
 
 namespace tessar {
 
-namespace {
-constexpr const char* kUnit = "TESSARfmMain";
-}
 
 std::string RunLog::TimestampPrefix(std::chrono::system_clock::time_point t) {
   const auto secs = std::chrono::system_clock::to_time_t(t);
@@ -35,7 +33,7 @@ void RunLog::LogLine(const std::string& text, bool withTimestamp) {
 
 void RunLog::LogError(const std::string& text) {
   // Looked up at each call so that a language file's prefix applies at once.
-  const std::string prefix = messaggi_.Messaggio(kUnit, "msg01", "ERRORE:");
+  const std::string prefix = messaggi_.Messaggio(fm_main::kUnita, "msg01", fm_main::kMsg01);
   Append(TimestampPrefix(std::chrono::system_clock::now()) + prefix + " " + text);
 }
 

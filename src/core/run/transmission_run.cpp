@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/run/messaggi_main.h"
 #include "core/run/queue_delivery.h"
 #include "core/run/segmentation.h"
 #include "core/settings/ini_store.h"
@@ -14,15 +15,10 @@
 namespace tessar {
 
 namespace {
-constexpr const char* kUnit = "TESSARfmMain";
+using namespace fm_main;
 constexpr const char* kDefaultEnvironment = "{default}";
 
-std::string Msg(Messaggi& m, const char* id, const char* def) { return m.Messaggio(kUnit, id, def); }
-
-const char* const kMsg02 = "valore vuoto:";
-const char* const kMsg03 = "valore non ammesso:";
-const char* const kMsg04 = "il percorso \"%s\" non esiste o non è scrivibile.";
-const char* const kMsg15 = "richiesta la conversione ma i parametri non sono validi.";
+std::string Msg(Messaggi& m, const char* id, std::string_view def) { return m.Messaggio(kUnita, id, def); }
 
 // Non-numeric text counts as 0.
 int32_t ReadNumber(const std::string& trimmed) { return text::ParseDecimal(trimmed).value_or(0); }

@@ -19,7 +19,7 @@ namespace {
 bool LeggiFile(const std::string& fileName, std::string& content) {
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    if (errno == ENOENT) return false;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
     throw Errore("Impossibile leggere il file \"" + fileName + "\": " + std::strerror(errno));
   }
   char buf[65536];

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "core/i18n/messaggi_dm_util.h"
 #include "core/util/error.h"
 #include "core/util/text.h"
 
@@ -41,7 +42,7 @@ std::string PercorsoShellWindows(int csidl, Messaggi& messaggi) {
     }
     default:
       throw Errore(text::Formatta(
-          messaggi.Messaggio("dm_util", "msg11", "dmUtil.PercorsoShellWindows: CSIDL %d non trovato !"),
+          messaggi.Messaggio(dm_util::kUnita, "msg11", dm_util::kMsg11),
           {std::to_string(csidl)}));
   }
 }

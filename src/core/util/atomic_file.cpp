@@ -48,8 +48,7 @@ void EscriviFileAtomico(const std::string& path, std::string_view bytes) {
   if (path.empty()) Fallisci(path, ENOENT);
   const std::string target = Destinazione(path);
   const std::filesystem::path targetPath(target);
-  std::string folder = targetPath.parent_path().string();
-  if (folder.empty()) folder = ".";
+  const std::string folder = targetPath.has_parent_path() ? targetPath.parent_path().string() : std::string(".");
 
   mode_t mode = 0600;
   struct stat old {};

@@ -1,0 +1,50 @@
+#pragma once
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "core/app/dm_main.h"
+#include "core/conversion/conversion_model.h"
+#include "core/run/main_form_model.h"
+#include "core/run/run_log.h"
+#include "core/run/transmission_run.h"
+
+namespace tessar {
+
+// The main window's unattended path for a machine without a display: the
+// settings are loaded into the model, the run starts by itself, every log
+// line is echoed to standard output, and the exit timer ends the program
+// with the run's outcome.
+class ConsoleFront {
+ public:
+  explicit ConsoleFront(TdmMain& dm, std::FILE* out = stdout);
+  ~ConsoleFront();
+
+  // Creation, first activation (and the run in unattended mode), exit timer,
+  // destruction. Returns the process exit code.
+  int Esegui();
+
+  std::chrono::milliseconds ExitTimerInterval() const { return exitInterval_; }
+
+ private:
+  void FormCreate();
+  void FormActivate();
+  int FormDestroy();
+
+  TdmMain& dm_;
+  std::FILE* out_;
+  MainFormModel model_;
+  ConversionTabModel conversion_;
+  RunLog log_;
+  std::unique_ptr<TransmissionRun> run_;
+  std::chrono::milliseconds exitInterval_{5000};
+  bool exitTimerEnabled_ = false;
+  std::string computerName_;
+  std::string defaultDataFolder_;
+};
+
+// Asks for a configuration file name on the terminal when there is one;
+// otherwise says why start-up stops, on standard error, and answers Cancel.
+std::optional<std::string> DialogoConfigurazioneConsole(const std::string& proposed);
+
+}  // namespace tessar

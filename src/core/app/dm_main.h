@@ -1,0 +1,74 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/app/dm_util.h"
+#include "core/app/single_instance.h"
+
+namespace tessar {
+
+// The program's start-up: identity, language, working folder, single
+// instance, configuration file, application hook. Start-up either succeeds
+// (the main front is created) or stops after telling why; a stop ends the
+// process with exit code 0.
+class Tdm_main_ : public Tdm_util_ {
+ public:
+  struct Parametri {
+    std::string Description;
+    int LoginMode = 2;      // 2: configuration-file selection; other values: none
+    int InstanceScope = 0;  // <0 none, 0 machine, 1 executable name, 2+ user and domain
+    // Folder of the single-instance lock files; /run/lock (else /tmp) when empty.
+    std::string lockFolder;
+  };
+
+  Tdm_main_(Opzioni opzioni, Parametri parametri);
+  ~Tdm_main_() override;
+
+  // The start-up sequence. True when the main front may be created.
+  bool Avvia();
+
+  // Application hook, run once after the configuration file is chosen.
+  virtual bool InitApplication() = 0;
+
+  // Hooks of the front that runs the start-up.
+  // The configuration dialog: proposed text in, chosen text out, nullopt on Cancel.
+  std::function<std::optional<std::string>(const std::string&)> DialogoConfigurazione;
+  // Whether the key that forces the configuration dialog is held (Ctrl).
+  std::function<bool()> TastoDialogoPremuto = [] { return false; };
+  // Opens the help file; false when no viewer could be started.
+  std::function<bool(const std::string&)> ApriGuida;
+
+  std::string Description;
+  std::string Title;
+  std::string FileVersion;
+  std::string VersionText;
+  std::string WorkFolder;
+  std::string ConfigFileName;
+  bool NewConfiguration = false;
+  std::string PreviousVersion;
+  std::string FileGuida;
+  std::string UtenteWindows, DominioWindows, UtenteCorrente;
+  bool NoSplash = false;
+
+  GuardiaIstanza& Guardia() { return guardia_; }
+
+ private:
+  void ScriviIdentita(const std::string& name, const std::string& value);
+  bool SelezionaConfigurazione();
+
+  Parametri parametri_;
+  GuardiaIstanza guardia_;
+};
+
+// The version text shown to people: "01.03.00", or FileVersion + "-pre".
+std::string ComponiVersionText(int major, int minor, int release, const std::string& fileVersion, bool preRelease);
+
+class TdmMain : public Tdm_main_ {
+ public:
+  explicit TdmMain(Opzioni opzioni, std::string lockFolder = {});
+  bool InitApplication() override;
+};
+
+}  // namespace tessar

@@ -1,0 +1,267 @@
+#include "core/conversion/conversion_tab.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+#include "core/conversion/convert_line.h"
+#include "core/util/file_writer.h"
+#include "core/util/helpers.h"
+#include "core/util/line_reader.h"
+#include "core/util/text.h"
+
+namespace tessar {
+
+namespace {
+
+constexpr std::string_view kUnit = "TESSARfmMain";
+constexpr char kSection[] = "conversion";
+
+// RequiredLength grows to the end column of each field; an end beyond 32
+// bits makes the settings invalid instead of wrapping.
+class RequiredLength {
+ public:
+  explicit RequiredLength(ConversionSettings& s) : s_(s) {}
+  bool Extend(int64_t end) {
+    if (end > std::numeric_limits<int32_t>::max()) return false;
+    if (end > s_.RequiredLength) s_.RequiredLength = static_cast<int32_t>(end);
+    return true;
+  }
+
+ private:
+  ConversionSettings& s_;
+};
+
+void Draw(std::string& line, int32_t position, int32_t length, char c) {
+  if (position <= 0 || length <= 0) return;
+  const std::size_t from = static_cast<std::size_t>(position) - 1;
+  const std::size_t to = from + static_cast<std::size_t>(length);
+  if (line.size() < to) line.resize(to, '#');
+  std::fill(line.begin() + static_cast<std::ptrdiff_t>(from), line.begin() + static_cast<std::ptrdiff_t>(to), c);
+}
+
+void Draw(std::string& line, int32_t position, std::string_view s) {
+  if (position <= 0) return;
+  const std::size_t from = static_cast<std::size_t>(position) - 1;
+  if (line.size() < from + s.size()) line.resize(from + s.size(), '#');
+  line.replace(from, s.size(), s);
+}
+
+}  // namespace
+
+int32_t ReadConversionNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  const auto value = text::ParseDecimal(text.substr(i));
+  return value ? *value : -1;
+}
+
+bool ValidateConversionSettings(const ConversionFields& f, ConversionSettings& s) {
+  s.Valid = false;
+  s.RequiredLength = 0;
+  RequiredLength required(s);
+
+  s.BadgePosition = ReadConversionNumber(f.edConvBadgePos);
+  if (s.BadgePosition <= 0) return false;
+  s.BadgeLength = ReadConversionNumber(f.edConvBadgeLun);
+  if (s.BadgeLength <= 0 || s.BadgeLength > 15) return false;
+  if (!required.Extend(int64_t{s.BadgePosition} + s.BadgeLength - 1)) return false;
+
+  const std::pair<int32_t ConversionSettings::*, const std::string*> dateTime[] = {
+      {&ConversionSettings::YearPosition, &f.edConvAnnoPos},
+      {&ConversionSettings::MonthPosition, &f.edConvMesePos},
+      {&ConversionSettings::DayPosition, &f.edConvGiorPos},
+      {&ConversionSettings::HourPosition, &f.edConvOrePos},
+      {&ConversionSettings::MinutePosition, &f.edConvMinPos},
+  };
+  for (const auto& [field, textField] : dateTime) {
+    s.*field = ReadConversionNumber(*textField);
+    if (s.*field <= 0) return false;
+    if (!required.Extend(int64_t{s.*field} + 1)) return false;
+  }
+
+  s.DirectionPosition = ReadConversionNumber(f.edConvSensoPos);
+  if (s.DirectionPosition <= 0) return false;
+  s.EntryCharacter = text::Trim(f.edConvSensoE);
+  if (s.EntryCharacter.empty()) return false;
+  s.ExitCharacter = text::Trim(f.edConvSensoU);
+  if (s.ExitCharacter.empty() || s.ExitCharacter == s.EntryCharacter) return false;
+  required.Extend(s.DirectionPosition);
+
+  s.CanteenPosition = ReadConversionNumber(f.edConvMensaPos);
+  if (s.CanteenPosition < 0) return false;
+  s.CanteenSequence = text::Trim(f.edConvMensaSeq);
+  if (s.CanteenPosition > 0) {
+    if (s.CanteenSequence.empty()) return false;
+    if (!required.Extend(int64_t{s.CanteenPosition} + static_cast<int64_t>(s.CanteenSequence.size()) - 1)) {
+      return false;
+    }
+  }
+
+  const auto pair = [&](const std::string& posText, const std::string& lenText, int32_t& position,
+                        int32_t& length, int32_t maxLength) {
+    position = ReadConversionNumber(posText);
+    if (position < 0) return false;
+    length = ReadConversionNumber(lenText);
+    const bool present = position >= 1 && length >= 1 && length <= maxLength;
+    const bool absent = position == 0 && length == 0;
+    if (!present && !absent) return false;
+    return required.Extend(int64_t{position} + length - 1);
+  };
+  if (!pair(f.edConvCausPos, f.edConvCausLun, s.ReasonPosition, s.ReasonLength, 2)) return false;
+  if (!pair(f.edConvTermPos, f.edConvTermLun, s.TerminalPosition, s.TerminalLength, 5)) return false;
+
+  s.Valid = true;
+  return true;
+}
+
+std::string BuildRuler(int32_t length) {
+  std::string ruler;
+  if (length <= 0) return ruler;
+  ruler.reserve(static_cast<std::size_t>(length));
+  for (int32_t i = 1; i <= length; ++i) ruler += static_cast<char>('0' + i % 10);
+  return ruler;
+}
+
+std::string BuildLayoutTemplate(const ConversionSettings& s) {
+  if (!s.Valid) return {};
+  std::string line(static_cast<std::size_t>(std::max(s.RequiredLength, 0)), '#');
+  Draw(line, s.BadgePosition, s.BadgeLength, 'B');
+  Draw(line, s.YearPosition, "yy");
+  Draw(line, s.MonthPosition, "mm");
+  Draw(line, s.DayPosition, "dd");
+  Draw(line, s.HourPosition, "hh");
+  Draw(line, s.MinutePosition, "nn");
+  Draw(line, s.DirectionPosition, "S");
+  Draw(line, s.ReasonPosition, s.ReasonLength, 'C');
+  Draw(line, s.TerminalPosition, s.TerminalLength, 'T');
+  if (line.size() != static_cast<std::size_t>(s.RequiredLength)) {
+    throw std::logic_error("BuildLayoutTemplate: a field ends past RequiredLength");
+  }
+  return line;
+}
+
+void RefreshPreview(const ConversionSettings& s, ConversionTabState& state) {
+  state.lbConvTestHeader = BuildRuler(s.RequiredLength);
+  state.lbConvTestPre = BuildLayoutTemplate(s);
+  char record[ConvertedLineLength];
+  const int n = LineConverter(s).Convert(state.lbConvTestPre, false, record);
+  state.lbConvTestPost.assign(record, static_cast<std::size_t>(std::max(n, 0)));
+}
+
+void edConv_Change(const ConversionFields& fields, ConversionSettings& settings, ConversionTabState& state) {
+  state.editsEnabled = fields.cbConv;
+  state.lbConvTestPre.clear();
+  state.lbConvTestPost.clear();
+  state.btnConvTestEnabled = false;
+  if (fields.cbConv && ValidateConversionSettings(fields, settings)) {
+    RefreshPreview(settings, state);
+    state.btnConvTestEnabled = true;
+  }
+}
+
+void edConvCausPosChange(ConversionFields& fields, ConversionSettings& settings, ConversionTabState& state) {
+  if (ReadConversionNumber(text::Trim(fields.edConvCausPos)) == 0) fields.edConvCausLun = "0";
+  edConv_Change(fields, settings, state);
+}
+
+void edConvTermPosChange(ConversionFields& fields, ConversionSettings& settings, ConversionTabState& state) {
+  if (ReadConversionNumber(text::Trim(fields.edConvTermPos)) == 0) fields.edConvTermLun = "0";
+  edConv_Change(fields, settings, state);
+}
+
+void SaveConversionSettings(bool enabled, const ConversionSettings& s, TMemIniFileDERVO& store) {
+  store.WriteBool(kSection, "enabled", enabled);
+  if (!enabled || !s.Valid) return;
+  store.WriteInteger(kSection, "badge-pos", s.BadgePosition);
+  store.WriteInteger(kSection, "badge-len", s.BadgeLength);
+  store.WriteInteger(kSection, "date-year-pos", s.YearPosition);
+  store.WriteInteger(kSection, "date-month-pos", s.MonthPosition);
+  store.WriteInteger(kSection, "date-day-pos", s.DayPosition);
+  store.WriteInteger(kSection, "time-hour-pos", s.HourPosition);
+  store.WriteInteger(kSection, "time-min-pos", s.MinutePosition);
+  store.WriteInteger(kSection, "direction-pos", s.DirectionPosition);
+  store.WriteString(kSection, "direction-entry", s.EntryCharacter);
+  store.WriteString(kSection, "direction-exit", s.ExitCharacter);
+  store.WriteInteger(kSection, "canteen-pos", s.CanteenPosition);
+  store.WriteString(kSection, "canteen-sequence", s.CanteenSequence);
+  store.WriteInteger(kSection, "reason-pos", s.ReasonPosition);
+  store.WriteInteger(kSection, "reason-len", s.ReasonLength);
+  store.WriteInteger(kSection, "terminal-pos", s.TerminalPosition);
+  store.WriteInteger(kSection, "terminal-len", s.TerminalLength);
+}
+
+void btnConvSaveClick(bool enabled, const ConversionSettings& settings, TMemIniFileDERVO& store,
+                      Messaggi& messaggi, MessaggiUtente& messaggiUtente) {
+  SaveConversionSettings(enabled, settings, store);
+  messaggiUtente.MessaggioInformazione(
+      messaggi.Messaggio(kUnit, "msg20", "parametri di conversione salvati."));
+}
+
+ConversionTestResult RunConversionTest(const ConversionTestRequest& request, const ConversionSettings& settings,
+                                       Messaggi& messaggi, MessaggiUtente& messaggiUtente,
+                                       const ConversionTestReporter& report) {
+  ConversionTestResult result;
+  const std::string name = text::Trim(request.sourceField);
+  if (name.empty()) {
+    if (report) {
+      report(ConversionTestReport::EmptySourceName,
+             messaggi.Messaggio(kUnit, "msg02", "valore vuoto:") + " " + request.sourceCaption);
+    }
+    return result;
+  }
+
+  const std::string fullPath = EspandiPercorso(name);
+  const std::size_t slash = fullPath.rfind('/');
+  result.sourceFolder = slash == std::string::npos ? std::string() : fullPath.substr(0, slash + 1);
+  result.sourceFileName = slash == std::string::npos ? fullPath : fullPath.substr(slash + 1);
+
+  if (!CartellaScrivibile(result.sourceFolder)) {
+    if (report) {
+      report(ConversionTestReport::SourceFolderUnusable,
+             text::Formatta(messaggi.Messaggio(kUnit, "msg04", "il percorso \"%s\" non esiste o non è scrivibile."),
+                            {result.sourceFolder}));
+    }
+    return result;
+  }
+
+  const std::string sourcePath = result.sourceFolder + result.sourceFileName;
+  struct stat st;
+  if (::stat(sourcePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    messaggiUtente.MessaggioInformazione(
+        text::Formatta(messaggi.Messaggio(kUnit, "msg21", "file \"%s\" non trovato."), {sourcePath}));
+    return result;
+  }
+
+  const std::string resultPath =
+      ConSeparatore(request.workFolder) + text::LowerAscii(request.programName) + "." + TimestampCompatto(false) + ".txt";
+  LineReader reader(sourcePath);
+  FileWriter out;
+  out.Create(resultPath);
+  result.resultPath = resultPath;
+
+  const LineConverter converter(settings);
+  const std::string failed(static_cast<std::size_t>(std::max(settings.RequiredLength, 0)), '?');
+  char record[ConvertedLineLength];
+  try {
+    std::string_view line;
+    while (reader.NextLine(line)) {
+      const int n = converter.Convert(line, true, record);
+      out.Write(n < 0 ? std::string_view(failed) : std::string_view(record, static_cast<std::size_t>(n)));
+      out.Write("\r\n");
+    }
+  } catch (...) {
+    // The lines already converted stay in the result file.
+    try {
+      out.Close(false);
+    } catch (...) {
+    }
+    throw;
+  }
+  out.Close(false);
+  return result;
+}
+
+}  // namespace tessar

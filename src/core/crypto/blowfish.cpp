@@ -1,0 +1,164 @@
+#include "core/crypto/blowfish.h"
+
+#include <nettle/blowfish.h>
+#include <string.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "core/util/error.h"
+
+namespace tessar {
+
+namespace {
+
+constexpr char kChiavePredefinita[] = "VESTRANDO TESSAR: CHIAVE PASSWORD 2024, NON CAMBIARLA!";
+static_assert(sizeof kChiavePredefinita - 1 == 54);
+constexpr BloccoBlowFish kBloccoPredefinito = {0x3A, 0x7C, 0x15, 0xE2, 0x98, 0x4D, 0xB6, 0x0F};
+
+void ImpostaChiave(blowfish_ctx& ctx, std::string_view key) {
+  if (key.empty() || key.size() > BLOWFISH_MAX_KEY_SIZE) throw Errore("BlowFish error");
+  // The result only flags weak keys; the schedule is complete either way.
+  blowfish_set_key(&ctx, key.size(), reinterpret_cast<const uint8_t*>(key.data()));
+}
+
+void Incrementa(BloccoBlowFish& counter) {
+  for (std::size_t i = counter.size(); i-- > 0;)
+    if (++counter[i] != 0) break;
+}
+
+std::string Trasforma(std::string_view text, std::string_view key, const BloccoBlowFish& iniziale) {
+  if (key.size() > kMaxBufferBlowFish || text.size() > kMaxBufferBlowFish)
+    throw Errore("BlowFish error: chiave o testo oltre 8192 byte");
+  blowfish_ctx ctx;
+  ImpostaChiave(ctx, key);
+  BloccoBlowFish counter = iniziale;
+  uint8_t block[BLOWFISH_BLOCK_SIZE];
+  std::string out(text.size(), '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    blowfish_encrypt(&ctx, BLOWFISH_BLOCK_SIZE, block, counter.data());
+    out[i] = static_cast<char>(static_cast<uint8_t>(text[i]) ^ block[0]);
+    Incrementa(counter);
+  }
+  explicit_bzero(&ctx, sizeof ctx);
+  explicit_bzero(counter.data(), counter.size());
+  explicit_bzero(block, sizeof block);
+  return out;
+}
+
+int Nibble(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+[[noreturn]] void FileNonValido(const std::string& path, const std::string& why) {
+  throw Errore("File della chiave password \"" + path + "\" non valido: " + why);
+}
+
+}  // namespace
+
+ChiavePassword ChiavePasswordPredefinita() { return ChiavePassword{kChiavePredefinita, kBloccoPredefinito}; }
+
+ChiavePassword LeggiFileChiavePassword(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) FileNonValido(path, "il file non si apre.");
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  const std::string content = ss.str();
+
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < content.size()) {
+    auto end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::string line = content.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  while (!lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos) lines.pop_back();
+
+  if (lines.empty() || lines[0].empty()) FileNonValido(path, "manca la chiave.");
+  if (lines[0].size() > BLOWFISH_MAX_KEY_SIZE) FileNonValido(path, "la chiave supera 56 byte.");
+  if (lines.size() > 2) FileNonValido(path, "più di due righe.");
+  ChiavePassword result{lines[0], kBloccoPredefinito};
+  if (lines.size() == 2) {
+    std::string hex;
+    for (char c : lines[1])
+      if (c != ' ' && c != '\t') hex += c;
+    if (hex.size() != 16) FileNonValido(path, "il blocco iniziale non è di 16 cifre esadecimali.");
+    for (std::size_t i = 0; i < 8; ++i) {
+      const int hi = Nibble(hex[2 * i]), lo = Nibble(hex[2 * i + 1]);
+      if (hi < 0 || lo < 0) FileNonValido(path, "il blocco iniziale non è di 16 cifre esadecimali.");
+      result.bloccoIniziale[i] = static_cast<uint8_t>(hi * 16 + lo);
+    }
+  }
+  return result;
+}
+
+ChiavePassword ChiavePasswordConfigurata() {
+  const char* file = std::getenv("TESSAR_PASSWORD_KEY_FILE");
+  if (file && *file) return LeggiFileChiavePassword(file);
+  return ChiavePasswordPredefinita();
+}
+
+std::string CriptaTesto(std::string_view text, std::string_view key, const BloccoBlowFish& bloccoIniziale) {
+  return Trasforma(text, key, bloccoIniziale);
+}
+
+std::string DecriptaTesto(std::string_view text, std::string_view key, const BloccoBlowFish& bloccoIniziale) {
+  return Trasforma(text, key, bloccoIniziale);
+}
+
+std::string ByteInHex(uint8_t b) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  return std::string{kHex[b >> 4], kHex[b & 15]};
+}
+
+std::string TestoInHex(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char c : text) out += ByteInHex(static_cast<uint8_t>(c));
+  return out;
+}
+
+uint8_t HexInByte(std::string_view pair) {
+  if (pair.size() != 2) return 0;
+  const int hi = Nibble(pair[0]), lo = Nibble(pair[1]);
+  if (hi < 0 || lo < 0) return 0;
+  return static_cast<uint8_t>(hi * 16 + lo);
+}
+
+std::string HexInTesto(std::string_view hex) {
+  std::string out;
+  out.reserve(hex.size() / 2 + 1);
+  for (std::size_t i = 0; i < hex.size(); i += 2) out += static_cast<char>(HexInByte(hex.substr(i, 2)));
+  return out;
+}
+
+bool AutoTestBlowFish() {
+  static constexpr uint8_t kKey[] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+  static constexpr uint8_t kPlain[] = {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11};
+  static constexpr uint8_t kCipher[] = {0x61, 0xF9, 0xC3, 0x80, 0x22, 0x81, 0xB0, 0x96};
+  blowfish_ctx ctx;
+  blowfish_set_key(&ctx, sizeof kKey, kKey);
+  uint8_t enc[8], dec[8];
+  blowfish_encrypt(&ctx, 8, enc, kPlain);
+  blowfish_decrypt(&ctx, 8, dec, enc);
+  explicit_bzero(&ctx, sizeof ctx);
+  return memcmp(enc, kCipher, 8) == 0 && memcmp(dec, kPlain, 8) == 0;
+}
+
+std::string CifrarioPassword::CriptaPassword(std::string_view password) const {
+  return TestoInHex(CriptaTesto(password, chiave_.chiave));
+}
+
+std::string CifrarioPassword::DecriptaPassword(std::string_view stored) const {
+  return DecriptaTesto(HexInTesto(stored), chiave_.chiave);
+}
+
+}  // namespace tessar

@@ -1,0 +1,231 @@
+#include "core/i18n/catalogo.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "core/i18n/messaggi_dm_util.h"
+#include "core/settings/registro.h"
+#include "core/ui/user_messages.h"
+#include "core/util/helpers.h"
+#include "core/util/text.h"
+
+namespace tessar {
+
+namespace {
+
+constexpr const char* kItaliano = "Italiano";
+constexpr const char* kSezioneLingua = "localization";
+constexpr const char* kValoreLingua = "language";
+
+bool Traducibile(const Componente& c) {
+  for (const char* kind : {"TForm", "TDataModule", "TControl", "TField", "TAction", "TMenuItem"})
+    if (c.IsKindOf(kind)) return true;
+  return false;
+}
+
+std::string SenzaPrimaLettera(const std::string& s) { return s.empty() ? s : s.substr(1); }
+
+}  // namespace
+
+CatalogoMessaggi::CatalogoMessaggi(std::string cartellaApplicazione, bool modoSviluppo,
+                                   std::function<Registro&()> chiaveApplicazione, MessaggiUtente& messaggiUtente)
+    : cartellaApplicazione_(std::move(cartellaApplicazione)),
+      modoSviluppo_(modoSviluppo),
+      chiaveApplicazione_(std::move(chiaveApplicazione)),
+      messaggiUtente_(&messaggiUtente) {}
+
+CatalogoMessaggi::~CatalogoMessaggi() {
+  try {
+    Chiudi();
+  } catch (...) {
+    // A destructor cannot report; Tdm_util_ calls Chiudi itself to see failures.
+  }
+}
+
+bool CatalogoMessaggi::ModoSviluppoDaAmbiente() {
+  const char* v = std::getenv("TESSAR_CAPTURE_MESSAGES");
+  return v && std::string_view(v) == "1";
+}
+
+std::string CatalogoMessaggi::CartellaLingue() const {
+  return ConSeparatore(EspandiPercorso(ConSeparatore(cartellaApplicazione_) + "../lng"));
+}
+
+std::string CatalogoMessaggi::FileLingua(const std::string& lingua) const {
+  return EspandiPercorso(ConSeparatore(cartellaApplicazione_) + "../lng/" + lingua + ".ini");
+}
+
+std::string CatalogoMessaggi::Messaggio(std::string_view unit, std::string_view id, std::string_view def) {
+  return LeggiTesto("messages", unit, id, true, def);
+}
+
+std::string CatalogoMessaggi::LeggiTesto(std::string_view section, std::string_view unit, std::string_view id,
+                                         bool capture, std::string_view def) {
+  if (!iniLingua_) return {};
+  const std::string sec(section);
+  const std::string key = std::string(unit) + "." + std::string(id);
+  if (capture && Cattura()) iniLingua_->WriteString(sec, key, CodificaTestoIni(def));
+  std::string result = DecodificaTestoIni(iniLingua_->ReadString(sec, key, std::string(def)));
+  return result.empty() ? std::string(def) : result;
+}
+
+void CatalogoMessaggi::TraduciForm(Componente& component) {
+  if (!iniLingua_) return;
+  const std::string section = SenzaPrimaLettera(component.ClassName());
+  if (Traducibile(component)) TraduciComponente(section, {}, component);
+  for (Componente* owned : component.Components()) {
+    if (!owned) continue;
+    if (Traducibile(*owned)) TraduciComponente(section, {}, *owned);
+    if (!owned->IsKindOf("TFrame")) continue;
+    const std::string frameName = owned->Name();
+    for (Componente* inner : owned->Components())
+      if (inner && Traducibile(*inner)) TraduciComponente(section, frameName, *inner);
+  }
+}
+
+void CatalogoMessaggi::TraduciComponente(const std::string& section, const std::string& prefix,
+                                         Componente& component) {
+  if (!iniLingua_) return;
+  const std::string keyPrefix = prefix.empty() ? std::string() : prefix + ".";
+  const std::string keyName =
+      component.IsKindOf("TForm") ? SenzaPrimaLettera(component.ClassName()) : component.Name();
+
+  const int items = component.ItemCount();
+  for (int n = 0; n < items; ++n) {
+    try {
+      const std::string key = keyPrefix + keyName + "." + fmt::format("ITEM{:06d}", n);
+      const std::string current = component.Item(n);
+      if (Cattura()) iniLingua_->WriteString(section, key, CodificaTestoIni(current));
+      const std::string value = DecodificaTestoIni(iniLingua_->ReadString(section, key, {}));
+      if (!value.empty() && value != current) component.SetItem(n, value);
+    } catch (const std::exception&) {
+      // One item that cannot be translated does not stop the others.
+    }
+  }
+
+  for (const char* property : {"Caption", "Hint", "DisplayLabel"}) {
+    try {
+      const auto current = component.GetText(property);
+      if (!current) continue;
+      const std::string key = keyPrefix + keyName + "." + property;
+      if (Cattura()) iniLingua_->WriteString(section, key, CodificaTestoIni(*current));
+      const std::string value = DecodificaTestoIni(iniLingua_->ReadString(section, key, {}));
+      if (!value.empty() && value != *current) component.SetText(property, value);
+    } catch (const std::exception&) {
+      // Same for a property that cannot be assigned.
+    }
+  }
+
+  if (Componente* label = component.EditLabel()) TraduciComponente(section, keyName, *label);
+}
+
+const std::vector<std::string>& CatalogoMessaggi::ElencoLingue() {
+  if (lingue_) return *lingue_;
+  std::vector<std::string> files;
+  ElencoFile(CartellaLingue(), files, "*.ini");
+  std::vector<std::string> names;
+  for (const auto& f : files) {
+    const auto dot = f.rfind('.');
+    names.push_back(dot == std::string::npos ? f : f.substr(0, dot));
+  }
+  if (modoSviluppo_) {
+    bool found = false;
+    for (const auto& n : names) found = found || text::EqualsIgnoreCase(n, kItaliano);
+    if (!found) names.push_back(kItaliano);
+  }
+  lingue_ = std::move(names);
+  return *lingue_;
+}
+
+std::string CatalogoMessaggi::LinguaSalvata() {
+  const std::string saved = chiaveApplicazione_().ReadString(kSezioneLingua, kValoreLingua, kItaliano);
+  for (const auto& l : ElencoLingue())
+    if (l == saved) return saved;
+  return kItaliano;
+}
+
+void CatalogoMessaggi::ImpostaLingua(const std::string& lingua) {
+  if (lingua == lingua_) return;
+  chiaveApplicazione_().WriteString(kSezioneLingua, kValoreLingua, lingua);
+  if (!lingua_.empty()) {
+    // A running program never switches its texts: the choice waits for the next start.
+    if (finestra_.esiste && finestra_.esiste()) {
+      messaggiUtente_->MessaggioAvviso(Messaggio(dm_util::kUnita, "msg13", dm_util::kMsg13));
+      if (finestra_.chiudiSenzaConferma) finestra_.chiudiSenzaConferma();
+    }
+    return;
+  }
+  lingua_ = lingua;
+  iniLingua_.reset();
+  iniLingua_ = std::make_unique<TMemIniFileDERVO>(FileLingua(lingua));
+}
+
+void CatalogoMessaggi::PreparaMessaggi(Componente* modulo) {
+  using namespace dm_util;
+  const std::pair<const char*, std::string_view> messages[] = {
+      {"msg01", kMsg01}, {"msg02", kMsg02}, {"msg03", kMsg03}, {"msg04", kMsg04},
+      {"msg05", kMsg05}, {"msg07", kMsg07}, {"msg08", kMsg08}, {"msg09", kMsg09},
+      {"msg10", kMsg10}, {"msg11", kMsg11}, {"msg12", kMsg12}, {"msg13", kMsg13},
+  };
+  for (const auto& [id, def] : messages) Messaggio(kUnita, id, def);
+  if (modulo) TraduciForm(*modulo);
+}
+
+std::string CatalogoMessaggi::CodificaTestoIni(std::string_view s) {
+  std::string quoted;
+  if (text::Trim(s).size() != s.size()) {
+    quoted.reserve(s.size() + 2);
+    quoted += '"';
+    quoted += s;
+    quoted += '"';
+    s = quoted;
+  }
+  std::string out;
+  out.reserve(s.size() + 8);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '\r') {
+      out += "\\n";
+      if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string CatalogoMessaggi::DecodificaTestoIni(std::string_view s) {
+  if (!s.empty() && s.front() == '"' && s.back() == '"') s = s.size() == 1 ? std::string_view() : s.substr(1, s.size() - 2);
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+      out += "\r\n";
+      ++i;
+    } else if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 't') {
+      out += '\t';
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+void CatalogoMessaggi::Chiudi() {
+  auto store = std::move(iniLingua_);
+  if (!store || !Cattura() || !store->Modificato()) return;
+  // A developer's build may not have the folder yet.
+  std::error_code ec;
+  std::filesystem::create_directories(CartellaLingue(), ec);
+  store->UpdateFile();
+}
+
+}  // namespace tessar

@@ -1,0 +1,281 @@
+#include "core/portal/portal_client.h"
+
+#include <cstdio>
+#include <fstream>
+#include <utility>
+
+#include "core/portal/soap_client.h"
+#include "core/util/error.h"
+#include "core/util/helpers.h"
+#include "core/util/text.h"
+
+namespace tessar {
+
+namespace portal {
+
+namespace {
+
+constexpr std::string_view FormUnit = "TESSARfmMain";
+
+std::string Message(Messaggi& messaggi, std::string_view id, std::string_view def,
+                    const std::vector<std::string>& args) {
+  return text::Formatta(messaggi.Messaggio(ServiceUnit, id, def), args);
+}
+
+bool IsContinuation(std::string_view s, std::size_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+  if (i >= s.size()) return false;
+  const auto c = static_cast<unsigned char>(s[i]);
+  return c >= low && c <= high;
+}
+
+// Bytes of the character starting at i: a whole valid UTF-8 sequence, or one
+// byte for ASCII and for anything that is not valid UTF-8.
+std::size_t CharacterLength(std::string_view s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0xC2 || c > 0xF4) return 1;
+  if (c <= 0xDF) return IsContinuation(s, i + 1) ? 2 : 1;
+  if (c <= 0xEF) {
+    const unsigned char low = c == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char high = c == 0xED ? 0x9F : 0xBF;
+    return IsContinuation(s, i + 1, low, high) && IsContinuation(s, i + 2) ? 3 : 1;
+  }
+  const unsigned char low = c == 0xF0 ? 0x90 : 0x80;
+  const unsigned char high = c == 0xF4 ? 0x8F : 0xBF;
+  return IsContinuation(s, i + 1, low, high) && IsContinuation(s, i + 2) && IsContinuation(s, i + 3) ? 4 : 1;
+}
+
+// Size of the text once every line break is CR LF and the last line has one.
+std::size_t JoinedSize(std::string_view s) {
+  std::size_t size = s.size();
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\n') {
+      ++size;
+    } else if (s[i] == '\r') {
+      if (i + 1 < s.size() && s[i + 1] == '\n') {
+        ++i;
+      } else {
+        ++size;
+      }
+    }
+  }
+  if (!s.empty() && s.back() != '\n' && s.back() != '\r') size += 2;
+  return size;
+}
+
+void AppendCdata(std::string& out, std::string_view payload) {
+  static constexpr std::string_view End = "]]>";
+  out += "<![CDATA[";
+  std::size_t from = 0;
+  for (auto at = payload.find(End); at != std::string_view::npos; at = payload.find(End, from)) {
+    // "]]" closes one section, ">" opens the next.
+    out.append(payload.substr(from, at + 2 - from));
+    out += "]]><![CDATA[";
+    from = at + 2;
+  }
+  out.append(payload.substr(from));
+  out += "]]>";
+}
+
+}  // namespace
+
+std::string PreparePayload(std::string_view in, std::vector<RemovedCharacter>& removed) {
+  std::string out;
+  out.reserve(JoinedSize(in));
+  std::size_t position = 1;
+  bool lineOpen = false;
+  std::size_t i = 0;
+  while (i < in.size()) {
+    const auto c = static_cast<unsigned char>(in[i]);
+    if (c == '\r' || c == '\n') {
+      out += "\r\n";
+      position += 2;
+      i += (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ? 2 : 1;
+      lineOpen = false;
+      continue;
+    }
+    lineOpen = true;
+    if (c < 32) {
+      removed.push_back({c, position});
+      ++i;
+      continue;
+    }
+    const std::size_t length = CharacterLength(in, i);
+    out.append(in.substr(i, length));
+    i += length;
+    ++position;
+  }
+  if (lineOpen) out += "\r\n";
+  return out;
+}
+
+std::string CdataBlock(std::string_view payload) {
+  std::string out;
+  out.reserve(payload.size() + 12);
+  AppendCdata(out, payload);
+  return out;
+}
+
+std::string JoinLinesCrLf(std::string_view s) {
+  std::string out;
+  out.reserve(JoinedSize(s));
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' || s[i] == '\n') {
+      out += "\r\n";
+      if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  if (!s.empty() && s.back() != '\n' && s.back() != '\r') out += "\r\n";
+  return out;
+}
+
+std::string MaskPassword(std::string_view request, std::size_t maskLength) {
+  static constexpr std::string_view Open = "<m_Password>";
+  static constexpr std::string_view Close = "</m_Password>";
+  const auto open = request.find(Open);
+  if (open == std::string_view::npos) return std::string(request);
+  const auto from = open + Open.size();
+  const auto close = request.find(Close, from);
+  if (close == std::string_view::npos) return std::string(request);
+  std::string out;
+  out.reserve(request.size() + maskLength);
+  out.append(request.substr(0, from));
+  out.append(maskLength, '*');
+  out.append(request.substr(close));
+  return out;
+}
+
+void SaveXmlLayout(const std::string& path, std::string_view xml, Messaggi& messaggi) {
+  std::vector<std::string> lines;
+  IndentaXml(xml, lines, "\t");
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (const std::string& line : lines) {
+    if (!out) break;
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    out.write("\r\n", 2);
+  }
+  out.close();
+  if (!out) {
+    throw Errore(Message(messaggi, "msg11", "impossibile scrivere il file \"%s\".", {path}));
+  }
+}
+
+}  // namespace portal
+
+PortalClient::PortalClient(const RunSettings& settings, RunLog& log, Messaggi& messaggi,
+                           portal::InternetErrorDialog* errorDialog)
+    : settings_(settings), log_(log), messaggi_(messaggi), errorDialog_(errorDialog) {}
+
+namespace {
+
+std::string ReadWholeFile(const std::string& path, Messaggi& messaggi) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes;
+  if (in) {
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size >= 0) {
+      bytes.resize(static_cast<std::size_t>(size));
+      in.read(bytes.data(), size);
+    }
+  }
+  if (!in) {
+    throw Errore(text::Formatta(
+        messaggi.Messaggio(portal::ServiceUnit, "msg10", "impossibile leggere il file \"%s\"."), {path}));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+portal::HttpOptions PortalClient::TransportOptions() {
+  portal::HttpOptions options;
+  if (settings_.proxyEnabled) {
+    options.proxy = settings_.proxyText.empty()
+                        ? settings_.proxyAddress + ":" + std::to_string(settings_.proxyPort)
+                        : settings_.proxyText;
+    options.proxyUserName = settings_.proxyUserName;
+    options.proxyPassword = settings_.proxyPassword;
+  }
+  options.beforePost = [this](CURL* handle) { BeforePostHook(handle); };
+  options.errorDialog = errorDialog_;
+  return options;
+}
+
+bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string& sendName) {
+  struct PayloadRelease {
+    std::string& payload;
+    ~PayloadRelease() { std::string().swap(payload); }
+  } release{payload_};
+
+  {
+    std::vector<portal::RemovedCharacter> removed;
+    payload_ = portal::PreparePayload(ReadWholeFile(fullPath, messaggi_), removed);
+    if (!removed.empty()) {
+      const std::string format = messaggi_.Messaggio(
+          portal::FormUnit, "msg14",
+          "eliminato carattere non valido (%d) da posizione %d del file in trasmissione.");
+      for (const auto& r : removed) {
+        log_.LogLine(text::Formatta(format, {std::to_string(r.code), std::to_string(r.position)}), false);
+      }
+    }
+  }
+  log_.LogLine(messaggi_.Messaggio(portal::FormUnit, "msg07", "esecuzione chiamata webservice ..."), true);
+
+  portal::SoapHooks hooks;
+  hooks.request = [this](std::string& request) { RequestHook(request); };
+  hooks.response = [this](const std::string& response) { ResponseHook(response); };
+  portal::usws_fwbterminalsWS service = portal::GetServiceInterface(
+      portal::ServiceEndpoint(settings_.url), transport_, TransportOptions(), std::move(hooks), messaggi_);
+  const std::string result = service.usws_fwbterminals_Run(
+      settings_.userName, settings_.password, settings_.environment, settings_.environment, settings_.procedure,
+      settings_.layout, settings_.plant, settings_.location, sendName, std::string(portal::PayloadPlaceholder));
+
+  if (text::EqualsIgnoreCase(result, "true")) {
+    log_.LogLine(messaggi_.Messaggio(portal::FormUnit, "msg08", "chiamata eseguita con successo."), true);
+    return true;
+  }
+  log_.LogError(messaggi_.Messaggio(portal::FormUnit, "msg09", "chiamata fallita lato portale."));
+  return false;
+}
+
+void PortalClient::RequestHook(std::string& request) {
+  std::string text = portal::JoinLinesCrLf(request);
+  // Only the file element's placeholder: a setting holding the same text is
+  // sent as typed. Values are escaped, so "<file>" cannot come from them.
+  const std::string marker = "<file>" + std::string(portal::PayloadPlaceholder);
+  const auto at = text.rfind(marker);
+  if (at == std::string::npos) {
+    throw Errore(text::Formatta(
+        messaggi_.Messaggio(portal::ServiceUnit, "msg12", "richiesta senza il segnaposto del file: %s"),
+        {std::string(portal::PayloadPlaceholder)}));
+  }
+  const auto from = at + 6;
+  std::string sent;
+  sent.reserve(text.size() + payload_.size() + 64);
+  sent.append(text, 0, from);
+  portal::AppendCdata(sent, payload_);
+  sent.append(text, from + portal::PayloadPlaceholder.size());
+  std::string().swap(text);
+  // The payload now lives in the request; it is not needed twice.
+  std::string().swap(payload_);
+  request = std::move(sent);
+
+  portal::SaveXmlLayout(settings_.logFolder + std::string(portal::LastRequestFile),
+                        portal::MaskPassword(request, text::Utf8Length(settings_.password)), messaggi_);
+}
+
+void PortalClient::ResponseHook(const std::string& response) {
+  portal::SaveXmlLayout(settings_.logFolder + std::string(portal::LastResponseFile),
+                        portal::JoinLinesCrLf(response), messaggi_);
+}
+
+void PortalClient::BeforePostHook(CURL* handle) {
+  if (!settings_.bypassCertCheck) return;
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+}
+
+}  // namespace tessar

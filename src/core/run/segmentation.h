@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/conversion/conversion_settings.h"
+#include "core/i18n/messaggi.h"
+#include "core/run/run_log.h"
+#include "core/run/run_settings.h"
+#include "core/util/file_writer.h"
+
+namespace tessar {
+
+// runTimestamp + "!" + n with at least five digits + "!" + programName.
+std::string QueueFileName(const std::string& runTimestamp, int32_t n, const std::string& programName);
+
+// Name under which segment n is written until it is complete. It holds no
+// QueueSeparator, so the delivery's listing never takes a half-written file.
+std::string QueueTempFileName(const std::string& runTimestamp, int32_t n);
+
+struct SegmentationHooks {
+  WriteFunction write;  // replaces write(2) for the queue files
+};
+
+// Cuts the transactions file (settings.inputFolder + inputFileName) into
+// queue files of at most maxSegmentSizeKb * 1024 bytes in settings.queueFolder,
+// each line followed by CR LF and converted first when conversion is given
+// (refused lines are logged and left out), then moves the transactions file
+// into settings.backupOrigFolder. A missing or empty transactions file: nothing.
+//
+// Every queue file is written under QueueTempFileName, flushed to the device
+// and only then renamed to its final name, and the transactions file is moved
+// only after the last rename: however the process ends, no half-written file
+// stands under a final name and no line is lost. Raises Errore on any input or
+// output failure (the files of the failed segment removed, the transactions
+// file left in place) and, with msg12, when the final move fails.
+void SegmentInputFile(const RunSettings& settings, const ConversionSettings* conversion,
+                      const std::string& programName, RunLog& log, Messaggi& messaggi);
+void SegmentInputFile(const RunSettings& settings, const ConversionSettings* conversion,
+                      const std::string& programName, RunLog& log, Messaggi& messaggi,
+                      const SegmentationHooks& hooks);
+
+}  // namespace tessar

@@ -1,0 +1,72 @@
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tessar {
+
+// Replaces write(2) for the files a FileWriter writes; tests inject failures
+// (a full disk, an I/O error) through it. Same contract as write(2).
+using WriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
+
+// Buffered writer of one file through write(2), for files of any size in
+// constant memory. Failures raise Errore naming displayName and the system error.
+class FileWriter {
+ public:
+  explicit FileWriter(std::size_t bufferSize = std::size_t{1} << 20, WriteFunction write = {});
+  ~FileWriter();  // closes without flushing
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+
+  // Creates path, replacing any file of that name. displayName is the name
+  // used in error messages (empty: path).
+  void Create(const std::string& path, std::string displayName = {});
+  bool IsOpen() const { return fd_ >= 0; }
+
+  void Write(std::string_view data) {
+    if (data.size() <= capacity_ - used_) {
+      std::memcpy(buffer_.get() + used_, data.data(), data.size());
+      used_ += data.size();
+    } else {
+      WriteSlow(data);
+    }
+  }
+  // Room for n bytes at the end of the buffer (n at most BufferSize());
+  // Commit(n) then adds them to the file.
+  char* Reserve(std::size_t n) {
+    if (n > capacity_ - used_) Flush();
+    return buffer_.get() + used_;
+  }
+  void Commit(std::size_t n) { used_ += n; }
+
+  void Flush();
+  // Flushes, forces the data to the storage device and closes.
+  void Close(bool sync);
+  // Closes without flushing and deletes the file (after a failure).
+  void Discard() noexcept;
+
+  // Bytes written to the file so far, buffered ones included.
+  long long Size() const { return flushed_ + static_cast<long long>(used_); }
+  std::size_t BufferSize() const { return capacity_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  void WriteSlow(std::string_view data);
+  void WriteAll(const char* data, std::size_t size);
+
+  WriteFunction write_;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  long long flushed_ = 0;
+  int fd_ = -1;
+  std::string path_;
+  std::string displayName_;
+};
+
+}  // namespace tessar

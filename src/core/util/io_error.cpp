@@ -1,0 +1,23 @@
+#include "core/util/io_error.h"
+
+#include <cstring>
+
+namespace tessar {
+
+std::string TestoErroreSistema(int errnum) {
+  char buffer[256];
+  // GNU strerror_r may return a static text instead of filling the buffer.
+  const char* text = strerror_r(errnum, buffer, sizeof buffer);
+  return std::string(text) + " (errno=" + std::to_string(errnum) + ")";
+}
+
+Errore ErroreFile(std::string_view what, std::string_view path, int errnum) {
+  std::string message(what);
+  message += " \"";
+  message += path;
+  message += "\": ";
+  message += TestoErroreSistema(errnum);
+  return Errore(message);
+}
+
+}  // namespace tessar

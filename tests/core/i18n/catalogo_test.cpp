@@ -1,0 +1,255 @@
+#include "core/i18n/catalogo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "core/settings/registro.h"
+#include "core/ui/user_messages.h"
+#include "support/temp_dir.h"
+
+namespace tessar {
+namespace {
+
+constexpr const char* kChiave = "\\SOFTWARE\\Vestrando\\tessar\\{default}";
+
+class MessaggiRegistrati : public MessaggiUtente {
+ public:
+  int MostraMessaggio(const std::string&, const std::string& text, int flags) override {
+    shown.emplace_back(text, flags);
+    return IDOK;
+  }
+  std::vector<std::pair<std::string, int>> shown;
+};
+
+class CatalogoTest : public testing::TempDirTest {
+ protected:
+  CatalogoTest() : registro(tmp.str("registry")) { std::filesystem::create_directories(tmp.path() / "bin"); }
+
+  std::unique_ptr<CatalogoMessaggi> Nuovo(bool capture = false) {
+    return std::make_unique<CatalogoMessaggi>(
+        tmp.str("bin", true), capture,
+        [this]() -> Registro& {
+          registro.OpenKey(kChiave, true);
+          return registro;
+        },
+        messaggi);
+  }
+  std::string Lingua(const std::string& name, const std::string& content) {
+    return tmp.write("lng/" + name + ".ini", content);
+  }
+  std::string Salvata() {
+    registro.OpenKey(kChiave, true);
+    return registro.ReadString("localization", "language", "<none>");
+  }
+
+  Registro registro;
+  MessaggiRegistrati messaggi;
+};
+
+struct EscapeCase {
+  const char* plain;
+  const char* stored;
+};
+
+TEST(CodificaTestoIni, EscapesBlanksLineBreaksAndTabs) {
+  const EscapeCase cases[] = {
+      {"Benvenuto", "Benvenuto"},
+      {"  Benvenuto  ", "\"  Benvenuto  \""},
+      {"a\r\nb", "a\\nb"},
+      {"a\rb\nc", "a\\nb\\nc"},
+      {"col1\tcol2", "col1\\tcol2"},
+      {"\tx", "\"\\tx\""},
+      {"", ""},
+      {"C:\\temp", "C:\\temp"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CatalogoMessaggi::CodificaTestoIni(c.plain), c.stored) << c.plain;
+}
+
+TEST(DecodificaTestoIni, UndoesQuotesAndEscapes) {
+  const EscapeCase cases[] = {
+      {"  Benvenuto  ", "\"  Benvenuto  \""},
+      {"a\r\nb\tc", "a\\nb\\tc"},
+      {"", "\""},
+      {"", "\"\""},
+      {"\"x", "\"x"},
+      {"C:\\dir\\x", "C:\\dir\\x"},
+      {"C:\temp", "C:\\temp"},  // "\\t" inside a stored path reads as a TAB
+      {"\\\r\n", "\\\\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CatalogoMessaggi::DecodificaTestoIni(c.stored), c.plain) << c.stored;
+  for (const char* text : {"  a b  ", "l1\r\nl2", "t\tt", "\"half"})
+    EXPECT_EQ(CatalogoMessaggi::DecodificaTestoIni(CatalogoMessaggi::CodificaTestoIni(text)), text);
+}
+
+struct LookupCase {
+  const char* unit;
+  const char* id;
+  const char* expected;
+};
+
+TEST_F(CatalogoTest, LookupsTranslateOrFallBack) {
+  Lingua("English",
+         "[MESSAGES]\r\n"
+         "DM_UTIL.MSG09=Another instance is running.\r\n"
+         "app.titolo=\"  Welcome  \"\r\n"
+         "app.lines=one\\ntwo\\tend\r\n"
+         "app.empty=\r\n"
+         "app.quotes=\"\"\r\n");
+  auto cat = Nuovo();
+  EXPECT_EQ(cat->Messaggio("dm_util", "msg09", "x"), "");  // no language active
+  cat->ImpostaLingua("English");
+  const LookupCase cases[] = {
+      {"dm_util", "msg09", "Another instance is running."},
+      {"app", "titolo", "  Welcome  "},
+      {"app", "lines", "one\r\ntwo\tend"},
+      {"app", "empty", "default"},
+      {"app", "quotes", "default"},
+      {"app", "missing", "default"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cat->Messaggio(c.unit, c.id, "default"), c.expected) << c.id;
+  EXPECT_EQ(cat->LeggiTesto("other", "app", "titolo", false, "d"), "d");
+}
+
+TEST_F(CatalogoTest, Windows1252LanguageFile) {
+  Lingua("Deutsch", "[messages]\r\napp.titolo=Gr\xfc\xdf" "e\r\n");
+  auto cat = Nuovo();
+  cat->ImpostaLingua("Deutsch");
+  EXPECT_EQ(cat->Messaggio("app", "titolo", ""), "Grüße");
+}
+
+TEST_F(CatalogoTest, LanguageList) {
+  Lingua("English", "");
+  Lingua("Deutsch", "");
+  tmp.write("lng/readme.txt", "");
+  std::filesystem::create_directories(tmp.path() / "lng/old.ini");
+  auto cat = Nuovo();
+  auto list = cat->ElencoLingue();
+  std::sort(list.begin(), list.end());
+  EXPECT_EQ(list, (std::vector<std::string>{"Deutsch", "English"}));
+
+  auto capture = Nuovo(true);
+  list = capture->ElencoLingue();
+  std::sort(list.begin(), list.end());
+  EXPECT_EQ(list, (std::vector<std::string>{"Deutsch", "English", "Italiano"}));
+
+  Lingua("ITALIANO", "");
+  auto again = Nuovo(true);
+  EXPECT_EQ(std::count(again->ElencoLingue().begin(), again->ElencoLingue().end(), "Italiano"), 0);
+}
+
+TEST_F(CatalogoTest, MissingLanguageFolder) {
+  auto cat = Nuovo();
+  EXPECT_TRUE(cat->ElencoLingue().empty());
+  EXPECT_EQ(cat->LinguaSalvata(), "Italiano");
+  EXPECT_EQ(Nuovo(true)->ElencoLingue(), std::vector<std::string>{"Italiano"});
+}
+
+struct SalvataCase {
+  const char* saved;
+  const char* expected;
+};
+
+TEST_F(CatalogoTest, SavedLanguageMustMatchAFileExactly) {
+  Lingua("English", "");
+  const SalvataCase cases[] = {{"English", "English"}, {"english", "Italiano"}, {"Klingon", "Italiano"}};
+  for (const auto& c : cases) {
+    registro.OpenKey(kChiave, true);
+    registro.WriteString("localization", "language", c.saved);
+    EXPECT_EQ(Nuovo()->LinguaSalvata(), c.expected) << c.saved;
+  }
+}
+
+TEST_F(CatalogoTest, FirstActivationOpensTheFileAndSavesTheChoice) {
+  Lingua("English", "[messages]\r\napp.titolo=Title\r\n");
+  auto cat = Nuovo();
+  cat->ImpostaLingua("English");
+  EXPECT_EQ(cat->Lingua(), "English");
+  EXPECT_EQ(Salvata(), "English");
+  ASSERT_NE(cat->IniLingua(), nullptr);
+  EXPECT_EQ(cat->IniLingua()->FileName(), tmp.str("lng/English.ini"));
+
+  // The same language again writes nothing.
+  registro.OpenKey(kChiave, true);
+  registro.DeleteKey("localization", "language");
+  cat->ImpostaLingua("English");
+  EXPECT_EQ(Salvata(), "<none>");
+}
+
+TEST_F(CatalogoTest, ChangeWhileRunningClosesTheMainWindow) {
+  auto cat = Nuovo();
+  cat->ImpostaLingua("Italiano");
+  int closed = 0;
+  bool exists = true;
+  cat->ImpostaFinestraPrincipale({[&] { return exists; }, [&] { ++closed; }});
+  cat->ImpostaLingua("English");
+  EXPECT_EQ(Salvata(), "English");
+  ASSERT_EQ(messaggi.shown.size(), 1u);
+  EXPECT_EQ(messaggi.shown[0].first,
+            "E' stata cambiata la lingua dell'applicazione.\r\n"
+            "Il programma verrà chiuso per attivare la nuova configurazione.");
+  EXPECT_EQ(messaggi.shown[0].second, MessaggiUtente::MB_ICONWARNING);
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(cat->Lingua(), "Italiano");
+
+  exists = false;
+  cat->ImpostaLingua("Deutsch");
+  EXPECT_EQ(Salvata(), "Deutsch");
+  EXPECT_EQ(messaggi.shown.size(), 1u);
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(cat->Lingua(), "Italiano");
+}
+
+TEST_F(CatalogoTest, CaptureModeWritesTheItalianTemplate) {
+  const std::string file = tmp.str("lng/Italiano.ini");
+  {
+    auto cat = Nuovo(true);
+    cat->ImpostaLingua("Italiano");
+    EXPECT_EQ(cat->Messaggio("app", "titolo", "  Titolo\r\nriga  "), "  Titolo\r\nriga  ");
+    cat->PreparaMessaggi();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    cat->Chiudi();
+  }
+  const std::string text = tmp.read("lng/Italiano.ini");
+  EXPECT_NE(text.find("[messages]\r\napp.titolo=\"  Titolo\\nriga  \"\r\n"), std::string::npos) << text;
+  for (const char* id : {"msg01", "msg02", "msg03", "msg04", "msg05", "msg07", "msg08", "msg09", "msg10", "msg11",
+                         "msg12", "msg13"})
+    EXPECT_NE(text.find(std::string("dm_util.") + id + "="), std::string::npos) << id;
+  EXPECT_EQ(text.find("dm_util.msg06"), std::string::npos);
+  EXPECT_NE(text.find("dm_util.msg02=[ListaDirectory]\\npercorso\\n%s\\nnon trovato o non valido."), std::string::npos);
+
+  // A second run that records nothing new leaves the file untouched.
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), past, 0), 0);
+  {
+    auto cat = Nuovo(true);
+    cat->ImpostaLingua("Italiano");
+    cat->Messaggio("app", "titolo", "  Titolo\r\nriga  ");
+    cat->PreparaMessaggi();
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+}
+
+TEST_F(CatalogoTest, CaptureOnlyWithItalianAndCaptureMode) {
+  Lingua("English", "[messages]\r\n");
+  Lingua("Italiano", "[messages]\r\n");
+  const std::pair<bool, const char*> cases[] = {{true, "English"}, {false, "Italiano"}};
+  for (const auto& [capture, language] : cases) {
+    {
+      auto cat = Nuovo(capture);
+      cat->ImpostaLingua(language);
+      cat->Messaggio("app", "nuovo", "testo");
+      EXPECT_FALSE(cat->IniLingua()->Modificato()) << language;
+    }
+    EXPECT_EQ(tmp.read(std::string("lng/") + language + ".ini"), "[messages]\r\n") << language;
+  }
+}
+
+}  // namespace
+}  // namespace tessar

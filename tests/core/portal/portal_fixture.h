@@ -1,0 +1,90 @@
+#pragma once
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/i18n/messaggi.h"
+#include "core/portal/portal_client.h"
+#include "core/run/run_log.h"
+#include "core/run/run_settings.h"
+#include "support/portal_sim.h"
+#include "support/temp_dir.h"
+
+namespace tessar::testing {
+
+// A client with the settings of a run whose save folder is a temporary one.
+class PortalTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    // A proxy configured around the test run must not come between the
+    // client and the loopback peers.
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
+                             "NO_PROXY"}) {
+      unsetenv(name);
+    }
+    settings.userName = "mario";
+    settings.password = "segreto";
+    settings.environment = "AMB01";
+    settings.procedure = "TES";
+    settings.layout = "TRK01";
+    settings.plant = "IMP01";
+    settings.location = "POSTAZIONE-1";
+    settings.saveFolder = tmp.str("save", true);
+    settings.logFolder = tmp.str("save/logs", true);
+    settings.queueFolder = tmp.str("save/queue", true);
+    std::filesystem::create_directories(settings.logFolder);
+    std::filesystem::create_directories(settings.queueFolder);
+  }
+
+  // Writes a queue file and sends it with a fresh client.
+  bool Send(const PortalSim& sim, const std::string& bytes, const std::string& sendName = "TESSAR+1",
+            portal::InternetErrorDialog* dialog = nullptr) {
+    settings.url = sim.Url();
+    return SendTo(bytes, sendName, dialog);
+  }
+  bool SendTo(const std::string& bytes, const std::string& sendName = "TESSAR+1",
+              portal::InternetErrorDialog* dialog = nullptr) {
+    const std::string path = tmp.write("save/queue/20251211140509357!00001!TESSAR", bytes);
+    PortalClient client(settings, log, messaggi, dialog);
+    return client.SendQueueFile(path, sendName);
+  }
+  // The message of the Errore a send raises; empty when none.
+  std::string SendError(const PortalSim& sim, const std::string& bytes = "riga\r\n") {
+    try {
+      Send(sim, bytes);
+    } catch (const Errore& e) {
+      return e.what();
+    }
+    return {};
+  }
+
+  bool LogFileExists(const std::string& name) const { return std::filesystem::exists(settings.logFolder + name); }
+  std::string LogFile(const std::string& name) const { return ReadFile(settings.logFolder + name); }
+
+  // Log lines with the timestamp prefix taken away; "TS " marks the ones that had it.
+  std::vector<std::string> Lines() const {
+    static const std::regex prefix(R"(^\d\d/\d\d/\d{4};\d\d:\d\d:\d\d\.\d{3} : )");
+    std::vector<std::string> out;
+    for (const auto& line : log.Lines()) {
+      std::smatch m;
+      out.push_back(std::regex_search(line, m, prefix) ? "TS " + m.suffix().str() : line);
+    }
+    return out;
+  }
+
+  RunSettings settings;
+  MessaggiPredefiniti messaggi;
+  RunLog log{messaggi};
+};
+
+inline const std::string Msg07 = "TS esecuzione chiamata webservice ...";
+inline const std::string Msg08 = "TS chiamata eseguita con successo.";
+inline const std::string Msg09 = "TS ERRORE: chiamata fallita lato portale.";
+
+inline std::string Msg14(int code, int position) {
+  return "eliminato carattere non valido (" + std::to_string(code) + ") da posizione " + std::to_string(position) +
+         " del file in trasmissione.";
+}
+
+}  // namespace tessar::testing

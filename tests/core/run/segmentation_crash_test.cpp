@@ -1,0 +1,164 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <random>
+#include <thread>
+
+#include "core/run/segmentation.h"
+#include "segmentation_support.h"
+
+// Segmentation killed at many moments: afterwards every line of the
+// transactions file is still in it or in a complete queue file, and no file
+// under a final name is partial.
+namespace tessar {
+namespace {
+
+using testing::ExpectedLines;
+using testing::ExpectedSegments;
+using testing::SegmentationFolders;
+
+// A fresh folder in memory when the system has one: the property holds for
+// process kills whatever the medium, and hundreds of queue files synced to a
+// disk would make the test slow.
+class MemoryTempDir {
+ public:
+  MemoryTempDir() {
+    std::error_code ec;
+    std::string templ = std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
+                            ? "/dev/shm/tessar-test-XXXXXX"
+                            : (std::filesystem::temp_directory_path() / "tessar-test-XXXXXX").string();
+    if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = templ;
+  }
+  ~MemoryTempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Numbered lines of varied length, CR LF or LF, so that a misplaced or lost
+// line shows.
+std::string VariedInput(std::size_t bytes, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string s;
+  for (int i = 0; s.size() < bytes; ++i) {
+    s += std::to_string(i) + " " + std::string(random() % 120, static_cast<char>('a' + i % 26));
+    s += random() % 4 == 0 ? "\n" : "\r\n";
+  }
+  return s;
+}
+
+// Runs SegmentInputFile in a child process; killAt is called before each
+// write(2) of a queue file with the write's number and may kill the child.
+pid_t StartChild(const RunSettings& settings, int killAtWrite) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  int code = 0;
+  try {
+    MessaggiPredefiniti messaggi;
+    RunLog log(messaggi);
+    SegmentationHooks hooks;
+    int calls = 0;
+    hooks.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
+      if (++calls == killAtWrite) {
+        // Half of the bytes reach the file, then the process dies.
+        (void)!::write(fd, data, size / 2);
+        ::raise(SIGKILL);
+      }
+      return ::write(fd, data, size);
+    };
+    SegmentInputFile(settings, nullptr, "TESSAR", log, messaggi, hooks);
+  } catch (...) {
+    code = 3;
+  }
+  ::_exit(code);
+}
+
+void ExpectNothingLost(const SegmentationFolders& f, const std::string& input,
+                       const std::vector<std::string>& segments) {
+  testing::ExpectQueueConsistent(f, segments, true);
+  if (f.InputInPlace()) {
+    EXPECT_TRUE(testing::ReadFile(f.InputPath()) == input) << "the transactions file changed";
+  } else {
+    const auto backups = f.Names(f.settings.backupOrigFolder);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_TRUE(testing::ReadFile(f.settings.backupOrigFolder + backups[0]) == input);
+  }
+}
+
+TEST(SegmentationCrashTest, KilledDuringEachWrite) {
+  const std::string input = VariedInput(300 << 10, 7);
+  const auto segments = ExpectedSegments(ExpectedLines(input), 8);
+  ASSERT_GT(segments.size(), 30u);
+  for (int k = 1; k <= static_cast<int>(segments.size()) + 1; ++k) {
+    SCOPED_TRACE("killed at write " + std::to_string(k));
+    MemoryTempDir dir;
+    SegmentationFolders f(dir.path(), 8);
+    f.WriteInput(input);
+    const pid_t pid = StartChild(f.settings, k);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (k <= static_cast<int>(segments.size())) {
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(f.QueueFiles().size(), static_cast<std::size_t>(k - 1));
+      EXPECT_TRUE(f.InputInPlace());
+    } else {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      EXPECT_FALSE(f.InputInPlace());
+    }
+    ExpectNothingLost(f, input, segments);
+  }
+}
+
+TEST(SegmentationCrashTest, KilledAtRandomMoments) {
+  const std::string input = VariedInput(3 << 20, 11);
+  const auto segments = ExpectedSegments(ExpectedLines(input), 8);
+
+  // How long an uninterrupted run takes here, to spread the kills over it.
+  std::chrono::microseconds full;
+  {
+    MemoryTempDir dir;
+    SegmentationFolders f(dir.path(), 8);
+    f.WriteInput(input);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = StartChild(f.settings, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    full = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ExpectNothingLost(f, input, segments);
+    ASSERT_FALSE(f.InputInPlace());
+  }
+
+  std::mt19937 random(20251211);
+  int partial = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    MemoryTempDir dir;
+    SegmentationFolders f(dir.path(), 8);
+    f.WriteInput(input);
+    const auto delay = std::chrono::microseconds(random() % (full.count() * 11 / 10 + 1));
+    const pid_t pid = StartChild(f.settings, 0);
+    std::this_thread::sleep_for(delay);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ExpectNothingLost(f, input, segments);
+    const std::size_t done = f.QueueFiles().size();
+    if (done > 0 && done < segments.size()) ++partial;
+  }
+  RecordProperty("roundsKilledMidway", partial);
+}
+
+}  // namespace
+}  // namespace tessar

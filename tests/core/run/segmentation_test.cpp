@@ -1,0 +1,416 @@
+#include "core/run/segmentation.h"
+
+#include <poll.h>
+#include <sys/fanotify.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <regex>
+#include <thread>
+
+#include "core/util/error.h"
+#include "segmentation_support.h"
+
+namespace tessar {
+namespace {
+
+using testing::ExpectedLines;
+using testing::ExpectedSegments;
+using testing::SegmentationFolders;
+
+std::string Repeat(std::size_t n, char c) { return std::string(n, c); }
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+
+TEST(QueueFileNameTest, FiveDigitsAtLeast) {
+  EXPECT_EQ(QueueFileName("20251211140509357", 2, "TESSAR"), "20251211140509357!00002!TESSAR");
+  EXPECT_EQ(QueueFileName("20251211140509357", 0, "TESSAR"), "20251211140509357!00000!TESSAR");
+  EXPECT_EQ(QueueFileName("20251211140509357", 12, "TESSAR"), "20251211140509357!00012!TESSAR");
+  EXPECT_EQ(QueueFileName("20251211140509357", 123456, "TESSAR"), "20251211140509357!123456!TESSAR");
+  // The temporary name never matches the delivery's listing.
+  EXPECT_FALSE(CorrispondeMaschera(QueueTempFileName("20251211140509357", 3), "*!*!*.*"));
+}
+
+ConversionSettings Example1() {
+  ConversionSettings s;
+  s.Valid = true;
+  s.RequiredLength = 25;
+  s.BadgePosition = 1;
+  s.BadgeLength = 8;
+  s.YearPosition = 10;
+  s.MonthPosition = 12;
+  s.DayPosition = 14;
+  s.HourPosition = 16;
+  s.MinutePosition = 18;
+  s.DirectionPosition = 20;
+  s.EntryCharacter = "E";
+  s.ExitCharacter = "U";
+  s.CanteenPosition = 20;
+  s.CanteenSequence = "M";
+  s.ReasonPosition = 21;
+  s.ReasonLength = 2;
+  s.TerminalPosition = 23;
+  s.TerminalLength = 3;
+  return s;
+}
+
+struct SegmentCase {
+  const char* name;
+  std::string input;
+  int32_t kb;
+  std::map<int, std::string> files;  // segment number -> content
+};
+
+const std::string kLine510(510, 'a');
+const std::string kOverlong(1023, 'X');
+const std::string kHuge(3 << 20, 'H');  // longer than the reader's buffer
+
+const SegmentCase kSegmentCases[] = {
+    {"ThreeLinesOf10", CrLf({"0123456789", "abcdefghij", "ABCDEFGHIJ"}), 1,
+     {{0, CrLf({"0123456789", "abcdefghij", "ABCDEFGHIJ"})}}},
+    {"Exactly1024StaysInFirst", CrLf({kLine510, kLine510, kLine510}), 1,
+     {{0, CrLf({kLine510, kLine510})}, {1, CrLf({kLine510})}}},
+    {"Line1022FillsASegment", CrLf({Repeat(1022, 'b'), "z"}), 1, {{0, CrLf({Repeat(1022, 'b')})}, {1, "z\r\n"}}},
+    {"OverlongLinesSitAlone", CrLf({kOverlong, "ab", Repeat(3000, 'Y'), "cd"}), 1,
+     {{0, ""}, {1, CrLf({kOverlong})}, {2, "ab\r\n"}, {3, CrLf({Repeat(3000, 'Y')})}, {4, "cd\r\n"}}},
+    {"LineLongerThanReadBuffer", CrLf({"a", kHuge}) + "tail", 1, {{0, "a\r\n"}, {1, CrLf({kHuge})}, {2, "tail\r\n"}}},
+    {"LineLongerThanReadBufferAtEnd", kHuge, 2047, {{0, ""}, {1, CrLf({kHuge})}}},
+    {"LimitAboveReadBuffer", CrLf({"a", Repeat(5 << 20, 'J'), "b"}), 8000, {{0, CrLf({"a", Repeat(5 << 20, 'J'), "b"})}}},
+    {"LfOnly", "ab\ncd\n", 1, {{0, "ab\r\ncd\r\n"}}},
+    {"LastLineWithoutEnd", "ab\r\ncd", 1, {{0, "ab\r\ncd\r\n"}}},
+    {"LoneCrDropped", "a\rb\r\nc\r", 1, {{0, "ab\r\nc\r\n"}}},
+    {"CtrlZEndsInput", "ab\r\ncd\x1a" "ef\r\n", 1, {{0, "ab\r\ncd\r\n"}}},
+    {"CtrlZFirst", "\x1a" "ab\r\n", 1, {}},
+    {"EmptyLines", "\r\n\n", 1, {{0, "\r\n\r\n"}}},
+    {"NulAndInvalidUtf8", std::string("a\0b\xff\xc3(\r\n\0\n", 10), 1,
+     {{0, std::string("a\0b\xff\xc3(\r\n\0\r\n", 11)}}},
+};
+
+class SegmentationTest : public testing::TempDirTest {
+ protected:
+  MessaggiPredefiniti messaggi;
+  RunLog log{messaggi};
+};
+
+TEST_F(SegmentationTest, Boundaries) {
+  for (const SegmentCase& c : kSegmentCases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    SegmentationFolders f(dir.path(), c.kb);
+    f.WriteInput(c.input);
+    log.Clear();
+    SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi);
+    EXPECT_EQ(f.QueueFiles(), c.files);
+    EXPECT_TRUE(f.OtherQueueNames().empty());
+    // The plain reading of the same input agrees.
+    const auto segments = ExpectedSegments(ExpectedLines(c.input), c.kb);
+    std::map<int, std::string> expected;
+    for (std::size_t i = 0; i < segments.size(); ++i) expected[static_cast<int>(i)] = segments[i];
+    EXPECT_TRUE(f.QueueFiles() == expected);
+
+    EXPECT_FALSE(f.InputInPlace());
+    const auto backups = f.Names(f.settings.backupOrigFolder);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_TRUE(std::regex_match(backups[0], std::regex(R"(\d{8}-\d{9}-timbrature\.txt)"))) << backups[0];
+    EXPECT_TRUE(testing::ReadFile(f.settings.backupOrigFolder + backups[0]) == c.input);
+
+    const auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\d\d/\d\d/\d{4};\d\d:\d\d:\d\d\.\d{3} : caricamento file in corso \.\.\.)")))
+        << lines[0];
+  }
+}
+
+// Random mixes of the bytes that matter, against the plain reading.
+TEST_F(SegmentationTest, RandomInputsAgreeWithThePlainReading) {
+  std::mt19937 random(20251211);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\n', '\0', '\xff', '\x1a'};
+  for (int round = 0; round < 40; ++round) {
+    std::string input;
+    const std::size_t size = random() % 6000;
+    for (std::size_t i = 0; i < size; ++i) {
+      // Ctrl-Z rarely, so that most inputs run to their end.
+      char c = alphabet[random() % sizeof alphabet];
+      if (c == '\x1a' && random() % 50 != 0) c = 'c';
+      input += c;
+    }
+    const int32_t kb = 1 + static_cast<int32_t>(random() % 3);
+    testing::TempDir dir;
+    SegmentationFolders f(dir.path(), kb);
+    f.WriteInput(input);
+    SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi);
+    const auto segments = input.empty() ? std::vector<std::string>{} : ExpectedSegments(ExpectedLines(input), kb);
+    std::map<int, std::string> expected;
+    for (std::size_t i = 0; i < segments.size(); ++i) expected[static_cast<int>(i)] = segments[i];
+    EXPECT_TRUE(f.QueueFiles() == expected) << "round " << round;
+  }
+}
+
+TEST_F(SegmentationTest, MissingOrEmptyInputDoesNothing) {
+  for (bool exists : {false, true}) {
+    testing::TempDir dir;
+    SegmentationFolders f(dir.path());
+    if (exists) f.WriteInput("");
+    log.Clear();
+    SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi);
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_TRUE(f.Names(f.settings.queueFolder).empty());
+    EXPECT_TRUE(f.Names(f.settings.backupOrigFolder).empty());
+    EXPECT_EQ(f.InputInPlace(), exists);
+  }
+}
+
+TEST_F(SegmentationTest, ConversionWritesRecordsAndLogsRefusals) {
+  SegmentationFolders f(tmp.path());
+  f.WriteInput(
+      "00012345 2403150730E12003\r\n"
+      "00012345 2403150730X12003\r\n"
+      "00012345 24031507\n"
+      "00012345 2403151300M00007");
+  const ConversionSettings conversion = Example1();
+  SegmentInputFile(f.settings, &conversion, "TESSAR", log, messaggi);
+  EXPECT_EQ(f.QueueFiles(), (std::map<int, std::string>{{0,
+                                                          "01 000000000012345 15/03/24 07:30 I 00003 12 P\r\n"
+                                                          "01 000000000012345 15/03/24 13:00 I 00007 00 M\r\n"}}));
+  const auto lines = log.Lines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_TRUE(lines[0].ends_with(" : conversione file in corso ...")) << lines[0];
+  EXPECT_EQ(lines[1], ">00012345 2403150730X12003");
+  EXPECT_EQ(lines[2], "carattere senso transazione (X) non ammesso.");
+  EXPECT_EQ(lines[3], ">00012345 24031507");
+  EXPECT_EQ(lines[4], "riga di transazione ha una lunghezza inferiore a quella richiesta (25).");
+  EXPECT_FALSE(f.InputInPlace());
+}
+
+TEST_F(SegmentationTest, ConvertedRecordsFillSegmentsOf48Bytes) {
+  SegmentationFolders f(tmp.path(), 1);
+  std::string input;
+  for (int i = 0; i < 22; ++i) input += "00012345 2403150730E12003\r\n";
+  f.WriteInput(input);
+  const ConversionSettings conversion = Example1();
+  SegmentInputFile(f.settings, &conversion, "TESSAR", log, messaggi);
+  const auto files = f.QueueFiles();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files.at(0).size(), 21u * 48);  // a 22nd record would make 1056 bytes
+  EXPECT_EQ(files.at(1), "01 000000000012345 15/03/24 07:30 I 00003 12 P\r\n");
+}
+
+TEST_F(SegmentationTest, EveryLineRefusedLeavesNoQueueFileButMovesTheInput) {
+  SegmentationFolders f(tmp.path());
+  f.WriteInput("short\r\n00012345 2403150730X12003\r\n");
+  const ConversionSettings conversion = Example1();
+  SegmentInputFile(f.settings, &conversion, "TESSAR", log, messaggi);
+  EXPECT_TRUE(f.Names(f.settings.queueFolder).empty());
+  EXPECT_FALSE(f.InputInPlace());
+  EXPECT_EQ(f.Names(f.settings.backupOrigFolder).size(), 1u);
+  EXPECT_EQ(log.Count(), 5u);
+}
+
+// Lines of 26 bytes (24 characters and CR LF), numbered.
+std::string NumberedLines(int count) {
+  std::string s;
+  char line[32];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line, "%08d 2403150730E1200\r\n", i);
+    s += line;
+  }
+  return s;
+}
+
+void ExpectFailureMessage(const std::function<void()>& run, const std::vector<std::string>& parts) {
+  try {
+    run();
+    ADD_FAILURE() << "no error";
+  } catch (const Errore& e) {
+    for (const std::string& part : parts) {
+      EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what() << " lacks " << part;
+    }
+  }
+}
+
+TEST_F(SegmentationTest, QueueFolderThatCannotBeWritten) {
+  SegmentationFolders f(tmp.path());
+  const std::string input = NumberedLines(100);
+  f.WriteInput(input);
+  testing::WriteFile(tmp.path() / "plainfile", "x");
+  f.settings.queueFolder = tmp.str("plainfile") + "/";
+  ExpectFailureMessage([&] { SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi); },
+                       {f.settings.queueFolder + QueueFileName(testing::kRunTimestamp, 0, "TESSAR"), "Not a directory"});
+  EXPECT_EQ(testing::ReadFile(f.InputPath()), input);
+  EXPECT_TRUE(f.Names(f.settings.backupOrigFolder).empty());
+}
+
+TEST_F(SegmentationTest, WriteFailureKeepsCompleteFilesAndTheInput) {
+  SegmentationFolders f(tmp.path(), 1);
+  const std::string input = NumberedLines(200);  // 5200 bytes: 6 segments
+  f.WriteInput(input);
+  const auto segments = ExpectedSegments(ExpectedLines(input), 1);
+  for (int failAt = 1; failAt <= 6; ++failAt) {
+    for (int err : {ENOSPC, EIO}) {
+      SCOPED_TRACE(failAt);
+      int calls = 0;
+      SegmentationHooks hooks;
+      hooks.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (++calls == failAt) {
+          errno = err;
+          return -1;
+        }
+        return ::write(fd, data, size);
+      };
+      ExpectFailureMessage(
+          [&] { SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi, hooks); },
+          {f.settings.queueFolder + QueueFileName(testing::kRunTimestamp, failAt - 1, "TESSAR"), std::strerror(err)});
+      EXPECT_EQ(f.QueueFiles().size(), static_cast<std::size_t>(failAt - 1));
+      testing::ExpectQueueConsistent(f, segments, false);
+      EXPECT_EQ(testing::ReadFile(f.InputPath()), input);
+      std::filesystem::remove_all(f.settings.queueFolder);
+      std::filesystem::create_directories(f.settings.queueFolder);
+    }
+  }
+}
+
+// A short write followed by a full disk, as write(2) reports it.
+TEST_F(SegmentationTest, ShortWriteThenFullDisk) {
+  SegmentationFolders f(tmp.path(), 1);
+  f.WriteInput(NumberedLines(100));
+  SegmentationHooks hooks;
+  hooks.write = [](int fd, const void* data, std::size_t size) -> ssize_t {
+    return size > 10 ? ::write(fd, data, 10) : (errno = ENOSPC, -1);
+  };
+  EXPECT_THROW(SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi, hooks), Errore);
+  EXPECT_TRUE(f.Names(f.settings.queueFolder).empty());
+  EXPECT_TRUE(f.InputInPlace());
+}
+
+// A real file system filling up while a queue file is written.
+class SmallTmpfs {
+ public:
+  explicit SmallTmpfs(const std::string& where) : where_(where) {
+    std::filesystem::create_directories(where);
+    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~SmallTmpfs() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string where_;
+  bool mounted_ = false;
+};
+
+TEST_F(SegmentationTest, DiskFullOnARealFileSystem) {
+  SegmentationFolders f(tmp.path(), 16);
+  SmallTmpfs full(tmp.str("small"));
+  if (!full.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  f.settings.queueFolder = tmp.str("small/queue", true);
+  std::filesystem::create_directories(f.settings.queueFolder);
+  const std::string input = NumberedLines(12000);  // 312000 bytes
+  f.WriteInput(input);
+  ExpectFailureMessage([&] { SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi); },
+                       {"No space left on device"});
+  EXPECT_FALSE(f.QueueFiles().empty());
+  testing::ExpectQueueConsistent(f, ExpectedSegments(ExpectedLines(input), 16), false);
+  EXPECT_EQ(testing::ReadFile(f.InputPath()), input);
+  EXPECT_TRUE(f.Names(f.settings.backupOrigFolder).empty());
+}
+
+// Reads of one file refused by the kernel (a fanotify permission listener),
+// while opening it still works.
+class DeniedReads {
+ public:
+  explicit DeniedReads(const std::string& path) {
+    fd_ = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+    if (fd_ < 0) return;
+    if (fanotify_mark(fd_, FAN_MARK_ADD, FAN_ACCESS_PERM, AT_FDCWD, path.c_str()) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+    listener_ = std::thread([this] {
+      alignas(fanotify_event_metadata) char buffer[4096];
+      while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        auto* m = reinterpret_cast<fanotify_event_metadata*>(buffer);
+        for (ssize_t left = n; FAN_EVENT_OK(m, left); m = FAN_EVENT_NEXT(m, left)) {
+          fanotify_response answer{m->fd, FAN_DENY};
+          (void)!::write(fd_, &answer, sizeof answer);
+          ::close(m->fd);
+        }
+      }
+    });
+  }
+  ~DeniedReads() {
+    stop_ = true;
+    if (listener_.joinable()) listener_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Active() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread listener_;
+};
+
+TEST_F(SegmentationTest, UnreadableTransactionsFile) {
+  SegmentationFolders f(tmp.path());
+  const std::string input = NumberedLines(100);
+  f.WriteInput(input);
+  {
+    DeniedReads denied(f.InputPath());
+    if (!denied.Active()) GTEST_SKIP() << "fanotify permission events not available";
+    ExpectFailureMessage([&] { SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi); },
+                         {"\"" + f.InputPath() + "\"", "Operation not permitted"});
+  }
+  EXPECT_TRUE(f.Names(f.settings.queueFolder).empty());
+  EXPECT_EQ(testing::ReadFile(f.InputPath()), input);
+}
+
+TEST_F(SegmentationTest, FailedMoveRaisesMsg12AfterAllQueueFiles) {
+  SegmentationFolders f(tmp.path(), 1);
+  const std::string input = NumberedLines(100);
+  f.WriteInput(input);
+  f.settings.backupOrigFolder = tmp.str("missing-folder", true);
+  try {
+    SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi);
+    FAIL() << "no error";
+  } catch (const Errore& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "non riuscito spostamento file \"" + f.InputPath() +
+                  "\". verificare che non sia aperto da un'altra applicazione e che l'utente corrente abbia i "
+                  "diritti di scrittura sul file.");
+  }
+  EXPECT_EQ(f.QueueFiles().size(), 3u);
+  testing::ExpectQueueConsistent(f, ExpectedSegments(ExpectedLines(input), 1), false);
+  EXPECT_EQ(testing::ReadFile(f.InputPath()), input);
+}
+
+TEST_F(SegmentationTest, MoveAcrossFileSystemsNeverReplaces) {
+  SmallTmpfs other(tmp.str("other"));
+  if (!other.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  SegmentationFolders f(tmp.path(), 1);
+  f.settings.backupOrigFolder = tmp.str("other", true);
+  const std::string input = NumberedLines(10);
+  f.WriteInput(input);
+  SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi);
+  EXPECT_FALSE(f.InputInPlace());
+  const auto names = f.Names(f.settings.backupOrigFolder);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(testing::ReadFile(f.settings.backupOrigFolder + names[0]), input);
+}
+
+}  // namespace
+}  // namespace tessar

@@ -1,0 +1,126 @@
+#include "core/app/dm_util.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "core/crypto/blowfish.h"
+#include "core/util/error.h"
+#include "support/temp_dir.h"
+
+namespace tessar {
+namespace {
+
+class MessaggiRegistrati : public MessaggiUtente {
+ public:
+  int MostraMessaggio(const std::string& caption, const std::string& text, int flags) override {
+    shown.push_back({caption, text, flags});
+    return IDOK;
+  }
+  struct Shown {
+    std::string caption, text;
+    int flags;
+  };
+  std::vector<Shown> shown;
+};
+
+class DmUtilTest : public testing::TempDirTest {
+ protected:
+  Tdm_util_::Opzioni Opzioni(std::vector<std::string> args = {}) {
+    Tdm_util_::Opzioni o;
+    o.argomenti = std::move(args);
+    o.cartellaApplicazione = tmp.str("bin");
+    o.impostaCartellaCorrente = false;
+    o.nomeEseguibile = "TESSAR.EXE";
+    o.radiceRegistro = tmp.str("registry");
+    o.modoSviluppo = false;
+    o.chiavePassword = ChiavePasswordPredefinita();
+    o.messaggiUtente = &messaggi;
+    return o;
+  }
+  MessaggiRegistrati messaggi;
+};
+
+TEST_F(DmUtilTest, StateFromTheCommandLine) {
+  Tdm_util_ dm(Opzioni({"/env=prova", "-action= Send ", "nosplash"}));
+  EXPECT_EQ(dm.NomeSocieta, "Vestrando");
+  EXPECT_EQ(dm.NomeProdotto, "tessar");
+  EXPECT_EQ(dm.Ambiente, "prova");
+  EXPECT_TRUE(dm.ModoBatch);
+  EXPECT_EQ(dm.Azione, "send");
+  EXPECT_EQ(dm.CartellaApplicazione, tmp.str("bin", true));
+  EXPECT_TRUE(dm.ParametroPresente("NOSPLASH"));
+  EXPECT_FALSE(dm.SwitchPresente("nosplash"));
+  EXPECT_EQ(dm.ValoreParametro("x", "ENV"), "prova");
+}
+
+TEST_F(DmUtilTest, DefaultsWithoutArguments) {
+  Tdm_util_ dm(Opzioni());
+  EXPECT_EQ(dm.Ambiente, "{default}");
+  EXPECT_FALSE(dm.ModoBatch);
+  EXPECT_EQ(dm.Azione, "");
+}
+
+TEST_F(DmUtilTest, KeyPaths) {
+  Tdm_util_ dm(Opzioni());
+  EXPECT_EQ(dm.PercorsoChiaveApplicazione(), "\\SOFTWARE\\Vestrando\\tessar\\{default}");
+  EXPECT_EQ(dm.PercorsoChiaveApplicazione("Acme", "", "test"), "\\SOFTWARE\\Acme\\tessar\\test");
+  EXPECT_EQ(dm.PercorsoChiaveLayout(), "\\SOFTWARE\\Vestrando\\tessar\\{default}\\[tessar.exe]");
+
+  dm.ChiaveApplicazione().WriteString("localization", "language", "English");
+  dm.ChiaveLayout().WriteString("", "FileVersion", "1.3.0.1000");
+  const std::string key = tmp.str("registry") + "/SOFTWARE/Vestrando/tessar/{default}";
+  EXPECT_TRUE(std::filesystem::exists(key + "/localization/.values"));
+  EXPECT_TRUE(std::filesystem::exists(key + "/[tessar.exe]/.values"));
+  EXPECT_EQ(dm.ChiaveApplicazione().ReadString("localization", "language", ""), "English");
+
+  EXPECT_FALSE(dm.ChiaveApplicazione("", "", "other", false).Aperta());
+  EXPECT_EQ(dm.RegistroUtente().ReadString("localization", "language", "Italiano"), "Italiano");
+}
+
+TEST_F(DmUtilTest, ShutdownWritesTheConfigurationBack) {
+  const std::string config = tmp.str("tessar.ini");
+  {
+    Tdm_util_ dm(Opzioni());
+    dm.IniConfigurazione = std::make_unique<TMemIniFileDERVO>(config);
+    dm.IniConfigurazione->WriteString("parameters", "url", "http://portal/");
+  }
+  EXPECT_EQ(tmp.read("tessar.ini"), "[parameters]\r\nurl=http://portal/\r\n\r\n");
+}
+
+TEST_F(DmUtilTest, FailedShutdownWriteRaisesFromChiudi) {
+  tmp.write("blocker", "x");
+  Tdm_util_ dm(Opzioni());
+  dm.IniConfigurazione = std::make_unique<TMemIniFileDERVO>(tmp.str("blocker/tessar.ini"));
+  dm.IniConfigurazione->WriteString("s", "k", "v");
+  EXPECT_THROW(dm.Chiudi(), Errore);
+  EXPECT_NO_THROW(dm.Chiudi());
+}
+
+TEST_F(DmUtilTest, ServicesAreReachable) {
+  Tdm_util_ dm(Opzioni());
+  dm.Utente().SetCaption("tessar");
+  dm.MessaggioAvviso("attenzione");
+  ASSERT_EQ(messaggi.shown.size(), 1u);
+  EXPECT_EQ(messaggi.shown[0].caption, "tessar");
+  EXPECT_EQ(messaggi.shown[0].flags, MessaggiUtente::MB_ICONWARNING);
+  EXPECT_TRUE(dm.Conferma("ok?", true));
+  EXPECT_EQ(dm.DecriptaPassword(dm.CriptaPassword("segreta")), "segreta");
+  EXPECT_THROW(dm.PercorsoShellWindows(3), Errore);
+  EXPECT_EQ(dm.Messaggio("dm_util", "msg09", "def"), "");  // no language active yet
+}
+
+TEST_F(DmUtilTest, ApplicationFolderBecomesCurrent) {
+  std::filesystem::create_directories(tmp.path() / "bin");
+  const auto old = std::filesystem::current_path();
+  auto o = Opzioni();
+  o.impostaCartellaCorrente = true;
+  {
+    Tdm_util_ dm(std::move(o));
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(tmp.path() / "bin"));
+  }
+  std::filesystem::current_path(old);
+}
+
+}  // namespace
+}  // namespace tessar

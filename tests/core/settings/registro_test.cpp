@@ -1,0 +1,190 @@
+#include "core/settings/registro.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "core/util/error.h"
+#include "support/temp_dir.h"
+
+namespace tessar {
+namespace {
+
+constexpr const char* kChiave = "\\SOFTWARE\\Vestrando\\tessar\\{default}";
+
+class RegistroTest : public testing::TempDirTest {
+ protected:
+  std::string Radice() const { return tmp.str("registry"); }
+};
+
+TEST_F(RegistroTest, KeyPathsAreFolders) {
+  Registro reg(Radice());
+  ASSERT_TRUE(reg.OpenKey(kChiave, true));
+  EXPECT_TRUE(std::filesystem::is_directory(Radice() + "/SOFTWARE/Vestrando/tessar/{default}"));
+  reg.WriteString("login\\ini", "filename", "/etc/tessar/a.ini");
+  EXPECT_TRUE(std::filesystem::exists(Radice() + "/SOFTWARE/Vestrando/tessar/{default}/login/ini/.values"));
+  struct stat st {};
+  ASSERT_EQ(::stat((Radice() + "/SOFTWARE/Vestrando/tessar/{default}/login/ini/.values").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(RegistroTest, MissingKeyWithoutCreationLeavesReadsAtDefaultsAndWritesRaise) {
+  Registro reg(Radice());
+  EXPECT_FALSE(reg.OpenKey(kChiave, false));
+  EXPECT_FALSE(reg.Aperta());
+  EXPECT_EQ(reg.ReadString("localization", "language", "Italiano"), "Italiano");
+  EXPECT_EQ(reg.ReadInteger("layout", "Left", 7), 7);
+  EXPECT_TRUE(reg.ValueNames("parameters").empty());
+  EXPECT_THROW(reg.WriteString("localization", "language", "English"), Errore);
+  EXPECT_THROW(reg.DeleteKey("localization", "language"), Errore);
+  EXPECT_THROW(reg.EraseSection("parameters"), Errore);
+  EXPECT_FALSE(std::filesystem::exists(Radice()));
+}
+
+TEST_F(RegistroTest, RootThatCannotBeMadeFailsTheOpening) {
+  tmp.write("blocker", "x");
+  Registro reg(tmp.str("blocker/registry"));
+  EXPECT_FALSE(reg.OpenKey(kChiave, true));
+  EXPECT_EQ(reg.ReadString("", "v", "d"), "d");
+  EXPECT_THROW(reg.WriteString("", "v", "x"), Errore);
+}
+
+TEST_F(RegistroTest, FailedOpeningClosesThePreviousKey) {
+  Registro reg(Radice());
+  ASSERT_TRUE(reg.OpenKey(kChiave, true));
+  reg.WriteString("", "v", "1");
+  EXPECT_FALSE(reg.OpenKey("\\SOFTWARE\\Other", false));
+  EXPECT_EQ(reg.ReadString("", "v", "none"), "none");
+}
+
+TEST_F(RegistroTest, ValuesSurviveAsWritten) {
+  const std::pair<std::string, std::string> values[] = {
+      {"language", "English"},
+      {"blanks", "  around  "},
+      {"lines", "one\r\ntwo\nthree"},
+      {"backslash", "C:\\dir\\x41\\"},
+      {"a=b", "c=d"},
+      {";semi", ";value"},
+      {"empty", ""},
+      {"utf8", "perché €"},
+  };
+  {
+    Registro reg(Radice());
+    ASSERT_TRUE(reg.OpenKey(kChiave, true));
+    for (const auto& [name, value] : values) reg.WriteString("parameters", name, value);
+  }
+  Registro reg(Radice());
+  ASSERT_TRUE(reg.OpenKey(kChiave, false));
+  for (const auto& [name, value] : values) EXPECT_EQ(reg.ReadString("parameters", name, "?"), value) << name;
+  std::vector<std::string> names;
+  for (const auto& v : values) names.push_back(v.first);
+  EXPECT_EQ(reg.ValueNames("parameters"), names);
+}
+
+TEST_F(RegistroTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
+  Registro reg(Radice());
+  ASSERT_TRUE(reg.OpenKey(kChiave, true));
+  reg.WriteString("Localization", "Language", "English");
+  reg.WriteString("LOCALIZATION", "LANGUAGE", "Deutsch");
+  EXPECT_EQ(reg.ValueNames("localization"), (std::vector<std::string>{"Language"}));
+  EXPECT_EQ(reg.ReadString("localization", "language", ""), "Deutsch");
+  Registro other(Radice());
+  ASSERT_TRUE(other.OpenKey("\\software\\VESTRANDO\\Tessar\\{DEFAULT}", false));
+  EXPECT_EQ(other.ReadString("Localization", "language", ""), "Deutsch");
+}
+
+TEST_F(RegistroTest, TypedValues) {
+  Registro reg(Radice());
+  ASSERT_TRUE(reg.OpenKey(kChiave, true));
+  reg.WriteInteger("layout", "Left", -15);
+  reg.WriteBool("layout", "Max", true);
+  reg.WriteString("layout", "Bad", "wide");
+  EXPECT_EQ(reg.ReadString("layout", "Left", ""), "-15");
+  EXPECT_EQ(reg.ReadInteger("layout", "Left", 0), -15);
+  EXPECT_EQ(reg.ReadString("layout", "Max", ""), "1");
+  EXPECT_TRUE(reg.ReadBool("layout", "Max", false));
+  EXPECT_EQ(reg.ReadInteger("layout", "Bad", 3), 3);
+  EXPECT_EQ(reg.ReadInteger("layout", "Missing", 4), 4);
+  EXPECT_TRUE(reg.ValueExists("LAYOUT", "max"));
+}
+
+TEST_F(RegistroTest, EraseSectionRemovesTheSubkeyWithEverythingUnderIt) {
+  Registro reg(Radice());
+  ASSERT_TRUE(reg.OpenKey(kChiave, true));
+  reg.WriteString("parameters", "url", "http://x/");
+  reg.WriteString("parameters\\deep", "k", "v");
+  reg.WriteString("localization", "language", "English");
+  reg.EraseSection("Parameters");
+  EXPECT_TRUE(reg.ValueNames("parameters").empty());
+  EXPECT_EQ(reg.ReadString("parameters\\deep", "k", "gone"), "gone");
+  EXPECT_EQ(reg.ReadString("localization", "language", ""), "English");
+  reg.EraseSection("never-there");
+  EXPECT_THROW(reg.EraseSection(""), Errore);
+}
+
+TEST_F(RegistroTest, DeleteKeyRemovesOneValue) {
+  Registro reg(Radice());
+  ASSERT_TRUE(reg.OpenKey(kChiave, true));
+  reg.WriteString("", "a", "1");
+  reg.WriteString("", "b", "2");
+  reg.DeleteKey("", "A");
+  reg.DeleteKey("", "missing");
+  reg.DeleteKey("no-subkey", "x");
+  EXPECT_EQ(reg.ValueNames(""), (std::vector<std::string>{"b"}));
+}
+
+TEST_F(RegistroTest, AwkwardKeyNamesStayInsideTheirFolder) {
+  Registro reg(Radice());
+  ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Vestrando\\tessar\\a/b", true));
+  reg.WriteString("..", "v", "dots");
+  reg.WriteString(".values", "v", "hidden");
+  reg.WriteString("%41", "v", "percent");
+  EXPECT_TRUE(std::filesystem::is_directory(Radice() + "/SOFTWARE/Vestrando/tessar/a%2Fb"));
+  Registro other(Radice());
+  ASSERT_TRUE(other.OpenKey("\\SOFTWARE\\Vestrando\\tessar\\a/b", false));
+  EXPECT_EQ(other.ReadString("..", "v", ""), "dots");
+  EXPECT_EQ(other.ReadString(".values", "v", ""), "hidden");
+  EXPECT_EQ(other.ReadString("%41", "v", ""), "percent");
+  EXPECT_EQ(other.ReadString("A", "v", "none"), "none");
+  EXPECT_FALSE(std::filesystem::exists(Radice() + "/SOFTWARE/Vestrando/v"));
+}
+
+class VariabileAmbiente {
+ public:
+  VariabileAmbiente(const char* name, const char* value) : name_(name) {
+    if (const char* v = std::getenv(name)) old_ = v;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~VariabileAmbiente() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(RegistroTest, DefaultRootFollowsXdgConfigHome) {
+  {
+    VariabileAmbiente xdg("XDG_CONFIG_HOME", "/srv/conf/");
+    EXPECT_EQ(Registro::RadicePredefinita(), "/srv/conf/vestrando-registry");
+  }
+  VariabileAmbiente home("HOME", "/home/op");
+  for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/conf"}) {
+    VariabileAmbiente xdg("XDG_CONFIG_HOME", unusable);
+    EXPECT_EQ(Registro::RadicePredefinita(), "/home/op/.config/vestrando-registry");
+  }
+}
+
+}  // namespace
+}  // namespace tessar

@@ -1,0 +1,101 @@
+#include "core/ui/console_messages.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace tessar {
+namespace {
+
+// Standard input and error replaced by pipes that the test fills and reads.
+class ConsoleTest : public ::testing::Test {
+ protected:
+  ConsoleTest() {
+    EXPECT_EQ(::pipe(in_), 0);
+    EXPECT_EQ(::pipe(err_), 0);
+    ::fcntl(err_[0], F_SETFL, O_NONBLOCK);
+  }
+  ~ConsoleTest() override {
+    for (int fd : {in_[0], in_[1], err_[0], err_[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  void Digita(const std::string& s) { ASSERT_EQ(::write(in_[1], s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+  void ChiudiInput() {
+    ::close(in_[1]);
+    in_[1] = -1;
+  }
+  std::string Errore() {
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(err_[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    return out;
+  }
+  std::string Resto() {
+    ChiudiInput();
+    std::string out;
+    char buf[256];
+    ssize_t n;
+    while ((n = ::read(in_[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    return out;
+  }
+  ConsoleMessaggiUtente Console(std::optional<bool> interattivo = std::nullopt) {
+    return ConsoleMessaggiUtente(in_[0], err_[1], interattivo);
+  }
+
+  int in_[2] = {-1, -1};
+  int err_[2] = {-1, -1};
+};
+
+TEST_F(ConsoleTest, MessagesGoToStandardErrorWithLineBreaks) {
+  auto console = Console();
+  console.SetCaption("tessar");
+  console.MessaggioErrore("riga 1\r\nriga 2\rriga 3");
+  EXPECT_EQ(Errore(), "tessar - Errore\nriga 1\nriga 2\nriga 3\n");
+  console.MessaggioAvviso("a");
+  console.MessaggioInformazione("i");
+  EXPECT_EQ(Errore(), "tessar - Avviso\na\ntessar - Informazione\ni\n");
+  EXPECT_EQ(console.MostraMessaggio("", "plain", MessaggiUtente::MB_OK), MessaggiUtente::IDOK);
+  EXPECT_EQ(Errore(), "\nplain\n");
+}
+
+TEST_F(ConsoleTest, WithoutTerminalTheDefaultButtonAnswersAtOnce) {
+  auto console = Console();  // pipes are not terminals
+  Digita("n\n");
+  EXPECT_TRUE(console.Conferma("Chiudere?", true));
+  EXPECT_FALSE(console.Conferma("Continuare?", false));
+  EXPECT_EQ(Resto(), "n\n");  // nothing was read
+  const std::string shown = Errore();
+  EXPECT_NE(shown.find("Chiudere?\nRisposta predefinita: OK\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Continuare?\nRisposta predefinita: Annulla\n"), std::string::npos) << shown;
+}
+
+struct RispostaCase {
+  const char* typed;
+  bool defaultOk;
+  bool expected;
+};
+
+TEST_F(ConsoleTest, OnATerminalTheAnswerIsRead) {
+  const RispostaCase cases[] = {
+      {"o\n", false, true},  {"OK\n", false, true},  {"y\n", false, true},  {"Yes\n", false, true},
+      {"s\n", false, true},  {" si \n", false, true}, {"\n", true, true},   {"\n", false, false},
+      {"n\n", true, false},  {"annulla\n", true, false}, {"\x1b\n", true, false}, {"ok", false, true},
+  };
+  for (const auto& c : cases) {
+    auto console = Console(true);
+    Digita(c.typed);
+    EXPECT_EQ(console.Conferma("Domanda?", c.defaultOk), c.expected) << c.typed;
+  }
+  EXPECT_NE(Errore().find("OK/Annulla? [Annulla] "), std::string::npos);
+}
+
+TEST_F(ConsoleTest, EndOfInputCancels) {
+  auto console = Console(true);
+  ChiudiInput();
+  EXPECT_FALSE(console.Conferma("Domanda?", true));
+}
+
+}  // namespace
+}  // namespace tessar

@@ -1,0 +1,109 @@
+#include "core/util/atomic_file.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "core/util/error.h"
+#include "support/temp_dir.h"
+
+namespace tessar {
+namespace {
+
+class AtomicFileTest : public testing::TempDirTest {};
+
+mode_t Mode(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return st.st_mode & 07777;
+}
+
+bool TemporaryLeft(const std::filesystem::path& folder) {
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string().rfind(".tessar-", 0) == 0) return true;
+  return false;
+}
+
+// Writes beyond a few bytes fail with EFBIG while it lives: a failure in the
+// middle of the write that even root cannot bypass.
+class LimiteDimensione {
+ public:
+  explicit LimiteDimensione(rlim_t bytes) {
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit lim = old_;
+    lim.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~LimiteDimensione() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int);
+};
+
+TEST_F(AtomicFileTest, NewFileGetsContentAndMode0600) {
+  const std::string path = tmp.str("new.ini");
+  EscriviFileAtomico(path, "a=1\r\n");
+  EXPECT_EQ(tmp.read("new.ini"), "a=1\r\n");
+  EXPECT_EQ(Mode(path), 0600u);
+  EXPECT_FALSE(TemporaryLeft(tmp.path()));
+}
+
+TEST_F(AtomicFileTest, ReplacingKeepsTheOldMode) {
+  for (mode_t mode : {0644u, 0640u, 0600u}) {
+    const std::string path = tmp.write("old.ini", "old");
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    EscriviFileAtomico(path, "new");
+    EXPECT_EQ(tmp.read("old.ini"), "new");
+    EXPECT_EQ(Mode(path), mode);
+  }
+}
+
+TEST_F(AtomicFileTest, LinkIsFollowed) {
+  const std::string target = tmp.write("target.txt", "old");
+  const std::string link = tmp.str("link.txt");
+  std::filesystem::create_symlink(target, link);
+  EscriviFileAtomico(link, "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(tmp.read("target.txt"), "new");
+}
+
+TEST_F(AtomicFileTest, ParentThatIsAFileRaisesNamingTheFile) {
+  tmp.write("notafolder", "x");
+  const std::string path = tmp.str("notafolder/file.ini");
+  try {
+    EscriviFileAtomico(path, "data");
+    FAIL() << "no error";
+  } catch (const Errore& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Not a directory"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileIntact) {
+  const std::string path = tmp.write("config.ini", "old content");
+  const std::string big(64 * 1024, 'x');
+  {
+    LimiteDimensione limit(1024);
+    EXPECT_THROW(EscriviFileAtomico(path, big), Errore);
+  }
+  EXPECT_EQ(tmp.read("config.ini"), "old content");
+  EXPECT_FALSE(TemporaryLeft(tmp.path()));
+}
+
+TEST_F(AtomicFileTest, TargetThatIsAFolderRaises) {
+  std::filesystem::create_directory(tmp.path() / "dir");
+  EXPECT_THROW(EscriviFileAtomico(tmp.str("dir"), "x"), Errore);
+  EXPECT_TRUE(std::filesystem::is_directory(tmp.path() / "dir"));
+}
+
+}  // namespace
+}  // namespace tessar

@@ -1,0 +1,106 @@
+#include "core/util/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/util/error.h"
+#include "support/temp_dir.h"
+
+namespace tessar {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines ReadAll(const std::string& path, std::size_t bufferSize) {
+  LineReader reader(path, bufferSize);
+  Lines lines;
+  std::string_view line;
+  while (reader.NextLine(line)) lines.emplace_back(line);
+  return lines;
+}
+
+struct LineCase {
+  const char* name;
+  std::string input;
+  Lines expected;
+};
+
+const LineCase kLineCases[] = {
+    {"CrLf", "ab\r\ncd\r\n", {"ab", "cd"}},
+    {"LfOnly", "ab\ncd\n", {"ab", "cd"}},
+    {"LastLineWithoutEnd", "ab\r\ncd", {"ab", "cd"}},
+    {"Empty", "", {}},
+    {"EmptyLines", "\r\n\n\r\n", {"", "", ""}},
+    {"LoneCrDropped", "a\rb\r\n", {"ab"}},
+    {"CrBeforeCrLf", "a\r\r\nb\n", {"a", "b"}},
+    {"TrailingCrAtEnd", "ab\r", {"ab"}},
+    {"CrAfterLastLineEnd", "ab\n\r", {"ab", ""}},
+    {"CtrlZEndsInput", "ab\r\n\x1a" "cd\r\n", {"ab"}},
+    {"CtrlZInsideLine", "ab\x1a" "cd\r\n", {"ab"}},
+    {"CtrlZFirst", "\x1a" "ab\r\n", {}},
+    {"CrThenCtrlZ", "ab\r\x1a\n", {"ab"}},
+    {"NulAndInvalidUtf8", std::string("a\0b\xff\xfe\xc3\r\n\0\n", 10), {std::string("a\0b\xff\xfe\xc3", 6), std::string(1, '\0')}},
+    {"Latin1Byte", "caff\xe8\r\n", {"caff\xe8"}},
+};
+
+class LineReaderTest : public testing::TempDirTest {};
+
+// Every buffer size gives the same lines: a CR LF, a lone CR or a Ctrl-Z split
+// across two reads is handled as when read at once.
+TEST_F(LineReaderTest, LinesDoNotDependOnBufferSize) {
+  for (const LineCase& c : kLineCases) {
+    const std::string path = tmp.write(std::string(c.name) + ".txt", c.input);
+    for (std::size_t bufferSize : {1, 2, 3, 4, 7, 64, 1 << 20}) {
+      EXPECT_EQ(ReadAll(path, bufferSize), c.expected) << c.name << " with buffer " << bufferSize;
+    }
+  }
+}
+
+TEST_F(LineReaderTest, CrAsLastByteOfABufferBeforeLf) {
+  // 7 content bytes then CR LF: with a buffer of 8 the CR ends the first read.
+  const std::string path = tmp.write("t.txt", "1234567\r\nabc\r\n");
+  EXPECT_EQ(ReadAll(path, 8), (Lines{"1234567", "abc"}));
+  // A lone CR ending a read is dropped, the line goes on.
+  const std::string lone = tmp.write("u.txt", "1234567\rX\r\n");
+  EXPECT_EQ(ReadAll(lone, 8), (Lines{"1234567X"}));
+}
+
+TEST_F(LineReaderTest, LineLongerThanTheBufferComesInPieces) {
+  const std::string longLine(25, 'x');
+  const std::string path = tmp.write("t.txt", longLine + "\r\nab\r\n" + std::string(20, 'y'));
+  LineReader reader(path, 10);
+  std::vector<std::pair<std::string, bool>> pieces;
+  std::string_view piece;
+  bool complete;
+  while (reader.Next(piece, complete)) pieces.emplace_back(std::string(piece), complete);
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {std::string(10, 'x'), false}, {std::string(10, 'x'), false}, {std::string(5, 'x'), true},
+      {"ab", true},
+      {std::string(10, 'y'), false}, {std::string(10, 'y'), false}, {"", true},
+  };
+  EXPECT_EQ(pieces, expected);
+}
+
+TEST_F(LineReaderTest, FailuresNameTheFile) {
+  const std::string missing = tmp.str("missing.txt");
+  try {
+    LineReader reader(missing);
+    FAIL() << "no error";
+  } catch (const Errore& e) {
+    EXPECT_NE(std::string(e.what()).find("\"" + missing + "\""), std::string::npos) << e.what();
+  }
+  // A folder opens but cannot be read.
+  LineReader reader(tmp.str());
+  std::string_view line;
+  try {
+    reader.NextLine(line);
+    FAIL() << "no error";
+  } catch (const Errore& e) {
+    EXPECT_NE(std::string(e.what()).find("Is a directory"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace tessar

@@ -1,0 +1,201 @@
+#include "support/portal_sim.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tessar::testing {
+
+namespace {
+
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string MakeFolder() {
+  std::string templ = (std::filesystem::temp_directory_path() / "tessar-sim-XXXXXX").string();
+  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+  return templ;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& out, const std::string& err) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const char* outPath = out.empty() ? "/dev/null" : out.c_str();
+  const char* errPath = err.empty() ? outPath : err.c_str();
+  posix_spawn_file_actions_addopen(&actions, 1, outPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (errPath == outPath) {
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, errPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
+  return pid;
+}
+
+// True when the process ended within timeoutMs; its wait status in status.
+bool WaitFor(pid_t pid, int timeoutMs, int& status) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid || r < 0) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
+
+int FreeLoopbackPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  socklen_t len = sizeof addr;
+  if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (s >= 0) close(s);
+    throw std::runtime_error("no free loopback port");
+  }
+  close(s);
+  return ntohs(addr.sin_port);
+}
+
+int RunProcess(const std::vector<std::string>& argv, int timeoutMs, const std::string& outputFile) {
+  pid_t pid;
+  try {
+    pid = Spawn(argv, outputFile, {});
+  } catch (const std::exception&) {
+    return -1;
+  }
+  int status = 0;
+  if (!WaitFor(pid, timeoutMs, status)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+PortalSim::PortalSim(const std::vector<std::string>& options, bool record) : folder_(MakeFolder()) {
+  std::vector<std::string> argv{TESSAR_PORTAL_SIM_PATH, "--port", "0"};
+  if (record) {
+    std::filesystem::create_directories(folder_ + "/store");
+    std::filesystem::create_directories(folder_ + "/requests");
+    argv.insert(argv.end(), {"--store", folder_ + "/store", "--dump-requests", folder_ + "/requests",
+                             "--headers-log", folder_ + "/headers.log"});
+  }
+  argv.insert(argv.end(), options.begin(), options.end());
+  https_ = std::find(options.begin(), options.end(), "--cert") != options.end();
+  pid_ = Spawn(argv, folder_ + "/out.txt", folder_ + "/err.txt");
+
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  for (;;) {
+    const std::string out = Slurp(folder_ + "/out.txt");
+    const auto eol = out.find('\n');
+    if (out.rfind("listening ", 0) == 0 && eol != std::string::npos) {
+      port_ = std::stoi(out.substr(out.rfind(':', eol) + 1, eol));
+      return;
+    }
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      const std::string err = Slurp(folder_ + "/err.txt");
+      std::filesystem::remove_all(folder_);
+      throw std::runtime_error("portal simulator did not start: " + err);
+    }
+    if (std::chrono::steady_clock::now() >= end) {
+      Stop();
+      std::filesystem::remove_all(folder_);
+      throw std::runtime_error("portal simulator did not start in time");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+PortalSim::~PortalSim() {
+  Stop();
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
+}
+
+std::string PortalSim::Url() const {
+  return std::string(https_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + "/WOLDERAN/servlet/";
+}
+
+std::vector<std::string> PortalSim::CallLines() const {
+  std::vector<std::string> lines;
+  std::istringstream in(Slurp(folder_ + "/out.txt"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("call ", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> PortalSim::StoredNames() const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder_ + "/store", ec)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string PortalSim::Stored(const std::string& name) const { return Slurp(folder_ + "/store/" + name); }
+
+std::string PortalSim::Request(int seq) const {
+  char name[32];
+  std::snprintf(name, sizeof name, "%06d.xml", seq);
+  return Slurp(folder_ + "/requests/" + name);
+}
+
+std::string PortalSim::HeadersLog() const { return Slurp(folder_ + "/headers.log"); }
+
+bool PortalSim::WaitExit(int timeoutMs) {
+  if (pid_ < 0) return true;
+  if (!WaitFor(pid_, timeoutMs, status_)) return false;
+  pid_ = -1;
+  return true;
+}
+
+bool PortalSim::Stop() {
+  if (pid_ >= 0) {
+    kill(pid_, SIGTERM);
+    if (!WaitFor(pid_, 10000, status_)) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status_, 0);
+    }
+    pid_ = -1;
+  }
+  return WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+}
+
+}  // namespace tessar::testing
