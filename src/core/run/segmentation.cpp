@@ -248,7 +248,7 @@ std::string QueueFileName(const std::string& runTimestamp, int32_t n, const std:
 }
 
 std::string QueueTempFileName(const std::string& runTimestamp, int32_t n) {
-  return QueueFileName(runTimestamp, n, "TESSAR");
+  return ".seg-" + runTimestamp + "-" + Segment5(n) + ".tmp";
 }
 
 void SegmentInputFile(const RunSettings& settings, const ConversionSettings* conversion,

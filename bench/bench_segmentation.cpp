@@ -1,0 +1,258 @@
+// Queue segmentation of a large transactions file in a memory folder, side by
+// side with GNU split (plain segmentation) and awk (the same conversion).
+// TESSAR_BENCH_BYTES sets the size of the transactions file (default 1 GiB).
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/conversion/conversion_settings.h"
+#include "core/i18n/messaggi.h"
+#include "core/run/run_log.h"
+#include "core/run/segmentation.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kLineBytes = 26;
+
+std::size_t InputBytes() {
+  const char* env = std::getenv("TESSAR_BENCH_BYTES");
+  return env ? std::strtoull(env, nullptr, 10) : std::size_t{1} << 30;
+}
+
+// Badge 1/8, date 10/12/14, time 16/18, direction 20 E/U with canteen "M",
+// reason 21/2, terminal 23/2: every line of the file converts.
+tessar::ConversionSettings Conversion() {
+  tessar::ConversionSettings s;
+  s.Valid = true;
+  s.RequiredLength = 24;
+  s.BadgePosition = 1;
+  s.BadgeLength = 8;
+  s.YearPosition = 10;
+  s.MonthPosition = 12;
+  s.DayPosition = 14;
+  s.HourPosition = 16;
+  s.MinutePosition = 18;
+  s.DirectionPosition = 20;
+  s.EntryCharacter = "E";
+  s.ExitCharacter = "U";
+  s.CanteenPosition = 20;
+  s.CanteenSequence = "M";
+  s.ReasonPosition = 21;
+  s.ReasonLength = 2;
+  s.TerminalPosition = 23;
+  s.TerminalLength = 2;
+  return s;
+}
+
+// The same conversion for awk, one output file.
+constexpr char kAwkScript[] =
+    "{ sub(/\\r$/, \"\")\n"
+    "  if (length($0) < 24) next\n"
+    "  c = substr($0, 20, 1)\n"
+    "  if (c == \"M\") { d = \"I\"; k = \"M\" } else if (c == \"E\") { d = \"I\"; k = \"P\" }\n"
+    "  else if (c == \"U\") { d = \"U\"; k = \"P\" } else next\n"
+    "  printf \"01 0000000%s %s/%s/%s %s:%s %s 000%s %s %s\\r\\n\", substr($0, 1, 8), substr($0, 14, 2),\n"
+    "         substr($0, 12, 2), substr($0, 10, 2), substr($0, 16, 2), substr($0, 18, 2), d,\n"
+    "         substr($0, 23, 2), substr($0, 21, 2), k\n"
+    "}\n";
+
+class Workspace {
+ public:
+  Workspace() {
+    std::string templ = fs::is_directory("/dev/shm") ? "/dev/shm/tessar-bench-XXXXXX"
+                                                     : (fs::temp_directory_path() / "tessar-bench-XXXXXX").string();
+    if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    root_ = templ;
+    for (const char* d : {"in", "save/queue", "save/backup-orig", "split", "awk"}) fs::create_directories(root_ / d);
+    master_ = (root_ / "master.txt").string();
+    WriteMaster(InputBytes());
+    std::FILE* script = std::fopen((root_ / "convert.awk").c_str(), "w");
+    std::fputs(kAwkScript, script);
+    std::fclose(script);
+
+    settings_.inputFolder = (root_ / "in").string() + "/";
+    settings_.inputFileName = "timbrature.txt";
+    settings_.saveFolder = (root_ / "save").string() + "/";
+    settings_.queueFolder = settings_.saveFolder + "queue/";
+    settings_.backupOrigFolder = settings_.saveFolder + "backup-orig/";
+    settings_.runTimestamp = "20251211140509357";
+    settings_.maxSegmentSizeKb = 1024;
+  }
+  ~Workspace() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // Runs SegmentInputFile in a child process on a fresh link to the master
+  // file; returns its wall time in seconds and its peak resident memory.
+  double Segment(bool convert, double& maxRssMiB) {
+    ::link(master_.c_str(), (settings_.inputFolder + settings_.inputFileName).c_str());
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      int code = 0;
+      try {
+        tessar::MessaggiPredefiniti messaggi;
+        tessar::RunLog log(messaggi);
+        const tessar::ConversionSettings conversion = Conversion();
+        tessar::SegmentInputFile(settings_, convert ? &conversion : nullptr, "TESSAR", log, messaggi);
+        if (log.Count() != 1) code = 4;  // a refused line would show here
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        code = 3;
+      }
+      ::_exit(code);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("segmentation failed");
+    maxRssMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    Clean(settings_.queueFolder);
+    Clean(settings_.backupOrigFolder);
+    return seconds;
+  }
+
+  double Split() {
+    const std::string out = (root_ / "split").string() + "/x";
+    const double seconds = Run({"split", "-C", "1048576", master_, out}, {});
+    Clean((root_ / "split").string());
+    return seconds;
+  }
+
+  double Awk() {
+    const std::string out = (root_ / "awk/out.txt").string();
+    const std::string script = (root_ / "convert.awk").string();
+    double seconds;
+    try {
+      seconds = Run({"mawk", "-f", script, master_}, out);
+    } catch (const std::exception&) {
+      seconds = Run({"awk", "-f", script, master_}, out);
+    }
+    Clean((root_ / "awk").string());
+    return seconds;
+  }
+
+ private:
+  void WriteMaster(std::size_t bytes) {
+    std::FILE* f = std::fopen(master_.c_str(), "wb");
+    if (!f) throw std::runtime_error("cannot create " + master_);
+    std::vector<char> block;
+    char line[kLineBytes + 1];
+    const char directions[] = {'E', 'U', 'E', 'U', 'M'};
+    for (std::size_t i = 0, written = 0; written + kLineBytes <= bytes; ++i, written += kLineBytes) {
+      std::snprintf(line, sizeof line, "%08zu %02zu%02zu%02zu%02zu%02zu%c%02zu%02zu\r\n", i % 100000000,
+                    20 + i % 6, 1 + i % 12, 1 + i % 28, i % 24, i % 60, directions[i % 5], i % 100, i % 37);
+      block.insert(block.end(), line, line + kLineBytes);
+      if (block.size() >= (1 << 20)) {
+        std::fwrite(block.data(), 1, block.size(), f);
+        block.clear();
+      }
+    }
+    std::fwrite(block.data(), 1, block.size(), f);
+    std::fclose(f);
+  }
+
+  static void Clean(const std::string& folder) {
+    for (const auto& e : fs::directory_iterator(folder)) fs::remove(e.path());
+  }
+
+  // Wall time of a program run to its end, standard output to outPath.
+  static double Run(const std::vector<std::string>& args, const std::string& outPath) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!outPath.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    const auto start = Clock::now();
+    pid_t pid;
+    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start " + args[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
+    return seconds;
+  }
+
+  fs::path root_;
+  std::string master_;
+  tessar::RunSettings settings_;
+};
+
+Workspace& Shared() {
+  static Workspace workspace;
+  return workspace;
+}
+
+// Segmentation with a 1024 KB limit against split -C 1048576 on the same file.
+void BM_SegmentVsSplit(benchmark::State& state) {
+  Workspace& w = Shared();
+  double segment = 0, split = 0, rss = 0;
+  for (auto _ : state) {
+    const double s = w.Split();
+    double r;
+    const double t = w.Segment(false, r);
+    state.SetIterationTime(t);
+    segment += t;
+    split += s;
+    rss = std::max(rss, r);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["segment_s"] = segment / n;
+  state.counters["split_s"] = split / n;
+  state.counters["segment_per_split"] = segment / split;  // target: at most 0.5
+  state.counters["peak_rss_MiB"] = rss;                   // target: below 32
+  state.SetBytesProcessed(static_cast<int64_t>(InputBytes()) * state.iterations());
+}
+BENCHMARK(BM_SegmentVsSplit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same with conversion on, against awk doing the same conversion.
+void BM_ConvertVsAwk(benchmark::State& state) {
+  Workspace& w = Shared();
+  double plain = 0, convert = 0, awk = 0, rss = 0;
+  for (auto _ : state) {
+    double r;
+    plain += w.Segment(false, r);
+    const double c = w.Segment(true, r);
+    state.SetIterationTime(c);
+    convert += c;
+    rss = std::max(rss, r);
+    awk += w.Awk();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["convert_s"] = convert / n;
+  state.counters["plain_s"] = plain / n;
+  state.counters["awk_s"] = awk / n;
+  state.counters["convert_per_awk"] = convert / awk;      // target: below 0.05
+  state.counters["convert_per_plain"] = convert / plain;  // target: below 1.5
+  state.counters["peak_rss_MiB"] = rss;
+  state.SetBytesProcessed(static_cast<int64_t>(InputBytes()) * state.iterations());
+}
+BENCHMARK(BM_ConvertVsAwk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
