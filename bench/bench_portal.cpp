@@ -25,7 +25,7 @@
 #include "core/run/run_log.h"
 #include "core/run/run_settings.h"
 // The benchmarks link the core only; the launcher is compiled in here.
-#include "support/portal_sim.cpp"
+#include "support/portal_sim.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ tessar::RunSettings Settings(const Folder& folder, const PortalSim& sim) {
   return s;
 }
 
-// The bytes the client puts on the wire for one queue file.
+// The bytes the client puts on the wire for one queue file, for the curl loop.
 std::string RequestFor(const tessar::RunSettings& s, const std::string& file, const std::string& sendName) {
   std::vector<tessar::portal::RemovedCharacter> removed;
   const std::string payload = tessar::portal::PreparePayload(file, removed);
@@ -101,6 +101,9 @@ double Seconds(std::chrono::steady_clock::time_point from) {
 
 void BM_Deliver1000Files_ClientVsCurlLoop(benchmark::State& state) {
   constexpr int Files = 1000;
+  // The two sides take turns by blocks, so that the load of a shared machine
+  // falls on both alike.
+  constexpr int Block = 100;
   Folder folder;
   PortalSim sim({}, false);
   const tessar::RunSettings settings = Settings(folder, sim);
@@ -112,7 +115,7 @@ void BM_Deliver1000Files_ClientVsCurlLoop(benchmark::State& state) {
     std::snprintf(name, sizeof name, "queue/20251211140509357!%05d!TESSAR", i + 1);
     paths.push_back(folder / name);
     Write(paths.back(), file);
-    std::snprintf(name, sizeof name, "requests/%05d.xml", i + 1);
+    std::snprintf(name, sizeof name, "requests/%02d/%05d.xml", i / Block, i + 1);
     Write(folder / name, RequestFor(settings, file, sendName));
   }
   const std::string script = folder / "post-all.sh";
@@ -125,21 +128,27 @@ void BM_Deliver1000Files_ClientVsCurlLoop(benchmark::State& state) {
     tessar::MessaggiPredefiniti messaggi;
     tessar::RunLog log(messaggi);
     tessar::PortalClient client(settings, log, messaggi);
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < Files; ++i) {
-      if (!client.SendQueueFile(paths[static_cast<std::size_t>(i)], "TESSAR+" + std::to_string(i + 1))) {
-        state.SkipWithError("a file was refused");
+    double clientSeconds = 0;
+    double curlSeconds = 0;
+    for (int block = 0; block < Files / Block; ++block) {
+      auto start = std::chrono::steady_clock::now();
+      for (int i = block * Block; i < (block + 1) * Block; ++i) {
+        if (!client.SendQueueFile(paths[static_cast<std::size_t>(i)], "TESSAR+" + std::to_string(i + 1))) {
+          state.SkipWithError("a file was refused");
+          return;
+        }
+      }
+      clientSeconds += Seconds(start);
+
+      char requests[32];
+      std::snprintf(requests, sizeof requests, "requests/%02d", block);
+      start = std::chrono::steady_clock::now();
+      const int rc = tessar::testing::RunProcess({"/bin/sh", script, folder / requests, sim.Endpoint()}, 600000);
+      curlSeconds += Seconds(start);
+      if (rc != 0) {
+        state.SkipWithError("the curl loop failed");
         return;
       }
-    }
-    const double clientSeconds = Seconds(start);
-
-    start = std::chrono::steady_clock::now();
-    const int rc = tessar::testing::RunProcess({"/bin/sh", script, folder / "requests", sim.Endpoint()}, 600000);
-    const double curlSeconds = Seconds(start);
-    if (rc != 0) {
-      state.SkipWithError("the curl loop failed");
-      return;
     }
     if (sim.CallLines().size() != 2u * Files) {
       state.SkipWithError("the simulator did not answer every call");

@@ -50,7 +50,9 @@ EsitoSelezione SelezionaFileConfigurazione(const SelezioneConfigurazione& in, Me
     if (!openIt && name.empty()) name = in.defaultFileName;
 
     if (openIt) {
-      if (!std::filesystem::exists(name)) {
+      // A name that cannot even be looked up counts as missing; opening it then fails with msg09.
+      std::error_code lookup;
+      if (!std::filesystem::exists(name, lookup)) {
         const std::string question =
             messaggi.Messaggio(kUnita, "msg07", kMsg07) +
             name;

@@ -19,6 +19,9 @@ namespace tessar {
 class Tdm_util_ {
  public:
   struct Opzioni {
+    Opzioni() = default;
+    explicit Opzioni(std::vector<std::string> args) : argomenti(std::move(args)) {}
+
     std::vector<std::string> argomenti;  // without the program's own path
     // The executable's folder when empty; made the current folder when asked.
     std::string cartellaApplicazione;

@@ -96,7 +96,13 @@ bool GuardiaIstanza::TestUnicitaApplicazione(int level, const std::string& produ
         {nome_, std::to_string(code)}));
   };
   const std::string path = PercorsoLock(nome_);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // Opened without O_CREAT first: with fs.protected_regular a file left by
+  // another user in a sticky folder cannot be opened with O_CREAT.
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  }
   if (fd < 0) throw fail(errno);
   // Every user must be able to take the lock later, whatever our umask.
   struct stat st {};

@@ -41,6 +41,22 @@ char* Put(char* p, std::string_view s) {
   return p + s.size();
 }
 
+// memcpy of at most 16 bytes without a library call: two overlapping moves.
+inline void CopySmall(char* to, const char* from, std::size_t n) {
+  if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n >= 2) {
+    std::memcpy(to, from, 2);
+    std::memcpy(to + n - 2, from + n - 2, 2);
+  } else if (n == 1) {
+    *to = *from;
+  }
+}
+
 char* Zeros(char* p, std::size_t count) {
   std::memset(p, '0', count);
   return p + count;
@@ -75,7 +91,8 @@ LineConverter::LineConverter(const ConversionSettings& s)
 
 // Direction code of line; kind receives the clocking kind.
 char LineConverter::Direction(std::string_view line, char& kind) const {
-  if (hasCanteen_ && Part(line, canteen_, canteenSequence_.size()) == canteenSequence_) {
+  if (hasCanteen_ && (canteenSequence_.empty() || (canteen_ < line.size() && line[canteen_] == canteenSequence_[0] &&
+                                                    Part(line, canteen_, canteenSequence_.size()) == canteenSequence_))) {
     kind = 'M';
     return 'I';
   }
@@ -113,15 +130,15 @@ int LineConverter::Convert(std::string_view line, bool strict, char* out, Conver
   // Every field lies inside the line: fill a blank record in place.
   const char* l = line.data();
   std::memcpy(out, kBlankRecord, ConvertedLineLength);
-  std::memcpy(out + kBadgeEnd - badgeLength_, l + badge_, badgeLength_);
+  CopySmall(out + kBadgeEnd - badgeLength_, l + badge_, badgeLength_);
   std::memcpy(out + kDay, l + day_, 2);
   std::memcpy(out + kMonth, l + month_, 2);
   std::memcpy(out + kYear, l + year_, 2);
   std::memcpy(out + kHour, l + hour_, 2);
   std::memcpy(out + kMinute, l + minute_, 2);
   out[kDirection] = direction;
-  if (terminalLength_) std::memcpy(out + kTerminalEnd - terminalLength_, l + terminal_, terminalLength_);
-  if (reasonLength_) std::memcpy(out + kReasonEnd - reasonLength_, l + reason_, reasonLength_);
+  CopySmall(out + kTerminalEnd - terminalLength_, l + terminal_, terminalLength_);
+  CopySmall(out + kReasonEnd - reasonLength_, l + reason_, reasonLength_);
   out[kKind] = kind;
   return ConvertedLineLength;
 }

@@ -1,6 +1,9 @@
 #include "core/run/queue_delivery.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 #include <clocale>
 #include <langinfo.h>
 
@@ -70,11 +73,16 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
     outcome = std::max(outcome, accepted ? OutcomeAccepted : OutcomeFailed);
     if (!accepted) return;
 
-    const std::string backup = settings.backupFolder + TimestampCompatto(true) + "-" + sendName;
-    if (!SpostaFile(path, backup))
-      throw Errore(text::Formatta(
-          messaggi.Messaggio(kUnita, "msg12", kMsg12),
-          {path}));
+    // Two files with the same send name moved within one millisecond would
+    // get the same backup name; the later one waits for the next millisecond
+    // instead of failing and being delivered a second time by the next run.
+    for (int attempt = 0;; ++attempt) {
+      const std::string backup = settings.backupFolder + TimestampCompatto(true) + "-" + sendName;
+      if (SpostaFile(path, backup)) break;
+      if (errno != EEXIST || attempt == 50)
+        throw Errore(text::Formatta(messaggi.Messaggio(kUnita, "msg12", kMsg12), {path}));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 }
 

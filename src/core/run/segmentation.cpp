@@ -21,8 +21,10 @@ namespace tessar {
 namespace {
 
 constexpr std::string_view kUnit = "TESSARfmMain";
-constexpr std::size_t kMinBuffer = std::size_t{1} << 20;
-constexpr std::size_t kMaxBuffer = std::size_t{4} << 20;
+// Small enough for the processor's cache between reading and writing.
+constexpr std::size_t kReadBuffer = std::size_t{256} << 10;
+constexpr std::size_t kWriteBuffer = std::size_t{256} << 10;
+constexpr std::size_t kWriteThrough = std::size_t{32} << 10;
 
 std::string Segment5(int32_t n) {
   char digits[16];
@@ -130,22 +132,24 @@ class QueueFile {
 
 class Segmenter {
  public:
-  Segmenter(const RunSettings& settings, const std::string& programName, std::size_t bufferSize,
-            const WriteFunction& write)
+  Segmenter(const RunSettings& settings, const std::string& programName, const WriteFunction& write)
       : limit_(static_cast<int64_t>(settings.maxSegmentSizeKb) * 1024),
-        file_(settings, programName, bufferSize, write) {
+        file_(settings, programName, kWriteBuffer, write) {
     file_.Create(0);
   }
 
   // Starts a new queue file when `length` more bytes and a line end would
   // pass the limit.
   void Fit(std::size_t length) {
-    if (static_cast<int64_t>(length) + size_ + 2 > limit_) {
+    if (PassesLimit(length)) {
       file_.Complete();
       file_.Create(++n_);
       size_ = 0;
     }
   }
+  bool PassesLimit(std::size_t length) const { return static_cast<int64_t>(length) + size_ + 2 > limit_; }
+  // Bytes the open queue file can still take.
+  std::size_t Room() const { return size_ < limit_ ? static_cast<std::size_t>(limit_ - size_) : 0; }
 
   void WriteLine(std::string_view line) {
     Fit(line.size());
@@ -164,13 +168,24 @@ class Segmenter {
     size_ += static_cast<int64_t>(need);
   }
 
-  // A line longer than the reader's buffer, known to pass the limit from its
-  // first piece: it goes alone into a new file, piece by piece.
-  void WriteLongLine(std::string_view first, LineReader& reader) {
-    Fit(first.size());
+  // Lines that fit in Room() and already stand as they are written: a long
+  // run goes to the file from the reader's buffer, without a copy.
+  void WriteRun(std::string_view run) {
+    if (run.size() >= kWriteThrough) {
+      file_.Writer().WriteThrough(run);
+    } else {
+      file_.Writer().Write(run);
+    }
+    size_ += static_cast<int64_t>(run.size());
+  }
+
+  // A line known to pass the limit from its beginning: it goes alone into a
+  // new file, the rest of it streamed from the reader.
+  void WriteLongLine(std::string_view beginning, LineReader& reader) {
+    Fit(beginning.size());
     FileWriter& w = file_.Writer();
-    int64_t length = static_cast<int64_t>(first.size());
-    w.Write(first);
+    int64_t length = static_cast<int64_t>(beginning.size());
+    w.Write(beginning);
     std::string_view piece;
     bool complete = false;
     while (!complete && reader.Next(piece, complete)) {
@@ -181,7 +196,28 @@ class Segmenter {
     size_ += length + 2;
   }
 
-  bool PassesLimit(std::size_t length) const { return static_cast<int64_t>(length) + size_ + 2 > limit_; }
+  // A converted record: made in the queue file's buffer, moved to the next
+  // file when it does not fit.
+  template <typename Convert>
+  bool ConvertInPlace(Convert convert) {
+    FileWriter& w = file_.Writer();
+    char* p = w.Reserve(ConvertedLineLength + 2);
+    const int length = convert(p);
+    if (length < 0) return false;
+    const std::size_t n = static_cast<std::size_t>(length);
+    if (PassesLimit(n)) {
+      char record[ConvertedLineLength];
+      std::memcpy(record, p, n);
+      Fit(n);
+      p = w.Reserve(ConvertedLineLength + 2);
+      std::memcpy(p, record, n);
+    }
+    p[n] = '\r';
+    p[n + 1] = '\n';
+    w.Commit(n + 2);
+    size_ += static_cast<int64_t>(n) + 2;
+    return true;
+  }
 
   void Finish() { file_.Finish(); }
 
@@ -196,16 +232,27 @@ void CopyLines(LineReader& reader, Segmenter& segmenter) {
   std::string_view piece;
   bool complete;
   std::string joined;
-  while (reader.Next(piece, complete)) {
+  for (;;) {
+    const std::string_view run = reader.NextCrLfRun(segmenter.Room());
+    if (!run.empty()) {
+      segmenter.WriteRun(run);
+      continue;
+    }
+    if (!reader.Next(piece, complete)) break;
     if (complete) {
       segmenter.WriteLine(piece);
-    } else if (segmenter.PassesLimit(piece.size())) {
-      segmenter.WriteLongLine(piece, reader);
-    } else {
-      // Only with a limit above the reader's buffer.
-      joined.assign(piece);
-      while (!complete && reader.Next(piece, complete)) joined.append(piece);
+      continue;
+    }
+    // A line longer than the reader's buffer: held until it is known to fit
+    // or to pass the limit, so memory stays bounded by the limit.
+    joined.assign(piece);
+    while (!complete && !segmenter.PassesLimit(joined.size()) && reader.Next(piece, complete)) {
+      joined.append(piece);
+    }
+    if (complete) {
       segmenter.WriteLine(joined);
+    } else {
+      segmenter.WriteLongLine(joined, reader);
     }
   }
 }
@@ -214,18 +261,13 @@ void ConvertLines(LineReader& reader, Segmenter& segmenter, const ConversionSett
                   Messaggi& messaggi) {
   const LineConverter converter(settings);
   std::string_view line;
-  char record[ConvertedLineLength];
   ConversionFault fault;
   while (reader.NextLine(line)) {
-    const int length = converter.Convert(line, true, record, &fault);
-    if (length < 0) {
-      std::string refused = ">";
-      refused += line;
-      log.LogLine(refused, false);
-      log.LogLine(converter.FaultMessage(fault, line, messaggi), false);
-      continue;
-    }
-    segmenter.WriteLine(std::string_view(record, static_cast<std::size_t>(length)));
+    if (segmenter.ConvertInPlace([&](char* out) { return converter.Convert(line, true, out, &fault); })) continue;
+    std::string refused = ">";
+    refused += line;
+    log.LogLine(refused, false);
+    log.LogLine(converter.FaultMessage(fault, line, messaggi), false);
   }
 }
 
@@ -266,14 +308,9 @@ void SegmentInputFile(const RunSettings& settings, const ConversionSettings* con
                          : messaggi.Messaggio(kUnit, "msg10", "caricamento file in corso ..."),
               true);
 
-  // A piece of an overlong line must be known to pass the limit: the
-  // reader's buffer holds at least a whole segment.
-  const int64_t limit = static_cast<int64_t>(settings.maxSegmentSizeKb) * 1024;
-  const std::size_t bufferSize =
-      std::clamp<std::size_t>(limit > 0 ? static_cast<std::size_t>(limit) : 0, kMinBuffer, kMaxBuffer);
   {
-    LineReader reader(inputPath, bufferSize);
-    Segmenter segmenter(settings, programName, bufferSize, hooks.write);
+    LineReader reader(inputPath, kReadBuffer);
+    Segmenter segmenter(settings, programName, hooks.write);
     if (conversion) {
       ConvertLines(reader, segmenter, *conversion, log, messaggi);
     } else {

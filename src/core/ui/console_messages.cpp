@@ -106,7 +106,8 @@ int ConsoleMessaggiUtente::MostraMessaggio(const std::string& caption, const std
     Scrivi("\n");
     return IDCANCEL;
   }
-  if (text::Trim(*answer).empty()) return defaultAnswer;
+  // Enter alone takes the default button; Escape (a control character) cancels.
+  if (answer->find_first_not_of(" \t\r") == std::string::npos) return defaultAnswer;
   return RispostaOk(*answer) ? IDOK : IDCANCEL;
 }
 

@@ -36,6 +36,11 @@ class FileWriter {
       WriteSlow(data);
     }
   }
+  // Writes large data straight from where it stands, after the buffered bytes.
+  void WriteThrough(std::string_view data) {
+    Flush();
+    WriteAll(data.data(), data.size());
+  }
   // Room for n bytes at the end of the buffer (n at most BufferSize());
   // Commit(n) then adds them to the file.
   char* Reserve(std::size_t n) {

@@ -3,12 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/util/io_error.h"
 
@@ -20,27 +17,39 @@ constexpr char kCtrlZ = 26;
 // The vector scan may look this far past the data; the buffer has the room.
 constexpr std::size_t kSlack = 16;
 
-// Offset of the first CR or LF in p[0, n), or n.
-inline std::size_t FindCrOrLf(const char* p, std::size_t n) {
+// Length of the longest prefix of p[0, n) made of whole lines that end in
+// CR LF and hold no other CR or LF; 0 when there is none.
+std::size_t CrLfPrefix(const char* p, std::size_t n) {
+  std::size_t stop = n;  // nothing at or after stop may be taken
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
+  unsigned carry = 0;  // a CR in the last byte of the previous block
   for (std::size_t i = 0; i < n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const unsigned mask =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-    if (mask != 0) {
-      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
-      return at < n ? at : n;
+    const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    // Every LF must follow a CR and every CR must precede an LF.
+    const unsigned valid = n - i >= 16 ? 0xFFFFu : (1u << (n - i)) - 1;
+    const unsigned wrong = (lfs ^ (((crs << 1) | carry) & 0xFFFFu)) & valid;
+    if (wrong != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(wrong));
+      stop = at > 0 ? at - 1 : 0;
+      break;
     }
+    carry = crs >> 15;
   }
-  return n;
 #else
   for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] == '\r' || p[i] == '\n') return i;
+    const bool crBefore = i > 0 && p[i - 1] == '\r';
+    if ((p[i] == '\n') != crBefore) {
+      stop = i > 0 ? i - 1 : 0;
+      break;
+    }
   }
-  return n;
 #endif
+  const void* lastLf = stop > 0 ? ::memrchr(p, '\n', stop) : nullptr;
+  return lastLf ? static_cast<std::size_t>(static_cast<const char*>(lastLf) - p) + 1 : 0;
 }
 
 }  // namespace
@@ -81,7 +90,7 @@ bool LineReader::Next(std::string_view& text, bool& complete) {
   char* const base = buffer_.get();
   for (;;) {
     while (scanned_ < end_) {
-      const std::size_t at = scanned_ + FindCrOrLf(base + scanned_, end_ - scanned_);
+      const std::size_t at = scanned_ + line_reader_detail::FindCrOrLf(base + scanned_, end_ - scanned_);
       if (written_ != scanned_) std::memmove(base + written_, base + scanned_, at - scanned_);
       written_ += at - scanned_;
       scanned_ = at;
@@ -130,7 +139,20 @@ bool LineReader::Next(std::string_view& text, bool& complete) {
   }
 }
 
-bool LineReader::NextLine(std::string_view& line) {
+std::string_view LineReader::NextCrLfRun(std::size_t maxBytes) {
+  if (lineHasBytes_ || written_ != begin_ || scanned_ != begin_) return {};
+  if (begin_ == end_) {
+    begin_ = written_ = scanned_ = end_ = 0;
+    if (!Fill()) return {};
+  }
+  const std::size_t window = std::min(end_ - begin_, maxBytes);
+  const std::size_t length = CrLfPrefix(buffer_.get() + begin_, window);
+  const std::string_view run(buffer_.get() + begin_, length);
+  begin_ = written_ = scanned_ = begin_ + length;
+  return run;
+}
+
+bool LineReader::NextLineSlow(std::string_view& line) {
   bool complete;
   std::string_view piece;
   if (!Next(piece, complete)) return false;

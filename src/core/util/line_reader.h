@@ -4,7 +4,39 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessar {
+
+namespace line_reader_detail {
+
+// Offset of the first CR or LF in p[0, n), or n. May look at up to 15 bytes
+// past p + n, which the reader's buffer always has.
+inline std::size_t FindCrOrLf(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (std::size_t i = 0; i < n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    if (mask != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      return at < n ? at : n;
+    }
+  }
+  return n;
+#else
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] == '\r' || p[i] == '\n') return i;
+  }
+  return n;
+#endif
+}
+
+}  // namespace line_reader_detail
 
 // Streaming reader of transaction lines, in constant memory.
 // A line ends at LF or CR LF, the line end not being part of it; every other
@@ -28,13 +60,42 @@ class LineReader {
   bool Next(std::string_view& text, bool& complete);
 
   // The next whole line; a line longer than the buffer is joined in memory.
-  bool NextLine(std::string_view& line);
+  bool NextLine(std::string_view& line) {
+    // The common case inline: a line ending in LF or CR LF within the buffer.
+    if (begin_ == written_ && begin_ == scanned_ && !lineHasBytes_) {
+      const char* p = buffer_.get() + begin_;
+      const std::size_t n = end_ - begin_;
+      const std::size_t at = line_reader_detail::FindCrOrLf(p, n);
+      std::size_t next = 0;
+      if (at < n) {
+        if (p[at] == '\n') {
+          next = at + 1;
+        } else if (at + 1 < n && p[at + 1] == '\n') {
+          next = at + 2;
+        }
+      }
+      if (next != 0) {
+        line = std::string_view(p, at);
+        begin_ = written_ = scanned_ = begin_ + next;
+        return true;
+      }
+    }
+    return NextLineSlow(line);
+  }
+
+  // Between lines: the longest run of whole lines, at most maxBytes long with
+  // their line ends, whose bytes in the input are exactly the lines each
+  // followed by CR LF. Empty when the next line is not such a line or does
+  // not fit, and at the end of the input; Next then reads it. Lets a copy of
+  // the lines skip the line-by-line work.
+  std::string_view NextCrLfRun(std::size_t maxBytes);
 
   std::size_t BufferSize() const { return capacity_; }
   const std::string& Path() const { return path_; }
 
  private:
   bool Fill();  // reads more input after end_; false at the end of the input
+  bool NextLineSlow(std::string_view& line);
 
   std::string path_;
   int fd_ = -1;

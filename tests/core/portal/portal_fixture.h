@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdlib>
-#include <regex>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -64,13 +64,20 @@ class PortalTest : public TempDirTest {
 
   // Log lines with the timestamp prefix taken away; "TS " marks the ones that had it.
   std::vector<std::string> Lines() const {
-    static const std::regex prefix(R"(^\d\d/\d\d/\d{4};\d\d:\d\d:\d\d\.\d{3} : )");
     std::vector<std::string> out;
-    for (const auto& line : log.Lines()) {
-      std::smatch m;
-      out.push_back(std::regex_search(line, m, prefix) ? "TS " + m.suffix().str() : line);
-    }
+    for (const auto& line : log.Lines()) out.push_back(HasTimestamp(line) ? "TS " + line.substr(26) : line);
     return out;
+  }
+
+  // "dd/mm/yyyy;hh:nn:ss.zzz : "
+  static bool HasTimestamp(const std::string& line) {
+    static constexpr std::string_view Form = "00/00/0000;00:00:00.000 : ";
+    if (line.size() < Form.size()) return false;
+    for (std::size_t i = 0; i < Form.size(); ++i) {
+      const bool digit = line[i] >= '0' && line[i] <= '9';
+      if (Form[i] == '0' ? !digit : line[i] != Form[i]) return false;
+    }
+    return true;
   }
 
   RunSettings settings;

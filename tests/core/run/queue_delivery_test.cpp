@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "core/util/termination.h"
-#include "run/run_fixture.h"
+#include "support/run_fixture.h"
 
 namespace tessar::testing {
 namespace {

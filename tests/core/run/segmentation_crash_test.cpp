@@ -100,7 +100,8 @@ TEST(SegmentationCrashTest, KilledDuringEachWrite) {
   const std::string input = VariedInput(300 << 10, 7);
   const auto segments = ExpectedSegments(ExpectedLines(input), 8);
   ASSERT_GT(segments.size(), 30u);
-  for (int k = 1; k <= static_cast<int>(segments.size()) + 1; ++k) {
+  std::size_t lastComplete = 0;
+  for (int k = 1;; ++k) {
     SCOPED_TRACE("killed at write " + std::to_string(k));
     MemoryTempDir dir;
     SegmentationFolders f(dir.path(), 8);
@@ -108,15 +109,19 @@ TEST(SegmentationCrashTest, KilledDuringEachWrite) {
     const pid_t pid = StartChild(f.settings, k);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    if (k <= static_cast<int>(segments.size())) {
-      ASSERT_TRUE(WIFSIGNALED(status));
-      EXPECT_EQ(f.QueueFiles().size(), static_cast<std::size_t>(k - 1));
-      EXPECT_TRUE(f.InputInPlace());
-    } else {
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-      EXPECT_FALSE(f.InputInPlace());
-    }
     ExpectNothingLost(f, input, segments);
+    if (WIFEXITED(status)) {
+      // Fewer writes than k: the run went to its end.
+      ASSERT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_FALSE(f.InputInPlace());
+      EXPECT_GT(k, static_cast<int>(segments.size()));
+      break;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(f.InputInPlace());
+    // Later kills never leave fewer complete files.
+    EXPECT_GE(f.QueueFiles().size(), lastComplete);
+    lastComplete = f.QueueFiles().size();
   }
 }
 

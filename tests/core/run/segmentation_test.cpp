@@ -250,31 +250,69 @@ TEST_F(SegmentationTest, QueueFolderThatCannotBeWritten) {
   EXPECT_TRUE(f.Names(f.settings.backupOrigFolder).empty());
 }
 
+// Writes of one run: every write(2) of a queue file goes through the hook.
+int CountWrites(const RunSettings& settings, RunLog& log, Messaggi& messaggi) {
+  int calls = 0;
+  SegmentationHooks hooks;
+  hooks.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
+    ++calls;
+    return ::write(fd, data, size);
+  };
+  SegmentInputFile(settings, nullptr, "TESSAR", log, messaggi, hooks);
+  return calls;
+}
+
 TEST_F(SegmentationTest, WriteFailureKeepsCompleteFilesAndTheInput) {
-  SegmentationFolders f(tmp.path(), 1);
-  const std::string input = NumberedLines(200);  // 5200 bytes: 6 segments
-  f.WriteInput(input);
-  const auto segments = ExpectedSegments(ExpectedLines(input), 1);
-  for (int failAt = 1; failAt <= 6; ++failAt) {
-    for (int err : {ENOSPC, EIO}) {
-      SCOPED_TRACE(failAt);
-      int calls = 0;
-      SegmentationHooks hooks;
-      hooks.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
-        if (++calls == failAt) {
-          errno = err;
-          return -1;
+  // Small segments written from the queue file's buffer; large ones straight
+  // from the reader's.
+  const std::pair<int32_t, std::string> configurations[] = {
+      {1, NumberedLines(200) + "a line without end"},
+      {64, NumberedLines(9000)},
+  };
+  for (const auto& [kb, input] : configurations) {
+    testing::TempDir dir;
+    const auto segments = ExpectedSegments(ExpectedLines(input), kb);
+    ASSERT_GE(segments.size(), 4u);
+    int writes;
+    {
+      SegmentationFolders counting(dir.path() / "counting", kb);
+      counting.WriteInput(input);
+      writes = CountWrites(counting.settings, log, messaggi);
+      ASSERT_GE(writes, static_cast<int>(segments.size()));
+    }
+    SegmentationFolders f(dir.path(), kb);
+    f.WriteInput(input);
+    for (int failAt = 1; failAt <= writes; ++failAt) {
+      for (int err : {ENOSPC, EIO}) {
+        SCOPED_TRACE(std::to_string(kb) + " KB, failing write " + std::to_string(failAt));
+        int calls = 0;
+        SegmentationHooks hooks;
+        hooks.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
+          if (++calls == failAt) {
+            errno = err;
+            return -1;
+          }
+          return ::write(fd, data, size);
+        };
+        std::string message;
+        try {
+          SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi, hooks);
+          ADD_FAILURE() << "no error";
+        } catch (const Errore& e) {
+          message = e.what();
         }
-        return ::write(fd, data, size);
-      };
-      ExpectFailureMessage(
-          [&] { SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi, hooks); },
-          {f.settings.queueFolder + QueueFileName(testing::kRunTimestamp, failAt - 1, "TESSAR"), std::strerror(err)});
-      EXPECT_EQ(f.QueueFiles().size(), static_cast<std::size_t>(failAt - 1));
-      testing::ExpectQueueConsistent(f, segments, false);
-      EXPECT_EQ(testing::ReadFile(f.InputPath()), input);
-      std::filesystem::remove_all(f.settings.queueFolder);
-      std::filesystem::create_directories(f.settings.queueFolder);
+        // The file being written when the write failed is named, and gone.
+        const std::size_t complete = f.QueueFiles().size();
+        EXPECT_NE(message.find(f.settings.queueFolder +
+                               QueueFileName(testing::kRunTimestamp, static_cast<int32_t>(complete), "TESSAR")),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find(std::strerror(err)), std::string::npos) << message;
+        testing::ExpectQueueConsistent(f, segments, false);
+        EXPECT_EQ(testing::ReadFile(f.InputPath()), input);
+        std::filesystem::remove_all(f.settings.queueFolder);
+        std::filesystem::create_directories(f.settings.queueFolder);
+      }
     }
   }
 }

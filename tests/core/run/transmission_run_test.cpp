@@ -6,7 +6,7 @@
 #include <regex>
 #include <thread>
 
-#include "run/run_fixture.h"
+#include "support/run_fixture.h"
 
 namespace tessar::testing {
 namespace {

@@ -81,7 +81,7 @@ TEST_F(ConsoleTest, OnATerminalTheAnswerIsRead) {
   const RispostaCase cases[] = {
       {"o\n", false, true},  {"OK\n", false, true},  {"y\n", false, true},  {"Yes\n", false, true},
       {"s\n", false, true},  {" si \n", false, true}, {"\n", true, true},   {"\n", false, false},
-      {"n\n", true, false},  {"annulla\n", true, false}, {"\x1b\n", true, false}, {"ok", false, true},
+      {"n\n", true, false},  {"annulla\n", true, false}, {"\x1b\n", true, false},
   };
   for (const auto& c : cases) {
     auto console = Console(true);
@@ -91,10 +91,12 @@ TEST_F(ConsoleTest, OnATerminalTheAnswerIsRead) {
   EXPECT_NE(Errore().find("OK/Annulla? [Annulla] "), std::string::npos);
 }
 
-TEST_F(ConsoleTest, EndOfInputCancels) {
+TEST_F(ConsoleTest, EndOfInput) {
   auto console = Console(true);
+  Digita("ok");
   ChiudiInput();
-  EXPECT_FALSE(console.Conferma("Domanda?", true));
+  EXPECT_TRUE(console.Conferma("Domanda?", false));  // a last line without line end counts
+  EXPECT_FALSE(console.Conferma("Domanda?", true));  // nothing left: like closing the box
 }
 
 }  // namespace

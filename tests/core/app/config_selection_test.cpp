@@ -1,0 +1,362 @@
+#include "core/app/config_selection.h"
+
+#include <deque>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "core/util/error.h"
+#include "support/temp_dir.h"
+#include "recording_messages.h"
+
+namespace tessar {
+namespace {
+
+using testing::MessaggiRegistrati;
+using Tipo = MessaggiRegistrati::Tipo;
+
+const std::string kMsg07 = "File di configurazione non trovato.\r\nVerrà creato e inizializzato.\r\n";
+const std::string kMsg09 = "Errore sul file di configurazione:\r\n";
+
+std::string Msg03(const std::string& file, const std::string& version, const std::string& program) {
+  return "La versione del database \"" + file + "\" [" + version + "] è maggiore della versione del programma [" +
+         program + "].";
+}
+std::string Msg06(const std::string& program, const std::string& version) {
+  return "Il programma è stato aggiornato alla nuova versione [" + program + "] dalla versione precedente [" +
+         version + "].\r\nVerranno effettuate automaticamente le conversioni di dati necessarie.";
+}
+std::string Msg08(const std::string& file, const std::string& owner) {
+  return file + "\r\nsembra essere il file di configurazione di un'altra applicazione\r\n\"" + owner + "\".";
+}
+
+std::string Ini(const std::string& programma) {
+  return "[programma]\r\n" + programma + "\r\n[parameters]\r\nurl=http://portale/\r\n\r\n";
+}
+
+class SelezioneTest : public testing::TempDirTest {
+ protected:
+  SelezioneConfigurazione In(const std::string& remembered = {}) {
+    SelezioneConfigurazione in;
+    in.productName = "TESSAR";
+    in.fileVersion = "1.3.0.1000";
+    in.rememberedName = remembered;
+    in.defaultFileName = tmp.str("common/Vestrando/tessar.ini");
+    in.appFolder = tmp.str("bin", true);
+    in.dialog = [this](const std::string& proposed) -> std::optional<std::string> {
+      dialogs.push_back(proposed);
+      if (dialogAnswers.empty()) return std::nullopt;
+      auto answer = dialogAnswers.front();
+      dialogAnswers.pop_front();
+      return answer;
+    };
+    in.remember = [this](const std::string& name) { ricordati.push_back(name); };
+    return in;
+  }
+
+  EsitoSelezione Seleziona(const SelezioneConfigurazione& in) { return SelezionaFileConfigurazione(in, messaggi, ui); }
+
+  static TMemIniFileDERVO Rileggi(const std::string& file) { return TMemIniFileDERVO(file); }
+
+  MessaggiPredefiniti messaggi;
+  MessaggiRegistrati ui;
+  std::vector<std::string> dialogs;
+  std::deque<std::optional<std::string>> dialogAnswers;
+  std::vector<std::string> ricordati;
+};
+
+// An existing file: ownership and version decide whether it is taken, and
+// what is asked on the way.
+struct CasoFile {
+  const char* nome;
+  const char* versioneProgramma;
+  const char* programma;  // lines of section "programma"
+  int risposta;
+  // Messages expected, "{N}" standing for the file's full name.
+  std::vector<std::pair<Tipo, std::string>> attesi;
+  bool accettato;
+  bool nuovo;
+  const char* precedente;
+};
+
+class FileEsistenteTest : public SelezioneTest, public ::testing::WithParamInterface<CasoFile> {};
+
+TEST_P(FileEsistenteTest, Esito) {
+  const CasoFile& c = GetParam();
+  const std::string original = Ini(c.programma);
+  const std::string file = tmp.write("conf/tessar.ini", original);
+  ui.answer = c.risposta;
+  auto in = In(file);
+  in.fileVersion = c.versioneProgramma;
+
+  const EsitoSelezione esito = Seleziona(in);
+
+  ASSERT_EQ(ui.shown.size(), c.attesi.size());
+  for (std::size_t i = 0; i < c.attesi.size(); ++i) {
+    std::string text = c.attesi[i].second;
+    if (const auto at = text.find("{N}"); at != std::string::npos) text.replace(at, 3, file);
+    EXPECT_EQ(ui.shown[i].tipo, c.attesi[i].first) << i;
+    EXPECT_EQ(ui.shown[i].testo, text) << i;
+    if (ui.shown[i].tipo == Tipo::Domanda) {
+      EXPECT_FALSE(ui.shown[i].defaultOk) << "Cancel is the default answer";
+    }
+  }
+  EXPECT_TRUE(dialogs.empty());
+
+  if (!c.accettato) {
+    EXPECT_EQ(esito.ini, nullptr);
+    EXPECT_EQ(tmp.read("conf/tessar.ini"), original);
+    EXPECT_TRUE(ricordati.empty());
+    return;
+  }
+  ASSERT_NE(esito.ini, nullptr);
+  EXPECT_EQ(esito.ini->FileName(), file);
+  EXPECT_EQ(esito.newConfiguration, c.nuovo);
+  EXPECT_EQ(esito.previousVersion, c.precedente);
+  const TMemIniFileDERVO saved = Rileggi(file);
+  EXPECT_EQ(saved.ReadString("programma", "nome", ""), "TESSAR");
+  EXPECT_EQ(saved.ReadString("programma", "versione", ""), c.versioneProgramma);
+  EXPECT_EQ(saved.ReadString("parameters", "url", ""), "http://portale/");
+  EXPECT_EQ(ricordati, std::vector<std::string>{file});
+}
+
+const int OK = MessaggiUtente::IDOK;
+const int Annulla = MessaggiUtente::IDCANCEL;
+
+INSTANTIATE_TEST_SUITE_P(
+    Selezione, FileEsistenteTest,
+    ::testing::Values(
+        CasoFile{"VersioneMancante", "1.3.0.1000", "nome=TESSAR", Annulla, {}, true, true, ""},
+        CasoFile{"VersioneVuota", "1.3.0.1000", "nome=TESSAR\r\nversione=", Annulla, {}, true, true, ""},
+        CasoFile{"SezioneMancante", "1.3.0.1000", "", Annulla, {}, true, true, ""},
+        CasoFile{"StessaVersione", "1.3.0.1000", "nome=TESSAR\r\nversione=1.3.0.1000", Annulla, {}, true, false, ""},
+        CasoFile{"VersioniEquivalenti", "1.3.0.0", "nome=TESSAR\r\nversione=1.3", Annulla, {}, true, false, ""},
+        CasoFile{"VersionePiuRecente",
+                 "1.3.0.1000",
+                 "nome=TESSAR\r\nversione=1.3.0.2000",
+                 OK,
+                 {{Tipo::Errore, Msg03("tessar.ini", "1.3.0.2000", "1.3.0.1000")}},
+                 false, false, ""},
+        CasoFile{"PiuRecenteNumericamente",
+                 "1.9.9",
+                 "nome=TESSAR\r\nversione=1.10.0",
+                 OK,
+                 {{Tipo::Errore, Msg03("tessar.ini", "1.10.0", "1.9.9")}},
+                 false, false, ""},
+        CasoFile{"AggiornamentoConfermato",
+                 "1.3.0.1000",
+                 "nome=TESSAR\r\nversione=1.2.5.0",
+                 OK,
+                 {{Tipo::Domanda, Msg06("1.3.0.1000", "1.2.5.0")}},
+                 true, false, "1.2.5.0"},
+        CasoFile{"AggiornamentoRifiutato",
+                 "1.3.0.1000",
+                 "nome=TESSAR\r\nversione=1.2.5.0",
+                 Annulla,
+                 {{Tipo::Domanda, Msg06("1.3.0.1000", "1.2.5.0")}},
+                 false, false, ""},
+        CasoFile{"AltroProgrammaConfermato",
+                 "1.3.0.1000",
+                 "nome=ALTRO\r\nversione=1.3.0.1000",
+                 OK,
+                 {{Tipo::Domanda, Msg08("{N}", "ALTRO")}},
+                 true, false, ""},
+        CasoFile{"AltroProgrammaRifiutato",
+                 "1.3.0.1000",
+                 "nome=ALTRO\r\nversione=1.3.0.1000",
+                 Annulla,
+                 {{Tipo::Domanda, Msg08("{N}", "ALTRO")}},
+                 false, false, ""},
+        CasoFile{"NomeConAltreMaiuscole",
+                 "1.3.0.1000",
+                 "nome=Tessar\r\nversione=1.3.0.1000",
+                 Annulla,
+                 {{Tipo::Domanda, Msg08("{N}", "Tessar")}},
+                 false, false, ""},
+        CasoFile{"AltroProgrammaEVecchio",
+                 "1.3.0.1000",
+                 "nome=ALTRO\r\nversione=1.2.0",
+                 OK,
+                 {{Tipo::Domanda, Msg08("{N}", "ALTRO")}, {Tipo::Domanda, Msg06("1.3.0.1000", "1.2.0")}},
+                 true, false, "1.2.0"}),
+    [](const ::testing::TestParamInfo<CasoFile>& info) { return std::string(info.param.nome); });
+
+TEST_F(SelezioneTest, MissingFileCancelledIsNotCreated) {
+  const std::string file = tmp.str("nuova/cartella/tessar.ini");
+  const EsitoSelezione esito = Seleziona(In(file));
+  EXPECT_EQ(esito.ini, nullptr);
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].tipo, Tipo::Domanda);
+  EXPECT_EQ(ui.shown[0].testo, kMsg07 + file);
+  EXPECT_FALSE(ui.shown[0].defaultOk);
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "nuova"));
+  EXPECT_TRUE(dialogs.empty());
+  EXPECT_TRUE(ricordati.empty());
+}
+
+TEST_F(SelezioneTest, MissingFileConfirmedIsCreatedWithItsFoldersAndStamped) {
+  ui.answer = OK;
+  const std::string file = tmp.str("nuova/cartella/tessar.ini");
+  const EsitoSelezione esito = Seleziona(In(file));
+  ASSERT_NE(esito.ini, nullptr);
+  EXPECT_EQ(ui.Testi(), std::vector<std::string>{kMsg07 + file});
+  EXPECT_TRUE(esito.newConfiguration);
+  EXPECT_EQ(esito.previousVersion, "");
+  EXPECT_EQ(tmp.read("nuova/cartella/tessar.ini"), "[programma]\r\nnome=TESSAR\r\nversione=1.3.0.1000\r\n\r\n");
+  EXPECT_EQ(ricordati, std::vector<std::string>{file});
+}
+
+TEST_F(SelezioneTest, IniOnTheCommandLineWinsAndIsNotRemembered) {
+  const std::string remembered = tmp.write("ricordato.ini", Ini("nome=TESSAR\r\nversione=1.3.0.1000"));
+  const std::string given = tmp.write("dato.ini", Ini("nome=TESSAR\r\nversione=1.3.0.1000"));
+  auto in = In(remembered);
+  in.iniOnCommandLine = true;
+  in.iniValue = given;
+  const EsitoSelezione esito = Seleziona(in);
+  ASSERT_NE(esito.ini, nullptr);
+  EXPECT_EQ(esito.ini->FileName(), given);
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_TRUE(ricordati.empty());
+}
+
+TEST_F(SelezioneTest, IniOnTheCommandLineCorrectedInTheDialogIsStillNotRemembered) {
+  std::filesystem::create_directories(tmp.path() / "cartella");
+  tmp.write("bin/corretto.ini", Ini("nome=TESSAR\r\nversione=1.3.0.1000"));
+  auto in = In();
+  in.iniOnCommandLine = true;
+  in.iniValue = tmp.str("cartella");
+  dialogAnswers = {std::string("corretto")};
+  const EsitoSelezione esito = Seleziona(in);
+  ASSERT_NE(esito.ini, nullptr);
+  EXPECT_EQ(esito.ini->FileName(), tmp.str("bin/corretto.ini"));
+  EXPECT_TRUE(ricordati.empty());
+}
+
+TEST_F(SelezioneTest, IniWithoutValueProposesTheDefaultName) {
+  auto in = In(tmp.write("ricordato.ini", Ini("nome=TESSAR")));
+  in.iniOnCommandLine = true;
+  const EsitoSelezione esito = Seleziona(in);
+  EXPECT_EQ(esito.ini, nullptr);
+  EXPECT_EQ(dialogs, std::vector<std::string>{tmp.str("common/Vestrando/tessar.ini")});
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(SelezioneTest, FolderNameGivesMsg09ThenTheDialogWithTheSameName) {
+  std::filesystem::create_directories(tmp.path() / "cartella");
+  const std::string name = tmp.str("cartella");
+  const EsitoSelezione esito = Seleziona(In(name));
+  EXPECT_EQ(esito.ini, nullptr);
+  ASSERT_EQ(ui.shown.size(), 1u) << "an existing name asks no creation";
+  EXPECT_EQ(ui.shown[0].tipo, Tipo::Errore);
+  EXPECT_EQ(ui.shown[0].testo.rfind(kMsg09, 0), 0u) << ui.shown[0].testo;
+  EXPECT_TRUE(ui.shown[0].testo.ends_with("\r\n" + name)) << ui.shown[0].testo;
+  EXPECT_GT(ui.shown[0].testo.size(), kMsg09.size() + 2 + name.size()) << "the reason is missing";
+  EXPECT_EQ(dialogs, std::vector<std::string>{name});
+  EXPECT_TRUE(ricordati.empty());
+}
+
+TEST_F(SelezioneTest, AfterAFileErrorTheLoopGoesOnWithTheDialogChoice) {
+  ui.answer = OK;
+  tmp.write("blocco", "un file, non una cartella");
+  const std::string bad = tmp.str("blocco/tessar.ini");
+  const std::string good = tmp.str("bin/seconda prova.ini");
+  dialogAnswers = {std::string("\"seconda prova.cfg\"")};
+
+  const EsitoSelezione esito = Seleziona(In(bad));
+
+  ASSERT_NE(esito.ini, nullptr);
+  EXPECT_EQ(esito.ini->FileName(), good);
+  EXPECT_TRUE(esito.newConfiguration);
+  ASSERT_EQ(ui.shown.size(), 3u);
+  EXPECT_EQ(ui.shown[0].testo, kMsg07 + bad);
+  EXPECT_EQ(ui.shown[1].tipo, Tipo::Errore);
+  EXPECT_EQ(ui.shown[1].testo.rfind(kMsg09, 0), 0u);
+  EXPECT_TRUE(ui.shown[1].testo.ends_with("\r\n" + bad));
+  EXPECT_EQ(ui.shown[2].testo, kMsg07 + good);
+  EXPECT_EQ(dialogs, std::vector<std::string>{bad});
+  EXPECT_TRUE(std::filesystem::is_regular_file(tmp.path() / "blocco"));
+  EXPECT_TRUE(std::filesystem::exists(good));
+  EXPECT_EQ(ricordati, std::vector<std::string>{good});
+}
+
+TEST_F(SelezioneTest, NameThatCannotBeLookedUpGivesMsg09ThenTheDialog) {
+  ui.answer = OK;
+  const std::string name = tmp.str(std::string(300, 'x') + ".ini");
+  const EsitoSelezione esito = Seleziona(In(name));
+  EXPECT_EQ(esito.ini, nullptr);
+  ASSERT_EQ(ui.shown.size(), 2u);
+  EXPECT_EQ(ui.shown[0].testo, kMsg07 + name);
+  EXPECT_EQ(ui.shown[1].tipo, Tipo::Errore);
+  EXPECT_EQ(ui.shown[1].testo.rfind(kMsg09, 0), 0u) << ui.shown[1].testo;
+  EXPECT_EQ(dialogs, std::vector<std::string>{name});
+}
+
+TEST_F(SelezioneTest, RegistryWriteFailureGivesMsg09AndClosesTheStore) {
+  const std::string file = tmp.write("tessar.ini", Ini("nome=TESSAR\r\nversione=1.3.0.1000"));
+  auto in = In(file);
+  in.remember = [](const std::string&) { throw Errore("registro non scrivibile"); };
+  const EsitoSelezione esito = Seleziona(in);
+  EXPECT_EQ(esito.ini, nullptr);
+  EXPECT_EQ(ui.Testi(), std::vector<std::string>{kMsg09 + "registro non scrivibile\r\n" + file});
+  EXPECT_EQ(dialogs, std::vector<std::string>{file});
+}
+
+TEST_F(SelezioneTest, EmptyNameShowsTheDialogWithTheDefaultName) {
+  const EsitoSelezione esito = Seleziona(In());
+  EXPECT_EQ(esito.ini, nullptr);
+  EXPECT_EQ(dialogs, std::vector<std::string>{tmp.str("common/Vestrando/tessar.ini")});
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "common"));
+}
+
+TEST_F(SelezioneTest, ProposedNameWithBlanksIsQuoted) {
+  auto in = In();
+  in.defaultFileName = tmp.str("una cartella/il \"vero\".ini");
+  Seleziona(in);
+  EXPECT_EQ(dialogs, std::vector<std::string>{"\"" + tmp.str("una cartella/il \"\"vero\"\".ini") + "\""});
+}
+
+TEST_F(SelezioneTest, DialogChoiceIsOpenedAndRemembered) {
+  tmp.write("bin/scelto.ini", Ini("nome=TESSAR\r\nversione=1.3.0.1000"));
+  dialogAnswers = {std::string("scelto.txt")};
+  const EsitoSelezione esito = Seleziona(In());
+  ASSERT_NE(esito.ini, nullptr);
+  EXPECT_EQ(esito.ini->FileName(), tmp.str("bin/scelto.ini"));
+  EXPECT_FALSE(esito.newConfiguration);
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_EQ(ricordati, std::vector<std::string>{tmp.str("bin/scelto.ini")});
+}
+
+TEST_F(SelezioneTest, HeldKeyShowsTheDialogAgainWhileHeld) {
+  const std::string file = tmp.write("tessar.ini", Ini("nome=TESSAR\r\nversione=1.3.0.1000"));
+  int presses = 2;
+  auto in = In(file);
+  in.forceDialog = [&presses] { return presses-- > 0; };
+  dialogAnswers = {file, file};
+  const EsitoSelezione esito = Seleziona(in);
+  ASSERT_NE(esito.ini, nullptr);
+  EXPECT_EQ(dialogs, (std::vector<std::string>{file, file}));
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST(NomeDaDialogo, AbsoluteIniName) {
+  const struct {
+    const char* testo;
+    const char* atteso;
+  } casi[] = {
+      {"conf", "/app/bin/conf.ini"},
+      {"conf.txt", "/app/bin/conf.ini"},
+      {"conf.ini", "/app/bin/conf.ini"},
+      {"conf.", "/app/bin/conf.ini"},
+      {"dati.d/conf", "/app/bin/dati.d/conf.ini"},
+      {"../etc/conf.cfg", "/app/etc/conf.ini"},
+      {"/etc/tessar/prova", "/etc/tessar/prova.ini"},
+      {"\"con spazi.cfg\"", "/app/bin/con spazi.ini"},
+      {"\"il \"\"vero\"\" file\"", "/app/bin/il \"vero\" file.ini"},
+      {"\"solo inizio", "/app/bin/\"solo inizio.ini"},
+  };
+  for (const auto& c : casi) EXPECT_EQ(NomeDaDialogo(c.testo, "/app/bin/"), c.atteso) << c.testo;
+}
+
+}  // namespace
+}  // namespace tessar

@@ -1,0 +1,377 @@
+#include "core/app/dm_main.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "core/crypto/blowfish.h"
+#include "core/settings/registro.h"
+#include "core/util/helpers.h"
+#include "core/util/text.h"
+#include "recording_messages.h"
+#include "support/temp_dir.h"
+#include "tessar/version_info.h"
+
+namespace tessar {
+namespace {
+
+using testing::MessaggiRegistrati;
+using Tipo = MessaggiRegistrati::Tipo;
+
+const std::string kChiaveApplicazione = "\\SOFTWARE\\Vestrando\\TESSAR\\{default}";
+const std::string kIstanzaInEsecuzione = "Una istanza dell'applicazione è già in esecuzione sulla macchina.";
+
+std::string Ini(const std::string& programma, const std::string& parameters = "url=http://portale/") {
+  return "[programma]\r\n" + programma + "\r\n[parameters]\r\n" + parameters + "\r\n\r\n";
+}
+
+std::string Corrente() { return Ini(std::string("nome=TESSAR\r\nversione=") + version::FileVersion); }
+
+// Environment variables pointed into the test's folder, restored afterwards.
+class AmbienteTemporaneo {
+ public:
+  void Imposta(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    salvati_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~AmbienteTemporaneo() {
+    for (auto it = salvati_.rbegin(); it != salvati_.rend(); ++it) {
+      if (it->second)
+        ::setenv(it->first, it->second->c_str(), 1);
+      else
+        ::unsetenv(it->first);
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> salvati_;
+};
+
+class AvvioTest : public testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    ambiente.Imposta("XDG_DATA_HOME", tmp.str("data"));
+    ambiente.Imposta("XDG_CONFIG_HOME", tmp.str("config"));
+    ambiente.Imposta("TESSAR_COMMON_APPDATA", tmp.str("common"));
+    std::filesystem::create_directories(tmp.path() / "bin");
+    std::filesystem::create_directories(tmp.path() / "lock");
+  }
+
+  std::unique_ptr<TdmMain> Crea(std::vector<std::string> args, MessaggiUtente* messaggi = nullptr,
+                                const std::string& lockFolder = {}) {
+    Tdm_util_::Opzioni o;
+    o.argomenti = std::move(args);
+    o.cartellaApplicazione = tmp.str("bin");
+    o.impostaCartellaCorrente = false;
+    o.nomeEseguibile = "tessar";
+    o.radiceRegistro = tmp.str("registry");
+    o.modoSviluppo = false;
+    o.chiavePassword = ChiavePasswordPredefinita();
+    o.messaggiUtente = messaggi ? messaggi : &ui;
+    auto dm = std::make_unique<TdmMain>(std::move(o), lockFolder.empty() ? tmp.str("lock") : lockFolder);
+    dm->DialogoConfigurazione = [this](const std::string& proposed) -> std::optional<std::string> {
+      dialogs.push_back(proposed);
+      return std::nullopt;
+    };
+    dm->ApriGuida = [this](const std::string& file) {
+      guide.push_back(file);
+      return true;
+    };
+    return dm;
+  }
+
+  Registro Chiave(const std::string& path = kChiaveApplicazione) {
+    Registro r(tmp.str("registry"));
+    r.OpenKey(path, true);
+    return r;
+  }
+
+  AmbienteTemporaneo ambiente;
+  MessaggiRegistrati ui{MessaggiUtente::IDOK};
+  std::vector<std::string> dialogs, guide;
+};
+
+TEST(ComponiVersionText, DisplayForm) {
+  EXPECT_EQ(ComponiVersionText(1, 3, 0, "1.3.0.1000", false), "01.03.00");
+  EXPECT_EQ(ComponiVersionText(1, 3, 0, "1.3.0.1000", true), "1.3.0.1000-pre");
+  EXPECT_EQ(ComponiVersionText(12, 345, 7, "12.345.7.0", false), "12.345.07");
+  EXPECT_EQ(ComponiVersionText(0, 0, 0, "0.0.0.0", false), "00.00.00");
+}
+
+TEST(VersionBlock, FileVersionHasFourNumbersAndAllowsTheMigrations) {
+  const std::string v = version::FileVersion;
+  EXPECT_EQ(std::count(v.begin(), v.end(), '.'), 3) << v;
+  EXPECT_GE(NormalizzaVersione(v), NormalizzaVersione("1.3.0")) << v;
+  EXPECT_EQ(std::string(version::CompanyName), "Vestrando");
+  EXPECT_EQ(std::string(version::InternalName), "TESSAR");
+}
+
+TEST_F(AvvioTest, IdentityValuesAndLocalisedTexts) {
+  tmp.write("lng/Italiano.ini",
+            "[messages]\r\napp.titolo=Titolo tradotto\r\napp.descrizione=riga uno\\nriga due\r\n");
+  const std::string file = tmp.write("conf/Tessar.INI", Corrente());
+  auto dm = Crea({"/batch", "/ini=" + file});
+  ASSERT_TRUE(dm->Avvia()) << ::testing::PrintToString(ui.Testi());
+
+  EXPECT_EQ(dm->NomeProdotto, "TESSAR");
+  EXPECT_EQ(dm->FileVersion, version::FileVersion);
+  EXPECT_EQ(dm->VersionText, ComponiVersionText(version::Major, version::Minor, version::Release,
+                                                version::FileVersion, version::PreRelease));
+  EXPECT_EQ(dm->Title, "Titolo tradotto");
+  EXPECT_EQ(dm->Description, "riga uno\r\nriga due");
+  EXPECT_EQ(dm->ConfigFileName, "tessar.ini");
+  EXPECT_EQ(dm->WorkFolder, tmp.str("data/Vestrando/TESSAR/tessar", true));
+  EXPECT_TRUE(std::filesystem::is_directory(dm->WorkFolder));
+  EXPECT_FALSE(dm->UtenteCorrente.empty());
+  EXPECT_EQ(dm->UtenteCorrente, dm->UtenteWindows);
+  EXPECT_EQ(ui.captions, std::vector<std::string>{}) << "an accepted file asks nothing";
+
+  Registro layout(tmp.str("registry"));
+  ASSERT_TRUE(layout.OpenKey(kChiaveApplicazione + "\\[tessar]", false));
+  const std::pair<const char*, std::string> attesi[] = {
+      {"CompanyName", "Vestrando"},
+      {"InternalName", "TESSAR"},
+      {"FileDescription", version::FileDescription},
+      {"FileVersion", version::FileVersion},
+      {"4:version", dm->VersionText},
+      {"2:title", "Titolo tradotto"},
+      {"3:description", "riga uno/riga due"},
+  };
+  for (const auto& [name, value] : attesi) EXPECT_EQ(layout.ReadString("", name, "<assente>"), value) << name;
+}
+
+TEST_F(AvvioTest, BuiltInTitleAndDescriptionWithoutALanguageFile) {
+  const std::string file = tmp.write("tessar.ini", Corrente());
+  auto dm = Crea({"/batch", "/ini=" + file});
+  ASSERT_TRUE(dm->Avvia());
+  EXPECT_EQ(dm->Title, version::FileDescription);
+  EXPECT_EQ(dm->Description, "invio file di transazioni alle applicazioni federate");
+  EXPECT_EQ(Chiave(kChiaveApplicazione + "\\[tessar]").ReadString("", "3:description", ""),
+            "invio file di transazioni alle applicazioni federate");
+}
+
+TEST_F(AvvioTest, BatchSwitchSetsUnattendedMode) {
+  const std::string file = tmp.write("tessar.ini", Corrente());
+  const struct {
+    const char* arg;
+    bool batch;
+  } casi[] = {{"/batch", true}, {"-BATCH", true}, {"batch", false}, {"/action=invia", true}, {"/nowait", false}};
+  for (const auto& c : casi) {
+    auto dm = Crea({c.arg, "/ini=" + file});
+    ASSERT_TRUE(dm->Avvia()) << c.arg;
+    EXPECT_EQ(dm->ModoBatch, c.batch) << c.arg;
+  }
+}
+
+TEST_F(AvvioTest, RememberedFileIsUsedWithoutAsking) {
+  const std::string file = tmp.write("conf/tessar.ini", Corrente());
+  Chiave().WriteString("login\\ini", "filename", file);
+  auto dm = Crea({"/batch"});
+  ASSERT_TRUE(dm->Avvia());
+  EXPECT_EQ(dm->IniConfigurazione->FileName(), file);
+  EXPECT_TRUE(dialogs.empty());
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(AvvioTest, IniOnTheCommandLineLeavesTheRememberedChoiceAlone) {
+  const std::string remembered = tmp.write("ricordato.ini", Corrente());
+  const std::string given = tmp.write("dato.ini", Corrente());
+  Chiave().WriteString("login\\ini", "filename", remembered);
+  auto dm = Crea({"/batch", "/ini=" + given});
+  ASSERT_TRUE(dm->Avvia());
+  EXPECT_EQ(dm->IniConfigurazione->FileName(), given);
+  EXPECT_EQ(Chiave().ReadString("login\\ini", "filename", ""), remembered);
+}
+
+TEST_F(AvvioTest, ChosenFileIsRemembered) {
+  const std::string file = tmp.str("nuovo/tessar.ini");
+  auto dm = Crea({"/batch"});
+  dm->DialogoConfigurazione = [&](const std::string&) { return std::optional<std::string>(file); };
+  ASSERT_TRUE(dm->Avvia());
+  EXPECT_EQ(Chiave().ReadString("login\\ini", "filename", ""), file);
+}
+
+TEST_F(AvvioTest, WithoutANameTheDialogProposesTheCommonDefault) {
+  auto dm = Crea({"/batch"});
+  EXPECT_FALSE(dm->Avvia());
+  EXPECT_EQ(dialogs, std::vector<std::string>{tmp.str("common/Vestrando/tessar.ini")});
+  EXPECT_EQ(dm->IniConfigurazione, nullptr);
+  EXPECT_FALSE(dm->ModoBatch) << "InitApplication must not run after a stop";
+}
+
+TEST_F(AvvioTest, MissingFileRefusedStopsWithoutCreatingIt) {
+  ui.answer = MessaggiUtente::IDCANCEL;
+  const std::string file = tmp.str("conf/tessar.ini");
+  auto dm = Crea({"/batch", "/ini=" + file});
+  EXPECT_FALSE(dm->Avvia());
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "conf"));
+  EXPECT_EQ(dm->IniConfigurazione, nullptr);
+  EXPECT_FALSE(Chiave().ValueExists("login\\ini", "filename"));
+}
+
+// The registry "parameters" of an old installation go into a configuration
+// that has none yet, and only there.
+TEST_F(AvvioTest, RegistryParametersMigration) {
+  const struct {
+    const char* nome;
+    std::optional<std::string> contenuto;  // nullopt: the file does not exist
+    bool migrati;
+  } casi[] = {
+      {"file nuovo", std::nullopt, true},
+      {"file senza versione", Ini("nome=TESSAR", "url=http://dal-file/"), true},
+      {"file corrente", Ini(std::string("nome=TESSAR\r\nversione=") + version::FileVersion, "url=http://dal-file/"),
+       false},
+      {"file aggiornato", Ini("nome=TESSAR\r\nversione=1.2.9", "url=http://dal-file/"), false},
+  };
+  int n = 0;
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const std::string file = tmp.str("conf" + std::to_string(++n) + "/tessar.ini");
+    if (c.contenuto) tmp.write("conf" + std::to_string(n) + "/tessar.ini", *c.contenuto);
+    {
+      Registro r = Chiave();
+      r.EraseSection("parameters");
+      r.WriteString("parameters", "url", "http://dal-registro/");
+      r.WriteString("parameters", "username", "mario");
+      r.WriteString("parameters", "IDCPAZI", "000002");
+    }
+    auto dm = Crea({"/batch", "/ini=" + file});
+    ASSERT_TRUE(dm->Avvia());
+
+    const TMemIniFileDERVO saved(file);
+    const auto remaining = Chiave().ValueNames("parameters");
+    if (c.migrati) {
+      EXPECT_TRUE(dm->NewConfiguration);
+      EXPECT_EQ(saved.ReadString("parameters", "url", ""), "http://dal-registro/");
+      EXPECT_EQ(saved.ReadString("parameters", "username", ""), "mario");
+      EXPECT_EQ(saved.ReadString("parameters", "IDCPAZI", ""), "000002");
+      EXPECT_TRUE(remaining.empty());
+      EXPECT_FALSE(std::filesystem::exists(tmp.path() / "registry/SOFTWARE/Vestrando/TESSAR/{default}/parameters"));
+    } else {
+      EXPECT_FALSE(dm->NewConfiguration);
+      EXPECT_EQ(saved.ReadString("parameters", "url", ""), "http://dal-file/");
+      EXPECT_FALSE(saved.ValueExists("parameters", "username"));
+      EXPECT_EQ(remaining.size(), 3u);
+    }
+  }
+}
+
+TEST_F(AvvioTest, NewConfigurationWithoutRegistryParametersCopiesNothing) {
+  const std::string file = tmp.str("tessar.ini");
+  Chiave().WriteString("altro", "valore", "x");
+  auto dm = Crea({"/batch", "/ini=" + file});
+  ASSERT_TRUE(dm->Avvia());
+  EXPECT_FALSE(TMemIniFileDERVO(file).SectionExists("parameters"));
+  EXPECT_EQ(Chiave().ReadString("altro", "valore", ""), "x");
+}
+
+TEST_F(AvvioTest, RegistryPasswordBecomesPasswdInTheSameStart) {
+  {
+    Registro r = Chiave();
+    r.WriteString("parameters", "url", "http://dal-registro/");
+    r.WriteString("parameters", "password", "segreto");
+  }
+  const std::string file = tmp.str("tessar.ini");
+  auto dm = Crea({"/batch", "/ini=" + file});
+  ASSERT_TRUE(dm->Avvia());
+  const TMemIniFileDERVO saved(file);
+  EXPECT_EQ(saved.ReadSection("parameters"), (std::vector<std::string>{"url", "passwd"}));
+  EXPECT_NE(saved.ReadString("parameters", "passwd", ""), "segreto");
+  EXPECT_EQ(dm->DecriptaPassword(saved.ReadString("parameters", "passwd", "")), "segreto");
+}
+
+// The legacy plain "password" key of the file becomes the encrypted "passwd"
+// for a new file and for an upgrade from before 1.3.0.
+TEST_F(AvvioTest, LegacyPasswordMigration) {
+  const struct {
+    const char* nome;
+    std::string programma;
+    const char* password;
+    bool convertita;
+    const char* precedente;
+  } casi[] = {
+      {"file senza versione", "nome=TESSAR", "segreto", true, ""},
+      {"da 1.2.9", "nome=TESSAR\r\nversione=1.2.9", "segreto", true, "1.2.9"},
+      {"da 1.2.9.9999", "nome=TESSAR\r\nversione=1.2.9.9999", "segreto", true, "1.2.9.9999"},
+      {"da 1.3.0", "nome=TESSAR\r\nversione=1.3.0", "segreto", false, "1.3.0"},
+      {"da 1.3.0.0", "nome=TESSAR\r\nversione=1.3.0.0", "segreto", false, "1.3.0.0"},
+      {"versione corrente", std::string("nome=TESSAR\r\nversione=") + version::FileVersion, "segreto", false, ""},
+      {"password vuota", "nome=TESSAR", "   ", false, ""},
+  };
+  int n = 0;
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const std::string child = "conf" + std::to_string(++n) + "/tessar.ini";
+    const std::string file = tmp.write(child, Ini(c.programma, std::string("url=http://portale/\r\npassword=") + c.password));
+    auto dm = Crea({"/batch", "/ini=" + file});
+    ASSERT_TRUE(dm->Avvia());
+    EXPECT_EQ(dm->PreviousVersion, c.precedente);
+
+    const TMemIniFileDERVO saved(file);
+    EXPECT_EQ(saved.ValueExists("parameters", "password"), !c.convertita);
+    EXPECT_EQ(saved.ValueExists("parameters", "passwd"), c.convertita);
+    if (c.convertita) {
+      EXPECT_EQ(dm->DecriptaPassword(saved.ReadString("parameters", "passwd", "")), "segreto");
+    } else {
+      EXPECT_EQ(saved.ReadString("parameters", "password", "?"), text::Trim(c.password));
+    }
+  }
+}
+
+TEST_F(AvvioTest, HelpSwitchOpensTheHelpAndStopsBeforeAnythingElse) {
+  for (const char* arg : {"/?", "-help", "/HELP"}) {
+    SCOPED_TRACE(arg);
+    guide.clear();
+    auto dm = Crea({arg, "/batch", "/ini=" + tmp.str("tessar.ini")});
+    EXPECT_FALSE(dm->Avvia());
+    EXPECT_EQ(guide, std::vector<std::string>{tmp.str("lng/Italiano.chm")});
+  }
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "data/Vestrando"));
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "tessar.ini"));
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path() / "lock"));
+  EXPECT_TRUE(ui.shown.empty());
+
+  guide.clear();
+  auto plain = Crea({"?", "/batch", "/ini=" + tmp.write("tessar.ini", Corrente())});
+  EXPECT_TRUE(plain->Avvia()) << "\"?\" without a switch sign is a plain argument";
+  EXPECT_TRUE(guide.empty());
+}
+
+TEST_F(AvvioTest, SecondStartIsRefusedUntilTheFirstEnds) {
+  const std::string file = tmp.write("tessar.ini", Corrente());
+  auto first = Crea({"/batch", "/ini=" + file});
+  ASSERT_TRUE(first->Avvia());
+
+  MessaggiRegistrati second{MessaggiUtente::IDOK};
+  auto other = Crea({"/batch", "/ini=" + tmp.str("altro.ini")}, &second);
+  EXPECT_FALSE(other->Avvia());
+  ASSERT_EQ(second.shown.size(), 1u) << "refused before any configuration question";
+  EXPECT_EQ(second.shown[0].tipo, Tipo::Avviso);
+  EXPECT_EQ(second.shown[0].testo, kIstanzaInEsecuzione);
+  EXPECT_EQ(other->IniConfigurazione, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "altro.ini"));
+  other.reset();
+
+  first.reset();
+  auto third = Crea({"/batch", "/ini=" + file});
+  EXPECT_TRUE(third->Avvia());
+}
+
+TEST_F(AvvioTest, UnexpectedFailureIsShownWithMsg37) {
+  const std::string file = tmp.write("tessar.ini", Corrente());
+  auto dm = Crea({"/batch", "/ini=" + file}, nullptr, tmp.str("manca/lock"));
+  EXPECT_FALSE(dm->Avvia());
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].tipo, Tipo::Errore);
+  EXPECT_EQ(ui.shown[0].testo,
+            "Errore inatteso durante l'inizializzazione della procedura:\r\n"
+            "[dm_util.TestUnicitaApplicazione,CreateMutex] creazione oggetto Mutex \"Global\\Vestrando,TESSAR\" "
+            "non riuscita. GetLastError=2");
+  EXPECT_EQ(dm->IniConfigurazione, nullptr);
+}
+
+}  // namespace
+}  // namespace tessar
