@@ -88,7 +88,7 @@ void BM_UnattendedEmptyQueue(benchmark::State& state) {
                                      "TESSAR_LOCK_DIR=" + dir("lock")};
   // Nothing to send, so the portal address is never called.
   const std::string ini = dir.Scrivi("tessar.ini", std::string("[programma]\nnome=TESSAR\nversione=") +
-                                                       version::FileVersion +
+                                                       tessar::version::FileVersion +
                                                        "\n[parameters]\nurl=127.0.0.1:9/WOLDERAN\nusername=demo\n"
                                                        "backup_path=" + dir("save") + "\nfilename=" +
                                                        dir("nessuno.txt") + "\n");

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/portal/soap_client.h"
+#include "core/run/messaggi_main.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
 #include "core/util/text.h"
@@ -15,7 +16,6 @@ namespace portal {
 
 namespace {
 
-constexpr std::string_view FormUnit = "TESSARfmMain";
 
 std::string Message(Messaggi& messaggi, std::string_view id, std::string_view def,
                     const std::vector<std::string>& args) {
@@ -214,15 +214,13 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
     std::vector<portal::RemovedCharacter> removed;
     payload_ = portal::PreparePayload(ReadWholeFile(fullPath, messaggi_), removed);
     if (!removed.empty()) {
-      const std::string format = messaggi_.Messaggio(
-          portal::FormUnit, "msg14",
-          "eliminato carattere non valido (%d) da posizione %d del file in trasmissione.");
+      const std::string format = messaggi_.Messaggio(fm_main::kUnita, "msg14", fm_main::kMsg14);
       for (const auto& r : removed) {
         log_.LogLine(text::Formatta(format, {std::to_string(r.code), std::to_string(r.position)}), false);
       }
     }
   }
-  log_.LogLine(messaggi_.Messaggio(portal::FormUnit, "msg07", "esecuzione chiamata webservice ..."), true);
+  log_.LogLine(messaggi_.Messaggio(fm_main::kUnita, "msg07", fm_main::kMsg07), true);
 
   portal::SoapHooks hooks;
   hooks.request = [this](std::string& request) { RequestHook(request); };
@@ -234,10 +232,10 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
       settings_.layout, settings_.plant, settings_.location, sendName, std::string(portal::PayloadPlaceholder));
 
   if (text::EqualsIgnoreCase(result, "true")) {
-    log_.LogLine(messaggi_.Messaggio(portal::FormUnit, "msg08", "chiamata eseguita con successo."), true);
+    log_.LogLine(messaggi_.Messaggio(fm_main::kUnita, "msg08", fm_main::kMsg08), true);
     return true;
   }
-  log_.LogError(messaggi_.Messaggio(portal::FormUnit, "msg09", "chiamata fallita lato portale."));
+  log_.LogError(messaggi_.Messaggio(fm_main::kUnita, "msg09", fm_main::kMsg09));
   return false;
 }
 
