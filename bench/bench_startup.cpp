@@ -2,6 +2,7 @@
 // empty queue and "nowait" (goal: under 300 ms, of which 100 ms are the exit
 // timer). Side by side, in the same loop, a start that stops at the
 // configuration check, so the run and the timer show apart from start-up.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-
 #include "tessar/version_info.h"
 
 namespace {
@@ -29,7 +28,8 @@ class Cartella {
     std::string templ = (fs::temp_directory_path() / "tessar-bench-XXXXXX").string();
     if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
     path_ = templ;
-    for (const char* d : {"home", "config", "data", "common", "lock", "save"}) fs::create_directories(path_ / d);
+    for (const char* d : {"home", "config", "data", "common", "lock", "save"})
+      fs::create_directories(path_ / d);
   }
   ~Cartella() {
     std::error_code ec;
@@ -87,11 +87,11 @@ void BM_UnattendedEmptyQueue(benchmark::State& state) {
                                      "TESSAR_COMMON_APPDATA=" + dir("common"),
                                      "TESSAR_LOCK_DIR=" + dir("lock")};
   // Nothing to send, so the portal address is never called.
-  const std::string ini = dir.Scrivi("tessar.ini", std::string("[programma]\nnome=TESSAR\nversione=") +
-                                                       tessar::version::FileVersion +
-                                                       "\n[parameters]\nurl=127.0.0.1:9/WOLDERAN\nusername=demo\n"
-                                                       "backup_path=" + dir("save") + "\nfilename=" +
-                                                       dir("nessuno.txt") + "\n");
+  const std::string ini = dir.Scrivi(
+      "tessar.ini", std::string("[programma]\nnome=TESSAR\nversione=") + tessar::version::FileVersion +
+                        "\n[parameters]\nurl=127.0.0.1:9/WOLDERAN\nusername=demo\n"
+                        "backup_path=" +
+                        dir("save") + "\nfilename=" + dir("nessuno.txt") + "\n");
   const std::string newer = dir.Scrivi("newer.ini", "[programma]\nnome=TESSAR\nversione=99.0.0.0\n");
   const std::vector<std::string> run{"/batch", "/nowait", "/ini=" + ini};
   const std::vector<std::string> stopped{"/batch", "/nowait", "/ini=" + newer};

@@ -1,21 +1,25 @@
 // The real tessar executable, run as a scheduler on a machine without a
 // display would run it.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/portal_sim.h"
 #include "support/temp_dir.h"
@@ -35,8 +39,8 @@ const std::string kSuccesso = "chiamata eseguita con successo.";
 // and error into files, a clean environment of our own making.
 class Processo {
  public:
-  Processo(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& outFile,
-           const std::string& errFile)
+  Processo(const std::vector<std::string>& args, const std::vector<std::string>& env,
+           const std::string& outFile, const std::string& errFile)
       : out_(outFile), err_(errFile) {
     std::vector<std::string> argv{TESSAR_EXE_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -94,7 +98,8 @@ class Processo {
   bool AttendiUscita(const std::string& text, milliseconds limite) {
     const auto end = std::chrono::steady_clock::now() + limite;
     while (Out().find(text) == std::string::npos) {
-      if (!InEsecuzione() || std::chrono::steady_clock::now() >= end) return Out().find(text) != std::string::npos;
+      if (!InEsecuzione() || std::chrono::steady_clock::now() >= end)
+        return Out().find(text) != std::string::npos;
       std::this_thread::sleep_for(milliseconds(5));
     }
     return true;
@@ -152,7 +157,16 @@ std::vector<std::string> FileIn(const fs::path& folder) {
   return names;
 }
 
-bool Contiene(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contiene(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Run logs ("<timestamp>-log.txt") in the folder.
+std::size_t LogDiEsecuzione(const fs::path& folder) {
+  const auto names = FileIn(folder);
+  return static_cast<std::size_t>(std::count_if(
+      names.begin(), names.end(), [](const std::string& n) { return n.ends_with("-log.txt"); }));
+}
 
 class ProgramTest : public testing::TempDirTest {
  protected:
@@ -169,7 +183,8 @@ class ProgramTest : public testing::TempDirTest {
   }
 
   void SetUp() override {
-    for (const char* d : {"home", "config", "data", "common", "lock", "in", "save"}) fs::create_directories(tmp.path() / d);
+    for (const char* d : {"home", "config", "data", "common", "lock", "in", "save"})
+      fs::create_directories(tmp.path() / d);
   }
 
   // A configuration stamped with this program's version; parameters and
@@ -200,11 +215,13 @@ class ProgramTest : public testing::TempDirTest {
 
   std::unique_ptr<Processo> Avvia(const std::vector<std::string>& args) {
     const std::string n = std::to_string(++runs_);
-    return std::make_unique<Processo>(args, Ambiente(), tmp.str("run" + n + ".out"), tmp.str("run" + n + ".err"));
+    return std::make_unique<Processo>(args, Ambiente(), tmp.str("run" + n + ".out"),
+                                      tmp.str("run" + n + ".err"));
   }
 
   // Runs to the end within the limit; the test fails when it had to be killed.
-  std::unique_ptr<Processo> Esegui(const std::vector<std::string>& args, milliseconds limite = milliseconds(30000)) {
+  std::unique_ptr<Processo> Esegui(const std::vector<std::string>& args,
+                                   milliseconds limite = milliseconds(30000)) {
     auto p = Avvia(args);
     EXPECT_TRUE(p->Attendi(limite)) << "tessar did not end in time";
     return p;
@@ -238,13 +255,20 @@ TEST_F(ProgramTest, UnattendedRunDeliversTheFileAndExitsWithOne) {
   EXPECT_EQ(FileIn(Save("backup-orig")).size(), 1u);
   EXPECT_TRUE(FileIn(Save("queue")).empty());
   EXPECT_TRUE(fs::exists(Save("lastlog.txt")));
-  const auto logs = FileIn(Save("logs"));
-  EXPECT_EQ(std::count_if(logs.begin(), logs.end(), [](const std::string& n) { return n.ends_with("-log.txt"); }),
-            1);
+  EXPECT_EQ(LogDiEsecuzione(Save("logs")), 1u);
   // Every line of the saved log was also shown as it was added.
   std::string saved = testing::ReadFile(Save("lastlog.txt"));
   EXPECT_TRUE(Contiene(saved, kSuccesso));
   EXPECT_TRUE(p->Err().empty()) << p->Err();
+}
+
+TEST_F(ProgramTest, ActionParameterAlsoRunsUnattended) {
+  testing::PortalSim sim;
+  ScriviInput();
+  auto p = Esegui({"/action=invia", "/nowait", "/ini=" + ScriviConfigurazione(UrlDi(sim))});
+  EXPECT_EQ(p->Codice(), 1) << p->Err();
+  EXPECT_EQ(sim.CallLines().size(), 1u);
+  EXPECT_TRUE(Contiene(p->Out(), kSuccesso));
 }
 
 // The exit code is the run's outcome.
@@ -268,13 +292,14 @@ TEST_F(ProgramTest, ExitCodeIsTheOutcome) {
     fs::create_directories(Save());
     testing::PortalSim sim(c.simulatore);
     if (c.input) ScriviInput();
-    const std::string url =
-        c.portaleRaggiungibile ? UrlDi(sim) : "127.0.0.1:" + std::to_string(testing::FreeLoopbackPort()) + "/WOLDERAN";
+    const std::string url = c.portaleRaggiungibile
+                                ? UrlDi(sim)
+                                : "127.0.0.1:" + std::to_string(testing::FreeLoopbackPort()) + "/WOLDERAN";
     auto p = Esegui({"/batch", "/nowait", "/ini=" + ScriviConfigurazione(url)});
     EXPECT_EQ(p->Codice(), c.codice) << p->Out() << p->Err();
     EXPECT_EQ(sim.CallLines().size(), c.chiamate);
     EXPECT_EQ(fs::exists(Save("lastlog.txt")), c.lastlog);
-    EXPECT_FALSE(FileIn(Save("logs")).empty()) << "the run's log is saved";
+    EXPECT_EQ(LogDiEsecuzione(Save("logs")), 1u) << "the run's log is saved";
     if (c.input && c.codice == 2) {
       EXPECT_EQ(FileIn(Save("queue")).size(), 1u) << "a refused file stays queued";
     }
@@ -415,7 +440,8 @@ TEST_F(ProgramTest, ExitTimerDelays) {
 TEST_F(ProgramTest, SigtermStopsTheDeliveryBetweenFiles) {
   testing::PortalSim sim({"--delay-ms", "500"});
   ScriviInput(100);  // about 5 KB: several 1 KB queue files
-  auto p = Avvia({"/batch", "/nowait", "/ini=" + ScriviConfigurazione(UrlDi(sim), {}, "max-segment-size-kilobytes=1")});
+  auto p = Avvia(
+      {"/batch", "/nowait", "/ini=" + ScriviConfigurazione(UrlDi(sim), {}, "max-segment-size-kilobytes=1")});
   ASSERT_TRUE(p->AttendiUscita(kSuccesso, milliseconds(20000))) << p->Out() << p->Err();
   p->Segnale(SIGTERM);
   ASSERT_TRUE(p->Attendi(milliseconds(20000)));

@@ -1,5 +1,6 @@
 #include "core/app/console_front.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -88,7 +89,13 @@ int ConsoleFront::FormDestroy() { return dm_.ModoBatch ? run_->Outcome() : 0; }
 int ConsoleFront::Esegui() {
   FormCreate();
   FormActivate();
-  if (exitTimerEnabled_) std::this_thread::sleep_for(exitInterval_);
+  if (exitTimerEnabled_) {
+    // A termination request ends the wait early: the outcome is already known.
+    const auto deadline = std::chrono::steady_clock::now() + exitInterval_;
+    while (!TerminazioneRichiesta() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+          deadline - std::chrono::steady_clock::now(), std::chrono::milliseconds(20)));
+  }
   return FormDestroy();
 }
 

@@ -45,11 +45,12 @@ Tdm_util_::Tdm_util_(Opzioni opzioni)
       registro_(opzioni.radiceRegistro),
       cifrario_(opzioni.chiavePassword ? *opzioni.chiavePassword : ChiavePasswordConfigurata()),
       catalogo_(
-          ConSeparatore(opzioni.cartellaApplicazione.empty() ? CartellaEseguibile() : opzioni.cartellaApplicazione),
+          ConSeparatore(opzioni.cartellaApplicazione.empty() ? CartellaEseguibile()
+                                                             : opzioni.cartellaApplicazione),
           opzioni.modoSviluppo.value_or(CatalogoMessaggi::ModoSviluppoDaAmbiente()),
           [this]() -> tessar::Registro& { return ChiaveApplicazione(); }, *messaggiUtente_) {
-  CartellaApplicazione =
-      ConSeparatore(opzioni.cartellaApplicazione.empty() ? CartellaEseguibile() : opzioni.cartellaApplicazione);
+  CartellaApplicazione = ConSeparatore(opzioni.cartellaApplicazione.empty() ? CartellaEseguibile()
+                                                                            : opzioni.cartellaApplicazione);
   // Relative paths (the language folder, configuration files) are taken against it.
   if (opzioni.impostaCartellaCorrente && ::chdir(CartellaApplicazione.c_str()) != 0)
     throw Errore("Impossibile usare la cartella dell'applicazione \"" + CartellaApplicazione +
@@ -111,6 +112,8 @@ tessar::Registro& Tdm_util_::ChiaveLayout() {
   return registro_;
 }
 
-std::string Tdm_util_::PercorsoShellWindows(int csidl) { return tessar::PercorsoShellWindows(csidl, catalogo_); }
+std::string Tdm_util_::PercorsoShellWindows(int csidl) {
+  return tessar::PercorsoShellWindows(csidl, catalogo_);
+}
 
 }  // namespace tessar

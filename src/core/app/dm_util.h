@@ -98,7 +98,9 @@ class Tdm_util_ {
   void MessaggioAvviso(const std::string& text) { messaggiUtente_->MessaggioAvviso(text); }
   void MessaggioInformazione(const std::string& text) { messaggiUtente_->MessaggioInformazione(text); }
   void MessaggioErrore(const std::string& text) { messaggiUtente_->MessaggioErrore(text); }
-  bool Conferma(const std::string& text, bool defaultOk) { return messaggiUtente_->Conferma(text, defaultOk); }
+  bool Conferma(const std::string& text, bool defaultOk) {
+    return messaggiUtente_->Conferma(text, defaultOk);
+  }
 
   // Password protection.
   std::string CriptaPassword(std::string_view password) const { return cifrario_.CriptaPassword(password); }

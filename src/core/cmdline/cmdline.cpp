@@ -142,7 +142,9 @@ const RecordCmdLine* cdsCmdLine::Trova(std::string_view name) const {
   return nullptr;
 }
 
-bool cdsCmdLine::ParametroPresente(std::string_view name) const { return Trova(name) != nullptr; }
+bool cdsCmdLine::ParametroPresente(std::string_view name) const {
+  return Trova(name) != nullptr;
+}
 
 bool cdsCmdLine::SwitchPresente(std::string_view name) const {
   const RecordCmdLine* r = Trova(name);
@@ -154,9 +156,13 @@ std::string cdsCmdLine::ValoreParametro(std::string_view def, std::string_view n
   return r && r->valore ? *r->valore : std::string(def);
 }
 
-std::string cdsCmdLine::Ambiente() const { return ValoreParametro("{default}", "env"); }
+std::string cdsCmdLine::Ambiente() const {
+  return ValoreParametro("{default}", "env");
+}
 
-bool cdsCmdLine::ModoBatch() const { return ParametroPresente("action"); }
+bool cdsCmdLine::ModoBatch() const {
+  return ParametroPresente("action");
+}
 
 std::string cdsCmdLine::Azione() const {
   if (!ModoBatch()) return {};

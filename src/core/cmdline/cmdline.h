@@ -10,9 +10,9 @@ namespace tessar {
 
 // One command-line argument as a record of cdsCmdLine.
 struct RecordCmdLine {
-  std::string parametro;               // name without "/" or "-" and without "=value"
-  std::optional<std::string> valore;   // text after the first "=", when there is one
-  std::optional<bool> is_switch;       // true when the argument began with "/" or "-"
+  std::string parametro;              // name without "/" or "-" and without "=value"
+  std::optional<std::string> valore;  // text after the first "=", when there is one
+  std::optional<bool> is_switch;      // true when the argument began with "/" or "-"
 
   // Calculated fields; nullopt when valore does not read as such.
   // Integer: optional blanks and sign, decimal digits or hexadecimal after

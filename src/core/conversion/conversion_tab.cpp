@@ -237,7 +237,6 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request, con
 
   const std::string resultPath =
       ConSeparatore(request.workFolder) + text::LowerAscii(request.programName) + "." + TimestampCompatto(false) + ".txt";
-  LineReader reader(sourcePath);
   FileWriter out;
   out.Create(resultPath);
   result.resultPath = resultPath;
@@ -246,6 +245,7 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request, con
   const std::string failed(static_cast<std::size_t>(std::max(settings.RequiredLength, 0)), '?');
   char record[ConvertedLineLength];
   try {
+    LineReader reader(sourcePath);
     std::string_view line;
     while (reader.NextLine(line)) {
       const int n = converter.Convert(line, true, record);

@@ -61,7 +61,9 @@ int Nibble(char c) {
 
 }  // namespace
 
-ChiavePassword ChiavePasswordPredefinita() { return ChiavePassword{kChiavePredefinita, kBloccoPredefinito}; }
+ChiavePassword ChiavePasswordPredefinita() {
+  return ChiavePassword{kChiavePredefinita, kBloccoPredefinito};
+}
 
 ChiavePassword LeggiFileChiavePassword(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -52,7 +52,8 @@ bool AutoTestBlowFish();
 // The password operations over a key and initial block.
 class CifrarioPassword {
  public:
-  explicit CifrarioPassword(ChiavePassword chiave = ChiavePasswordPredefinita()) : chiave_(std::move(chiave)) {}
+  explicit CifrarioPassword(ChiavePassword chiave = ChiavePasswordPredefinita())
+      : chiave_(std::move(chiave)) {}
 
   std::string CriptaTesto(std::string_view text, std::string_view key) const {
     return tessar::CriptaTesto(text, key, chiave_.bloccoIniziale);

@@ -1,10 +1,10 @@
 #include "core/i18n/catalogo.h"
 
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "core/i18n/messaggi_dm_util.h"
 #include "core/settings/registro.h"
@@ -26,12 +26,15 @@ bool Traducibile(const Componente& c) {
   return false;
 }
 
-std::string SenzaPrimaLettera(const std::string& s) { return s.empty() ? s : s.substr(1); }
+std::string SenzaPrimaLettera(const std::string& s) {
+  return s.empty() ? s : s.substr(1);
+}
 
 }  // namespace
 
 CatalogoMessaggi::CatalogoMessaggi(std::string cartellaApplicazione, bool modoSviluppo,
-                                   std::function<Registro&()> chiaveApplicazione, MessaggiUtente& messaggiUtente)
+                                   std::function<Registro&()> chiaveApplicazione,
+                                   MessaggiUtente& messaggiUtente)
     : cartellaApplicazione_(std::move(cartellaApplicazione)),
       modoSviluppo_(modoSviluppo),
       chiaveApplicazione_(std::move(chiaveApplicazione)),
@@ -202,7 +205,8 @@ std::string CatalogoMessaggi::CodificaTestoIni(std::string_view s) {
 }
 
 std::string CatalogoMessaggi::DecodificaTestoIni(std::string_view s) {
-  if (!s.empty() && s.front() == '"' && s.back() == '"') s = s.size() == 1 ? std::string_view() : s.substr(1, s.size() - 2);
+  if (!s.empty() && s.front() == '"' && s.back() == '"')
+    s = s.size() == 1 ? std::string_view() : s.substr(1, s.size() - 2);
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {

@@ -69,17 +69,23 @@ class ComponenteInMemoria final : public Componente {
 
   int ItemCount() const override { return static_cast<int>(items_.size()); }
   std::string Item(int index) const override { return items_.at(static_cast<std::size_t>(index)); }
-  void SetItem(int index, const std::string& value) override { items_.at(static_cast<std::size_t>(index)) = value; }
+  void SetItem(int index, const std::string& value) override {
+    items_.at(static_cast<std::size_t>(index)) = value;
+  }
 
   // Adds an owned component and returns it.
-  ComponenteInMemoria& Aggiungi(std::string className, std::string name, std::vector<std::string> ancestors = {}) {
-    owned_.push_back(std::make_unique<ComponenteInMemoria>(std::move(className), std::move(name), std::move(ancestors)));
+  ComponenteInMemoria& Aggiungi(std::string className, std::string name,
+                                std::vector<std::string> ancestors = {}) {
+    owned_.push_back(
+        std::make_unique<ComponenteInMemoria>(std::move(className), std::move(name), std::move(ancestors)));
     return *owned_.back();
   }
   // Gives the component the property (readOnly: assigning it raises).
   ComponenteInMemoria& Testo(std::string property, std::string value, bool readOnly = false);
-  ComponenteInMemoria& CreaEditLabel(std::string className, std::string name, std::vector<std::string> ancestors = {}) {
-    editLabel_ = std::make_unique<ComponenteInMemoria>(std::move(className), std::move(name), std::move(ancestors));
+  ComponenteInMemoria& CreaEditLabel(std::string className, std::string name,
+                                     std::vector<std::string> ancestors = {}) {
+    editLabel_ =
+        std::make_unique<ComponenteInMemoria>(std::move(className), std::move(name), std::move(ancestors));
     return *editLabel_;
   }
   ComponenteInMemoria& Voci(std::vector<std::string> items) {

@@ -1,10 +1,8 @@
 #include "core/run/segmentation.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +40,8 @@ void SyncFolder(const std::string& folder) {
   if (rc != 0 && err != EINVAL) throw ErroreFile("errore di scrittura della cartella", folder, err);
 }
 
+// Copies source to a new target, then removes source; on any failure the
+// target is removed again and errno tells why.
 bool CopyThenUnlink(const std::string& source, const std::string& target) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
@@ -54,7 +54,7 @@ bool CopyThenUnlink(const std::string& source, const std::string& target) {
   }
   bool ok = true;
   char buffer[1 << 16];
-  for (;;) {
+  while (ok) {
     const ssize_t n = ::read(in, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
@@ -63,19 +63,26 @@ bool CopyThenUnlink(const std::string& source, const std::string& target) {
     }
     for (ssize_t done = 0; ok && done < n;) {
       const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) ok = false;
-      else done += w;
+      if (w > 0) {
+        done += w;
+      } else if (w == 0 || errno != EINTR) {
+        if (w == 0) errno = ENOSPC;
+        ok = false;
+      }
     }
-    if (!ok) break;
   }
   if (ok && ::fdatasync(out) != 0 && errno != EINVAL) ok = false;
   int err = errno;
-  if (::close(out) != 0) ok = false;
-  ::close(in);
-  if (ok && ::unlink(source.c_str()) != 0) ok = false;
-  if (!ok) {
+  if (::close(out) != 0 && ok) {
+    ok = false;
     err = errno;
+  }
+  ::close(in);
+  if (ok && ::unlink(source.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
     ::unlink(target.c_str());
     errno = err;
   }

@@ -61,8 +61,8 @@ TMemIniFileDERVO::TMemIniFileDERVO(std::string fileName) : fileName_(std::move(f
     if (eq == std::string::npos) {
       current->keys.push_back(Key{line, {}});
     } else {
-      current->keys.push_back(
-          Key{text::Trim(std::string_view(line).substr(0, eq)), text::Trim(std::string_view(line).substr(eq + 1))});
+      current->keys.push_back(Key{text::Trim(std::string_view(line).substr(0, eq)),
+                                  text::Trim(std::string_view(line).substr(eq + 1))});
     }
   };
   for (std::size_t i = 0; i < content.size(); ++i) {
@@ -104,7 +104,8 @@ std::string TMemIniFileDERVO::ReadString(const std::string& section, const std::
   return k ? k->value : def;
 }
 
-int32_t TMemIniFileDERVO::ReadInteger(const std::string& section, const std::string& ident, int32_t def) const {
+int32_t TMemIniFileDERVO::ReadInteger(const std::string& section, const std::string& ident,
+                                      int32_t def) const {
   const Section* s = FindSection(section);
   if (!s) return def;
   const Key* k = FindKey(s->keys, ident);
@@ -121,7 +122,9 @@ bool TMemIniFileDERVO::ValueExists(const std::string& section, const std::string
   return s && FindKey(s->keys, ident);
 }
 
-bool TMemIniFileDERVO::SectionExists(const std::string& section) const { return FindSection(section) != nullptr; }
+bool TMemIniFileDERVO::SectionExists(const std::string& section) const {
+  return FindSection(section) != nullptr;
+}
 
 std::vector<std::string> TMemIniFileDERVO::ReadSection(const std::string& section) const {
   std::vector<std::string> names;
@@ -136,7 +139,8 @@ std::vector<std::string> TMemIniFileDERVO::ReadSections() const {
   return names;
 }
 
-void TMemIniFileDERVO::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
+void TMemIniFileDERVO::WriteString(const std::string& section, const std::string& ident,
+                                   const std::string& value) {
   Section* s = FindSection(section);
   if (!s) {
     sections_.push_back(Section{section, {}});

@@ -55,7 +55,8 @@ std::string NomeCartella(std::string_view key) {
 std::string NomeChiave(std::string_view folder) {
   std::string out;
   for (std::size_t i = 0; i < folder.size(); ++i) {
-    if (folder[i] == '%' && i + 2 < folder.size() && HexDigit(folder[i + 1]) >= 0 && HexDigit(folder[i + 2]) >= 0) {
+    if (folder[i] == '%' && i + 2 < folder.size() && HexDigit(folder[i + 1]) >= 0 &&
+        HexDigit(folder[i + 2]) >= 0) {
       out += static_cast<char>(HexDigit(folder[i + 1]) * 16 + HexDigit(folder[i + 2]));
       i += 2;
     } else {
@@ -245,7 +246,8 @@ void Registro::Salva(const std::string& folder, const std::vector<Valore>& value
 }
 
 void Registro::RichiediChiave(const char* operation) const {
-  if (!open_) throw Errore(std::string("[dm_util.Registro,") + operation + "] nessuna chiave del registro aperta.");
+  if (!open_)
+    throw Errore(std::string("[dm_util.Registro,") + operation + "] nessuna chiave del registro aperta.");
 }
 
 std::optional<std::string> Registro::Leggi(const std::string& section, const std::string& ident) const {
@@ -299,11 +301,14 @@ void Registro::WriteString(const std::string& section, const std::string& ident,
   RichiediChiave("WriteString");
   const std::string folder = CartellaSezione(section, true);
   if (folder.empty())
-    throw Errore("[dm_util.Registro,WriteString] impossibile creare la chiave \"" + path_ + "\\" + section + "\".");
+    throw Errore("[dm_util.Registro,WriteString] impossibile creare la chiave \"" + path_ + "\\" + section +
+                 "\".");
   auto values = Carica(folder);
   bool found = false;
   for (auto& v : values) {
     if (text::EqualsIgnoreCase(v.name, ident)) {
+      // Values written again unchanged at every start cost no disk write.
+      if (v.value == value) return;
       v.value = value;
       found = true;
       break;
@@ -330,7 +335,8 @@ void Registro::EraseSection(const std::string& section) {
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   if (ec)
-    throw Errore("[dm_util.Registro,EraseSection] impossibile cancellare \"" + folder + "\": " + ec.message());
+    throw Errore("[dm_util.Registro,EraseSection] impossibile cancellare \"" + folder +
+                 "\": " + ec.message());
 }
 
 void Registro::DeleteKey(const std::string& section, const std::string& ident) {

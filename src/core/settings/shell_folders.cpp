@@ -41,9 +41,8 @@ std::string PercorsoShellWindows(int csidl, Messaggi& messaggi) {
       return DatiUtente();
     }
     default:
-      throw Errore(text::Formatta(
-          messaggi.Messaggio(dm_util::kUnita, "msg11", dm_util::kMsg11),
-          {std::to_string(csidl)}));
+      throw Errore(text::Formatta(messaggi.Messaggio(dm_util::kUnita, "msg11", dm_util::kMsg11),
+                                  {std::to_string(csidl)}));
   }
 }
 

@@ -48,7 +48,8 @@ void EscriviFileAtomico(const std::string& path, std::string_view bytes) {
   if (path.empty()) Fallisci(path, ENOENT);
   const std::string target = Destinazione(path);
   const std::filesystem::path targetPath(target);
-  const std::string folder = targetPath.has_parent_path() ? targetPath.parent_path().string() : std::string(".");
+  const std::string folder =
+      targetPath.has_parent_path() ? targetPath.parent_path().string() : std::string(".");
 
   mode_t mode = 0600;
   struct stat old {};

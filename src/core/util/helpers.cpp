@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,6 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "core/util/text.h"
 
@@ -48,18 +47,13 @@ std::size_t LunghezzaCarattere(std::string_view s, std::size_t i) {
 
 bool AdattoANomeFile(unsigned char c, bool blanksAllowed) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  switch (c) {
-    case '!': case '#': case '$': case '%': case '(': case ')': case '+': case '-':
-    case '.': case '@': case '[': case ']': case '_': case '{': case '}': case '~':
-      return true;
-    case ' ':
-      return blanksAllowed;
-    default:
-      return false;
-  }
+  if (c == ' ') return blanksAllowed;
+  return c != 0 && std::string_view("!#$%()+-.@[]_{}~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerChar(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Wildcard match with "*" (any run) and "?" (one character), ignoring ASCII
 // case as Windows does; greedy with one back-track point, so linear in practice.
@@ -107,7 +101,9 @@ std::string PercorsoEseguibile() {
   return ec ? std::string() : p.string();
 }
 
-std::string NomeEseguibile() { return NomeFileMinuscolo(PercorsoEseguibile()); }
+std::string NomeEseguibile() {
+  return NomeFileMinuscolo(PercorsoEseguibile());
+}
 
 std::string UnisciTesti(const std::vector<std::string>& items, std::string_view separator,
                         std::string_view quote) {
@@ -134,7 +130,9 @@ std::string UnisciElenco(const std::vector<std::string>& items, std::string_view
   return UnisciTesti(items, separator, quote);
 }
 
-int CodiceCarattere(std::string_view s) { return s.empty() ? 0 : static_cast<unsigned char>(s[0]); }
+int CodiceCarattere(std::string_view s) {
+  return s.empty() ? 0 : static_cast<unsigned char>(s[0]);
+}
 
 std::string NormalizzaVersione(std::string_view version) {
   std::string result;
@@ -243,8 +241,8 @@ void IndentaXml(std::string_view xml, std::vector<std::string>& lines, std::stri
   std::size_t start = 0;
   auto addLine = [&](std::size_t end) {
     std::string_view line(out.data() + start, end - start);
-    const bool blank = std::all_of(line.begin(), line.end(),
-                                   [](char ch) { return static_cast<unsigned char>(ch) <= 0x20; });
+    const bool blank =
+        std::all_of(line.begin(), line.end(), [](char ch) { return static_cast<unsigned char>(ch) <= 0x20; });
     if (!blank) lines.emplace_back(line);
   };
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -277,7 +275,8 @@ std::string ConSeparatore(std::string_view path) {
 std::string TimestampCompatto(bool dashAfterDate) {
   const auto now = std::chrono::system_clock::now();
   const auto secs = std::chrono::system_clock::to_time_t(now);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm tm{};
   localtime_r(&secs, &tm);
   return fmt::format("{:04}{:02}{:02}{}{:02}{:02}{:02}{:03}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "core/util/io_error.h"
@@ -17,37 +18,49 @@ constexpr char kCtrlZ = 26;
 // The vector scan may look this far past the data; the buffer has the room.
 constexpr std::size_t kSlack = 16;
 
+#if defined(__SSE2__)
+// Bit i set where p[i] is c, for the 64 bytes at p.
+inline uint64_t Mask64(const char* p, __m128i c) {
+  const auto m = [&](int k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c))));
+  };
+  return m(0) | m(1) << 16 | m(2) << 32 | m(3) << 48;
+}
+#endif
+
 // Length of the longest prefix of p[0, n) made of whole lines that end in
 // CR LF and hold no other CR or LF; 0 when there is none.
 std::size_t CrLfPrefix(const char* p, std::size_t n) {
   std::size_t stop = n;  // nothing at or after stop may be taken
+  std::size_t i = 0;
+  uint64_t carry = 0;  // a CR in the last byte before p + i
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  unsigned carry = 0;  // a CR in the last byte of the previous block
-  for (std::size_t i = 0; i < n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
-    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+  for (; i + 64 <= n; i += 64) {
+    const uint64_t crs = Mask64(p + i, cr);
     // Every LF must follow a CR and every CR must precede an LF.
-    const unsigned valid = n - i >= 16 ? 0xFFFFu : (1u << (n - i)) - 1;
-    const unsigned wrong = (lfs ^ (((crs << 1) | carry) & 0xFFFFu)) & valid;
+    const uint64_t wrong = Mask64(p + i, lf) ^ ((crs << 1) | carry);
     if (wrong != 0) {
-      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(wrong));
-      stop = at > 0 ? at - 1 : 0;
+      stop = i + static_cast<std::size_t>(__builtin_ctzll(wrong));
       break;
     }
-    carry = crs >> 15;
-  }
-#else
-  for (std::size_t i = 0; i < n; ++i) {
-    const bool crBefore = i > 0 && p[i - 1] == '\r';
-    if ((p[i] == '\n') != crBefore) {
-      stop = i > 0 ? i - 1 : 0;
-      break;
-    }
+    carry = crs >> 63;
   }
 #endif
+  if (stop == n) {
+    for (; i < n; ++i) {
+      if ((p[i] == '\n') != (carry != 0)) {
+        stop = i;
+        break;
+      }
+      carry = p[i] == '\r';
+    }
+  }
+  // An anomaly at stop is a lone LF or the byte after a lone CR: the run
+  // ends at the last LF before the CR that may come first.
+  if (stop < n) stop = stop > 0 ? stop - 1 : 0;
   const void* lastLf = stop > 0 ? ::memrchr(p, '\n', stop) : nullptr;
   return lastLf ? static_cast<std::size_t>(static_cast<const char*>(lastLf) - p) + 1 : 0;
 }

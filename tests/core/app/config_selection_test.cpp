@@ -1,13 +1,13 @@
 #include "core/app/config_selection.h"
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
 #include "core/util/error.h"
-#include "support/temp_dir.h"
 #include "recording_messages.h"
+#include "support/temp_dir.h"
 
 namespace tessar {
 namespace {
@@ -19,8 +19,8 @@ const std::string kMsg07 = "File di configurazione non trovato.\r\nVerrà creato
 const std::string kMsg09 = "Errore sul file di configurazione:\r\n";
 
 std::string Msg03(const std::string& file, const std::string& version, const std::string& program) {
-  return "La versione del database \"" + file + "\" [" + version + "] è maggiore della versione del programma [" +
-         program + "].";
+  return "La versione del database \"" + file + "\" [" + version +
+         "] è maggiore della versione del programma [" + program + "].";
 }
 std::string Msg06(const std::string& program, const std::string& version) {
   return "Il programma è stato aggiornato alla nuova versione [" + program + "] dalla versione precedente [" +
@@ -54,7 +54,9 @@ class SelezioneTest : public testing::TempDirTest {
     return in;
   }
 
-  EsitoSelezione Seleziona(const SelezioneConfigurazione& in) { return SelezionaFileConfigurazione(in, messaggi, ui); }
+  EsitoSelezione Seleziona(const SelezioneConfigurazione& in) {
+    return SelezionaFileConfigurazione(in, messaggi, ui);
+  }
 
   static TMemIniFileDERVO Rileggi(const std::string& file) { return TMemIniFileDERVO(file); }
 
@@ -78,6 +80,10 @@ struct CasoFile {
   bool nuovo;
   const char* precedente;
 };
+
+void PrintTo(const CasoFile& c, std::ostream* os) {
+  *os << c.nome;
+}
 
 class FileEsistenteTest : public SelezioneTest, public ::testing::WithParamInterface<CasoFile> {};
 
@@ -129,56 +135,80 @@ INSTANTIATE_TEST_SUITE_P(
         CasoFile{"VersioneMancante", "1.3.0.1000", "nome=TESSAR", Annulla, {}, true, true, ""},
         CasoFile{"VersioneVuota", "1.3.0.1000", "nome=TESSAR\r\nversione=", Annulla, {}, true, true, ""},
         CasoFile{"SezioneMancante", "1.3.0.1000", "", Annulla, {}, true, true, ""},
-        CasoFile{"StessaVersione", "1.3.0.1000", "nome=TESSAR\r\nversione=1.3.0.1000", Annulla, {}, true, false, ""},
-        CasoFile{"VersioniEquivalenti", "1.3.0.0", "nome=TESSAR\r\nversione=1.3", Annulla, {}, true, false, ""},
+        CasoFile{"StessaVersione",
+                 "1.3.0.1000",
+                 "nome=TESSAR\r\nversione=1.3.0.1000",
+                 Annulla,
+                 {},
+                 true,
+                 false,
+                 ""},
+        CasoFile{
+            "VersioniEquivalenti", "1.3.0.0", "nome=TESSAR\r\nversione=1.3", Annulla, {}, true, false, ""},
         CasoFile{"VersionePiuRecente",
                  "1.3.0.1000",
                  "nome=TESSAR\r\nversione=1.3.0.2000",
                  OK,
                  {{Tipo::Errore, Msg03("tessar.ini", "1.3.0.2000", "1.3.0.1000")}},
-                 false, false, ""},
+                 false,
+                 false,
+                 ""},
         CasoFile{"PiuRecenteNumericamente",
                  "1.9.9",
                  "nome=TESSAR\r\nversione=1.10.0",
                  OK,
                  {{Tipo::Errore, Msg03("tessar.ini", "1.10.0", "1.9.9")}},
-                 false, false, ""},
+                 false,
+                 false,
+                 ""},
         CasoFile{"AggiornamentoConfermato",
                  "1.3.0.1000",
                  "nome=TESSAR\r\nversione=1.2.5.0",
                  OK,
                  {{Tipo::Domanda, Msg06("1.3.0.1000", "1.2.5.0")}},
-                 true, false, "1.2.5.0"},
+                 true,
+                 false,
+                 "1.2.5.0"},
         CasoFile{"AggiornamentoRifiutato",
                  "1.3.0.1000",
                  "nome=TESSAR\r\nversione=1.2.5.0",
                  Annulla,
                  {{Tipo::Domanda, Msg06("1.3.0.1000", "1.2.5.0")}},
-                 false, false, ""},
+                 false,
+                 false,
+                 ""},
         CasoFile{"AltroProgrammaConfermato",
                  "1.3.0.1000",
                  "nome=ALTRO\r\nversione=1.3.0.1000",
                  OK,
                  {{Tipo::Domanda, Msg08("{N}", "ALTRO")}},
-                 true, false, ""},
+                 true,
+                 false,
+                 ""},
         CasoFile{"AltroProgrammaRifiutato",
                  "1.3.0.1000",
                  "nome=ALTRO\r\nversione=1.3.0.1000",
                  Annulla,
                  {{Tipo::Domanda, Msg08("{N}", "ALTRO")}},
-                 false, false, ""},
+                 false,
+                 false,
+                 ""},
         CasoFile{"NomeConAltreMaiuscole",
                  "1.3.0.1000",
                  "nome=Tessar\r\nversione=1.3.0.1000",
                  Annulla,
                  {{Tipo::Domanda, Msg08("{N}", "Tessar")}},
-                 false, false, ""},
+                 false,
+                 false,
+                 ""},
         CasoFile{"AltroProgrammaEVecchio",
                  "1.3.0.1000",
                  "nome=ALTRO\r\nversione=1.2.0",
                  OK,
                  {{Tipo::Domanda, Msg08("{N}", "ALTRO")}, {Tipo::Domanda, Msg06("1.3.0.1000", "1.2.0")}},
-                 true, false, "1.2.0"}),
+                 true,
+                 false,
+                 "1.2.0"}),
     [](const ::testing::TestParamInfo<CasoFile>& info) { return std::string(info.param.nome); });
 
 TEST_F(SelezioneTest, MissingFileCancelledIsNotCreated) {
@@ -202,7 +232,8 @@ TEST_F(SelezioneTest, MissingFileConfirmedIsCreatedWithItsFoldersAndStamped) {
   EXPECT_EQ(ui.Testi(), std::vector<std::string>{kMsg07 + file});
   EXPECT_TRUE(esito.newConfiguration);
   EXPECT_EQ(esito.previousVersion, "");
-  EXPECT_EQ(tmp.read("nuova/cartella/tessar.ini"), "[programma]\r\nnome=TESSAR\r\nversione=1.3.0.1000\r\n\r\n");
+  EXPECT_EQ(tmp.read("nuova/cartella/tessar.ini"),
+            "[programma]\r\nnome=TESSAR\r\nversione=1.3.0.1000\r\n\r\n");
   EXPECT_EQ(ricordati, std::vector<std::string>{file});
 }
 

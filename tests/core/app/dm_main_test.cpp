@@ -1,10 +1,10 @@
 #include "core/app/dm_main.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-
-#include <gtest/gtest.h>
 
 #include "core/crypto/blowfish.h"
 #include "core/settings/registro.h"
@@ -27,7 +27,9 @@ std::string Ini(const std::string& programma, const std::string& parameters = "u
   return "[programma]\r\n" + programma + "\r\n[parameters]\r\n" + parameters + "\r\n\r\n";
 }
 
-std::string Corrente() { return Ini(std::string("nome=TESSAR\r\nversione=") + version::FileVersion); }
+std::string Corrente() {
+  return Ini(std::string("nome=TESSAR\r\nversione=") + version::FileVersion);
+}
 
 // Environment variables pointed into the test's folder, restored afterwards.
 class AmbienteTemporaneo {
@@ -158,7 +160,8 @@ TEST_F(AvvioTest, BatchSwitchSetsUnattendedMode) {
   const struct {
     const char* arg;
     bool batch;
-  } casi[] = {{"/batch", true}, {"-BATCH", true}, {"batch", false}, {"/action=invia", true}, {"/nowait", false}};
+  } casi[] = {
+      {"/batch", true}, {"-BATCH", true}, {"batch", false}, {"/action=invia", true}, {"/nowait", false}};
   for (const auto& c : casi) {
     auto dm = Crea({c.arg, "/ini=" + file});
     ASSERT_TRUE(dm->Avvia()) << c.arg;
@@ -222,8 +225,8 @@ TEST_F(AvvioTest, RegistryParametersMigration) {
   } casi[] = {
       {"file nuovo", std::nullopt, true},
       {"file senza versione", Ini("nome=TESSAR", "url=http://dal-file/"), true},
-      {"file corrente", Ini(std::string("nome=TESSAR\r\nversione=") + version::FileVersion, "url=http://dal-file/"),
-       false},
+      {"file corrente",
+       Ini(std::string("nome=TESSAR\r\nversione=") + version::FileVersion, "url=http://dal-file/"), false},
       {"file aggiornato", Ini("nome=TESSAR\r\nversione=1.2.9", "url=http://dal-file/"), false},
   };
   int n = 0;
@@ -249,7 +252,8 @@ TEST_F(AvvioTest, RegistryParametersMigration) {
       EXPECT_EQ(saved.ReadString("parameters", "username", ""), "mario");
       EXPECT_EQ(saved.ReadString("parameters", "IDCPAZI", ""), "000002");
       EXPECT_TRUE(remaining.empty());
-      EXPECT_FALSE(std::filesystem::exists(tmp.path() / "registry/SOFTWARE/Vestrando/TESSAR/{default}/parameters"));
+      EXPECT_FALSE(
+          std::filesystem::exists(tmp.path() / "registry/SOFTWARE/Vestrando/TESSAR/{default}/parameters"));
     } else {
       EXPECT_FALSE(dm->NewConfiguration);
       EXPECT_EQ(saved.ReadString("parameters", "url", ""), "http://dal-file/");
@@ -298,14 +302,16 @@ TEST_F(AvvioTest, LegacyPasswordMigration) {
       {"da 1.2.9.9999", "nome=TESSAR\r\nversione=1.2.9.9999", "segreto", true, "1.2.9.9999"},
       {"da 1.3.0", "nome=TESSAR\r\nversione=1.3.0", "segreto", false, "1.3.0"},
       {"da 1.3.0.0", "nome=TESSAR\r\nversione=1.3.0.0", "segreto", false, "1.3.0.0"},
-      {"versione corrente", std::string("nome=TESSAR\r\nversione=") + version::FileVersion, "segreto", false, ""},
+      {"versione corrente", std::string("nome=TESSAR\r\nversione=") + version::FileVersion, "segreto", false,
+       ""},
       {"password vuota", "nome=TESSAR", "   ", false, ""},
   };
   int n = 0;
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
     const std::string child = "conf" + std::to_string(++n) + "/tessar.ini";
-    const std::string file = tmp.write(child, Ini(c.programma, std::string("url=http://portale/\r\npassword=") + c.password));
+    const std::string file =
+        tmp.write(child, Ini(c.programma, std::string("url=http://portale/\r\npassword=") + c.password));
     auto dm = Crea({"/batch", "/ini=" + file});
     ASSERT_TRUE(dm->Avvia());
     EXPECT_EQ(dm->PreviousVersion, c.precedente);
@@ -366,10 +372,11 @@ TEST_F(AvvioTest, UnexpectedFailureIsShownWithMsg37) {
   EXPECT_FALSE(dm->Avvia());
   ASSERT_EQ(ui.shown.size(), 1u);
   EXPECT_EQ(ui.shown[0].tipo, Tipo::Errore);
-  EXPECT_EQ(ui.shown[0].testo,
-            "Errore inatteso durante l'inizializzazione della procedura:\r\n"
-            "[dm_util.TestUnicitaApplicazione,CreateMutex] creazione oggetto Mutex \"Global\\Vestrando,TESSAR\" "
-            "non riuscita. GetLastError=2");
+  EXPECT_EQ(
+      ui.shown[0].testo,
+      "Errore inatteso durante l'inizializzazione della procedura:\r\n"
+      "[dm_util.TestUnicitaApplicazione,CreateMutex] creazione oggetto Mutex \"Global\\Vestrando,TESSAR\" "
+      "non riuscita. GetLastError=2");
   EXPECT_EQ(dm->IniConfigurazione, nullptr);
 }
 

@@ -1,11 +1,10 @@
 #include "core/app/single_instance.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "core/util/error.h"
 #include "recording_messages.h"
@@ -38,7 +37,8 @@ TEST(NomeMutexApplicazione, LevelsAndBlanks) {
       {"TESSAR", "/opt/tessar", 7, "Global\\Vestrando,TESSAR,tessar," + domain + "," + user},
   };
   for (const auto& c : casi)
-    EXPECT_EQ(NomeMutexApplicazione(c.product, c.path, c.level, messaggi), c.expected) << c.path << " " << c.level;
+    EXPECT_EQ(NomeMutexApplicazione(c.product, c.path, c.level, messaggi), c.expected)
+        << c.path << " " << c.level;
 }
 
 class GuardiaTest : public testing::TempDirTest {
@@ -97,7 +97,8 @@ TEST_F(GuardiaTest, LevelsScopeTheName) {
   GuardiaIstanza b(messaggi, ui, Cartella());
   GuardiaIstanza c(messaggi, ui, Cartella());
   ASSERT_TRUE(a.TestUnicitaApplicazione(1, "TESSAR", "/opt/tessar"));
-  EXPECT_TRUE(b.TestUnicitaApplicazione(1, "TESSAR", "/opt/copia")) << "another executable name runs at level 1";
+  EXPECT_TRUE(b.TestUnicitaApplicazione(1, "TESSAR", "/opt/copia"))
+      << "another executable name runs at level 1";
   EXPECT_FALSE(c.TestUnicitaApplicazione(1, "TESSAR", "/altrove/TESSAR"));
   EXPECT_EQ(ui.shown.size(), 1u);
 }
@@ -118,9 +119,10 @@ TEST_F(GuardiaTest, LockThatCannotBeMadeRaisesMsg10) {
     a.TestUnicitaApplicazione(0, "TESSAR", "/opt/tessar");
     FAIL() << "no error";
   } catch (const Errore& e) {
-    EXPECT_STREQ(e.what(),
-                 "[dm_util.TestUnicitaApplicazione,CreateMutex] creazione oggetto Mutex \"Global\\Vestrando,TESSAR\" "
-                 "non riuscita. GetLastError=2");
+    EXPECT_STREQ(
+        e.what(),
+        "[dm_util.TestUnicitaApplicazione,CreateMutex] creazione oggetto Mutex \"Global\\Vestrando,TESSAR\" "
+        "non riuscita. GetLastError=2");
   }
   EXPECT_TRUE(ui.shown.empty());
 }

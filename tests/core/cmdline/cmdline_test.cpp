@@ -23,9 +23,9 @@ TEST(cdsCmdLine, OneRecordPerArgument) {
       {"batch", "batch", std::nullopt, false},
       {"/?", "?", std::nullopt, true},
       {"/a=b=c", "a", "b=c", true},
-      {"/=x", "=x", std::nullopt, true},        // "=" first after the prefix: all name
+      {"/=x", "=x", std::nullopt, true},  // "=" first after the prefix: all name
       {"=x", "=x", std::nullopt, false},
-      {"/name=", "name", std::nullopt, true},   // nothing after "=": no value
+      {"/name=", "name", std::nullopt, true},  // nothing after "=": no value
       {"/", "", std::nullopt, true},
       {"", "", std::nullopt, false},
       {"--x", "-x", std::nullopt, true},
@@ -101,8 +101,8 @@ TEST(cdsCmdLine, LongTextsAreCutTo500Characters) {
   };
   const std::string name(600, 'n');
   const std::string value(700, 'v');
-  cdsCmdLine cmd({name + "=" + value, "/" + std::string(400, 'a') + "=" + std::string(800, 'b'),
-                  "x=" + accents(600)});
+  cdsCmdLine cmd(
+      {name + "=" + value, "/" + std::string(400, 'a') + "=" + std::string(800, 'b'), "x=" + accents(600)});
   EXPECT_EQ(cmd.Records()[0].parametro, std::string(500, 'n'));
   EXPECT_EQ(cmd.Records()[0].valore, std::string(500, 'v'));
   // A switch is read up to 1000 characters before "=" splits it.

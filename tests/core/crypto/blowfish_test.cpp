@@ -1,11 +1,10 @@
 #include "core/crypto/blowfish.h"
 
+#include <gtest/gtest.h>
 #include <nettle/blowfish.h>
 
 #include <cstdlib>
 #include <optional>
-
-#include <gtest/gtest.h>
 
 #include "core/util/error.h"
 #include "support/temp_dir.h"
@@ -21,7 +20,8 @@ std::string Bytes(std::initializer_list<int> values) {
 
 // The key stream worked out block by block, each counter value written out
 // explicitly, to check the mode's counter against.
-std::string AttesoCifrato(const std::string& text, const std::string& key, std::vector<BloccoBlowFish> counters) {
+std::string AttesoCifrato(const std::string& text, const std::string& key,
+                          std::vector<BloccoBlowFish> counters) {
   blowfish_ctx ctx;
   blowfish_set_key(&ctx, key.size(), reinterpret_cast<const uint8_t*>(key.data()));
   std::string out;
@@ -33,12 +33,15 @@ std::string AttesoCifrato(const std::string& text, const std::string& key, std::
   return out;
 }
 
-TEST(BlowFish, SelfTestPasses) { EXPECT_TRUE(AutoTestBlowFish()); }
+TEST(BlowFish, SelfTestPasses) {
+  EXPECT_TRUE(AutoTestBlowFish());
+}
 
 TEST(BlowFish, PublishedVariableKeyVectorsThroughNettle) {
   // Eric Young's set_key vectors: keys of 1, 8 and 24 bytes enciphering FEDCBA9876543210.
-  const std::string keyBytes = Bytes({0xF0, 0xE1, 0xD2, 0xC3, 0xB4, 0xA5, 0x96, 0x87, 0x78, 0x69, 0x5A, 0x4B,
-                                      0x3C, 0x2D, 0x1E, 0x0F, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77});
+  const std::string keyBytes =
+      Bytes({0xF0, 0xE1, 0xD2, 0xC3, 0xB4, 0xA5, 0x96, 0x87, 0x78, 0x69, 0x5A, 0x4B,
+             0x3C, 0x2D, 0x1E, 0x0F, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77});
   const std::pair<std::size_t, const char*> cases[] = {
       {1, "f9ad597c49db005e"}, {8, "e87a244e2cc85e82"}, {24, "05044b62fa52d080"}};
   const uint8_t plain[8] = {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
@@ -128,8 +131,8 @@ TEST(BlowFish, HexForms) {
   EXPECT_EQ(ByteInHex(255), "ff");
   EXPECT_EQ(ByteInHex(0), "00");
   EXPECT_EQ(TestoInHex(Bytes({0x00, 0x7F, 0xE8})), "007fe8");
-  const std::pair<const char*, int> pairs[] = {{"0a", 10}, {"fF", 255}, {"A0", 160}, {"g0", 0},
-                                               {"0G", 0},  {"a", 0},    {"abc", 0},  {"", 0}, {" 1", 0}};
+  const std::pair<const char*, int> pairs[] = {{"0a", 10}, {"fF", 255}, {"A0", 160}, {"g0", 0}, {"0G", 0},
+                                               {"a", 0},   {"abc", 0},  {"", 0},     {" 1", 0}};
   for (const auto& [pair, value] : pairs) EXPECT_EQ(HexInByte(pair), value) << pair;
   EXPECT_EQ(HexInTesto("4a4B"), "JK");
   EXPECT_EQ(HexInTesto("4a4"), Bytes({0x4A, 0x00}));

@@ -1,12 +1,11 @@
 #include "core/i18n/catalogo.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "core/settings/registro.h"
 #include "core/ui/user_messages.h"
@@ -116,7 +115,9 @@ TEST_F(CatalogoTest, LookupsTranslateOrFallBack) {
 }
 
 TEST_F(CatalogoTest, Windows1252LanguageFile) {
-  Lingua("Deutsch", "[messages]\r\napp.titolo=Gr\xfc\xdf" "e\r\n");
+  Lingua("Deutsch",
+         "[messages]\r\napp.titolo=Gr\xfc\xdf"
+         "e\r\n");
   auto cat = Nuovo();
   cat->ImpostaLingua("Deutsch");
   EXPECT_EQ(cat->Messaggio("app", "titolo", ""), "Grüße");
@@ -216,11 +217,12 @@ TEST_F(CatalogoTest, CaptureModeWritesTheItalianTemplate) {
   }
   const std::string text = tmp.read("lng/Italiano.ini");
   EXPECT_NE(text.find("[messages]\r\napp.titolo=\"  Titolo\\nriga  \"\r\n"), std::string::npos) << text;
-  for (const char* id : {"msg01", "msg02", "msg03", "msg04", "msg05", "msg07", "msg08", "msg09", "msg10", "msg11",
-                         "msg12", "msg13"})
+  for (const char* id : {"msg01", "msg02", "msg03", "msg04", "msg05", "msg07", "msg08", "msg09", "msg10",
+                         "msg11", "msg12", "msg13"})
     EXPECT_NE(text.find(std::string("dm_util.") + id + "="), std::string::npos) << id;
   EXPECT_EQ(text.find("dm_util.msg06"), std::string::npos);
-  EXPECT_NE(text.find("dm_util.msg02=[ListaDirectory]\\npercorso\\n%s\\nnon trovato o non valido."), std::string::npos);
+  EXPECT_NE(text.find("dm_util.msg02=[ListaDirectory]\\npercorso\\n%s\\nnon trovato o non valido."),
+            std::string::npos);
 
   // A second run that records nothing new leaves the file untouched.
   const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};

@@ -1,6 +1,6 @@
-#include <filesystem>
-
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "core/i18n/catalogo.h"
 #include "core/i18n/componente.h"
@@ -22,7 +22,9 @@ class Silenzio : public MessaggiUtente {
 
 class TraduzioneTest : public testing::TempDirTest {
  protected:
-  TraduzioneTest() : registro(tmp.str("registry")) { std::filesystem::create_directories(tmp.path() / "bin"); }
+  TraduzioneTest() : registro(tmp.str("registry")) {
+    std::filesystem::create_directories(tmp.path() / "bin");
+  }
 
   std::unique_ptr<CatalogoMessaggi> Attiva(const std::string& language, bool capture = false) {
     auto cat = std::make_unique<CatalogoMessaggi>(
@@ -51,7 +53,9 @@ class TraduzioneTest : public testing::TempDirTest {
     edit.CreaEditLabel("TBoundLabel", "SubLabel", kControl).Testo("Caption", "URL");
     auto& inner = frame.Aggiungi("TfrInterno", "frInterno", kFrame);
     inner.Aggiungi("TLabel", "lbProfondo", kControl).Testo("Caption", "Profondo");
-    form->Aggiungi("TLabel", "lbFisso", kControl).Testo("Caption", "Fisso", true).Testo("Hint", "Suggerimento");
+    form->Aggiungi("TLabel", "lbFisso", kControl)
+        .Testo("Caption", "Fisso", true)
+        .Testo("Hint", "Suggerimento");
     form->Aggiungi("TField", "fdNome", {"TField"}).Testo("DisplayLabel", "Nome");
     return form;
   }

@@ -1,8 +1,8 @@
 #include "core/app/dm_util.h"
 
-#include <filesystem>
-
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "core/crypto/blowfish.h"
 #include "core/util/error.h"

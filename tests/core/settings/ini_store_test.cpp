@@ -1,13 +1,12 @@
 #include "core/settings/ini_store.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "core/util/error.h"
 #include "support/temp_dir.h"
@@ -38,8 +37,7 @@ struct CaricaCase {
 TEST_F(IniStoreTest, LoadingNormalisesTheText) {
   const CaricaCase cases[] = {
       {"comments, blank lines and lines before the first section dropped",
-       "before=1\r\n;x\r\n\r\n[a]\r\n; note\r\nk=v\r\n\r\n[empty]\r\n",
-       "[a]\r\nk=v\r\n\r\n[empty]\r\n\r\n"},
+       "before=1\r\n;x\r\n\r\n[a]\r\n; note\r\nk=v\r\n\r\n[empty]\r\n", "[a]\r\nk=v\r\n\r\n[empty]\r\n\r\n"},
       {"blanks around names and values trimmed", "  [ sec ]  \r\n  key  =  some value \t\r\n",
        "[sec]\r\nkey=some value\r\n\r\n"},
       {"LF line ends accepted", "[a]\nx=1\ny=2\n", "[a]\r\nx=1\r\ny=2\r\n\r\n"},
@@ -67,7 +65,7 @@ TEST_F(IniStoreTest, ReadsFindTheFirstOccurrenceIgnoringCase) {
                                  "[Params]\r\nKey=first\r\nkey=second\r\nempty=\r\n"
                                  "[params]\r\nother=hidden\r\n"));
   const LetturaCase cases[] = {
-      {"params", "KEY", "first"},     {"PARAMS", "key", "first"}, {"Params", "empty", ""},
+      {"params", "KEY", "first"},     {"PARAMS", "key", "first"},       {"Params", "empty", ""},
       {"Params", "other", "default"},  // only the first of two equal sections is found
       {"missing", "key", "default"},  {"Params", "missing", "default"},
   };
@@ -86,9 +84,19 @@ struct InteroCase {
 
 TEST_F(IniStoreTest, ReadIntegerAcceptsDecimalAndHexadecimal) {
   const InteroCase cases[] = {
-      {"42", 42},        {"-7", -7},          {"+5", 5},       {"0x1F", 31}, {"0X1f", 31},
-      {"$1F", 31},       {"  12  ", 12},      {"abc", -99},    {"", -99},    {"12abc", -99},
-      {"2147483647", 2147483647}, {"2147483648", -99}, {"0x", -99},
+      {"42", 42},
+      {"-7", -7},
+      {"+5", 5},
+      {"0x1F", 31},
+      {"0X1f", 31},
+      {"$1F", 31},
+      {"  12  ", 12},
+      {"abc", -99},
+      {"", -99},
+      {"12abc", -99},
+      {"2147483647", 2147483647},
+      {"2147483648", -99},
+      {"0x", -99},
   };
   for (const auto& c : cases) {
     TMemIniFileDERVO ini(tmp.write("i.ini", std::string("[s]\r\nn=") + c.stored + "\r\n"));
@@ -115,7 +123,8 @@ TEST_F(IniStoreTest, WritesGoInPlaceOrAtTheEnd) {
   ini.WriteString("c", "k", "v");
   ini.WriteInteger("b", "int", -12);
   ini.WriteBool("b", "flag", true);
-  EXPECT_EQ(ini.Text(), "[a]\r\nx=10\r\ny=2\r\nnew=n\r\n\r\n[b]\r\nz=3\r\nint=-12\r\nflag=1\r\n\r\n[c]\r\nk=v\r\n\r\n");
+  EXPECT_EQ(ini.Text(),
+            "[a]\r\nx=10\r\ny=2\r\nnew=n\r\n\r\n[b]\r\nz=3\r\nint=-12\r\nflag=1\r\n\r\n[c]\r\nk=v\r\n\r\n");
 }
 
 struct ModificatoCase {
@@ -127,7 +136,8 @@ struct ModificatoCase {
 TEST_F(IniStoreTest, UpdateFileWritesOnlyWhatReallyChanged) {
   const ModificatoCase cases[] = {
       {"same text", [](TMemIniFileDERVO& i) { i.WriteString("s", "k", "Value"); }, false},
-      {"same text, other case of the names", [](TMemIniFileDERVO& i) { i.WriteString("S", "K", "Value"); }, false},
+      {"same text, other case of the names", [](TMemIniFileDERVO& i) { i.WriteString("S", "K", "Value"); },
+       false},
       {"same integer", [](TMemIniFileDERVO& i) { i.WriteInteger("s", "n", 5); }, false},
       {"same boolean", [](TMemIniFileDERVO& i) { i.WriteBool("s", "b", true); }, false},
       {"nothing at all", [](TMemIniFileDERVO&) {}, false},

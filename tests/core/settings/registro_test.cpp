@@ -1,12 +1,11 @@
 #include "core/settings/registro.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-
-#include <gtest/gtest.h>
 
 #include "core/util/error.h"
 #include "support/temp_dir.h"

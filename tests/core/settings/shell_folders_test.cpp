@@ -1,11 +1,10 @@
 #include "core/settings/shell_folders.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
-
-#include <gtest/gtest.h>
 
 #include "core/util/error.h"
 
@@ -52,11 +51,13 @@ TEST(PercorsoShellWindows, MapsTheTwoFolders) {
       {"local data default", 28, nullptr, nullptr, "/home/op/.local/share"},
       {"relative XDG_DATA_HOME ignored", 28, "rel/dir", nullptr, "/home/op/.local/share"},
       {"common data from TESSAR_COMMON_APPDATA", 35, nullptr, "/srv/tessar/", "/srv/tessar"},
-      {"common data default", 35, "/data/user", nullptr, varLibOrUser == "/var/lib" ? varLibOrUser : "/data/user"},
+      {"common data default", 35, "/data/user", nullptr,
+       varLibOrUser == "/var/lib" ? varLibOrUser : "/data/user"},
       {"empty TESSAR_COMMON_APPDATA is unset", 35, nullptr, "", varLibOrUser},
   };
   for (const auto& c : cases) {
-    AmbienteShell env({{"HOME", "/home/op"}, {"XDG_DATA_HOME", c.xdgData}, {"TESSAR_COMMON_APPDATA", c.common}});
+    AmbienteShell env(
+        {{"HOME", "/home/op"}, {"XDG_DATA_HOME", c.xdgData}, {"TESSAR_COMMON_APPDATA", c.common}});
     MessaggiPredefiniti messaggi;
     EXPECT_EQ(PercorsoShellWindows(c.csidl, messaggi), c.expected) << c.name;
   }

@@ -1,9 +1,8 @@
 #include "core/ui/console_messages.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace tessar {
 namespace {
@@ -20,7 +19,9 @@ class ConsoleTest : public ::testing::Test {
     for (int fd : {in_[0], in_[1], err_[0], err_[1]})
       if (fd >= 0) ::close(fd);
   }
-  void Digita(const std::string& s) { ASSERT_EQ(::write(in_[1], s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+  void Digita(const std::string& s) {
+    ASSERT_EQ(::write(in_[1], s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
   void ChiudiInput() {
     ::close(in_[1]);
     in_[1] = -1;
@@ -79,9 +80,9 @@ struct RispostaCase {
 
 TEST_F(ConsoleTest, OnATerminalTheAnswerIsRead) {
   const RispostaCase cases[] = {
-      {"o\n", false, true},  {"OK\n", false, true},  {"y\n", false, true},  {"Yes\n", false, true},
-      {"s\n", false, true},  {" si \n", false, true}, {"\n", true, true},   {"\n", false, false},
-      {"n\n", true, false},  {"annulla\n", true, false}, {"\x1b\n", true, false},
+      {"o\n", false, true}, {"OK\n", false, true},      {"y\n", false, true},    {"Yes\n", false, true},
+      {"s\n", false, true}, {" si \n", false, true},    {"\n", true, true},      {"\n", false, false},
+      {"n\n", true, false}, {"annulla\n", true, false}, {"\x1b\n", true, false},
   };
   for (const auto& c : cases) {
     auto console = Console(true);

@@ -1,12 +1,11 @@
 #include "core/util/atomic_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "core/util/error.h"
 #include "support/temp_dir.h"

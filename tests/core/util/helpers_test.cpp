@@ -1,12 +1,11 @@
 #include "core/util/helpers.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 
@@ -22,12 +21,10 @@ struct VersioneCase {
 
 TEST(NormalizzaVersione, GivesTwentyDigits) {
   const VersioneCase cases[] = {
-      {"1.3.0", "00001000030000000000"},
-      {"", "00000000000000000000"},
-      {"1.3.0.1000", "00001000030000001000"},
-      {"2.1-pre", "00002000010000000000"},
-      {"123456.7", "23456000070000000000"},  // last five digits kept
-      {"x.1", "00000000010000000000"},       // no leading digits
+      {"1.3.0", "00001000030000000000"},      {"", "00000000000000000000"},
+      {"1.3.0.1000", "00001000030000001000"}, {"2.1-pre", "00002000010000000000"},
+      {"123456.7", "23456000070000000000"},   // last five digits kept
+      {"x.1", "00000000010000000000"},        // no leading digits
       {"1.2.3.4.5", "00001000020000300004"},  // parts after the fourth ignored
       {"1..2", "00001000000000200000"},
   };
@@ -53,9 +50,11 @@ TEST(TestoPerNomeFile, ReplacesEveryUnfitCharacter) {
       {"a/b:c d", true, "a~b~c d"},
       {"AZaz09!#$%()+-.@[]_{}~", false, "AZaz09!#$%()+-.@[]_{}~"},
       {"\"&'*,;<=>?\\^`|\x7f", true, "~~~~~~~~~~~~~~~"},
-      {"caffè", true, "caff~"},          // a two-byte character is one character
-      {"€5", true, "~5"},                // three bytes, one "~"
-      {"a\xff" "b", true, "a~b"},        // a stray byte counts one
+      {"caffè", true, "caff~"},  // a two-byte character is one character
+      {"€5", true, "~5"},        // three bytes, one "~"
+      {"a\xff"
+       "b",
+       true, "a~b"},  // a stray byte counts one
       {"tab\there\n", true, "tab~here~"},
       {"", true, ""},
   };
@@ -110,13 +109,14 @@ struct MascheraCase {
 
 TEST(CorrispondeMaschera, WindowsStyleWildcards) {
   const MascheraCase cases[] = {
-      {"a.ini", "*.ini", true},        {"a.INI", "*.ini", true},      {"a.ini.bak", "*.ini", false},
-      {"readme", "*.*", true},         {"a.b", "*.*", true},          {"abc", "a?c", true},
-      {"ac", "a?c", false},            {"è.x", "?.x", true},          {"x", "*", true},
-      {"", "*", true},                 {"file", "file.*", true},      {"20240101!00001!tessar", "*!*", true},
-      {"abcabd", "*abd", true},        {"abc", "*abd", false},
+      {"a.ini", "*.ini", true}, {"a.INI", "*.ini", true}, {"a.ini.bak", "*.ini", false},
+      {"readme", "*.*", true},  {"a.b", "*.*", true},     {"abc", "a?c", true},
+      {"ac", "a?c", false},     {"è.x", "?.x", true},     {"x", "*", true},
+      {"", "*", true},          {"file", "file.*", true}, {"20240101!00001!tessar", "*!*", true},
+      {"abcabd", "*abd", true}, {"abc", "*abd", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(CorrispondeMaschera(c.name, c.mask), c.match) << c.name << " " << c.mask;
+  for (const auto& c : cases)
+    EXPECT_EQ(CorrispondeMaschera(c.name, c.mask), c.match) << c.name << " " << c.mask;
 }
 
 struct XmlCase {
@@ -128,7 +128,9 @@ struct XmlCase {
 TEST(IndentaXml, LaysOutTags) {
   const XmlCase cases[] = {
       {"nested element with text", "<a><b>x</b></a>", {"<a>", "\t<b>x</b>", "</a>"}},
-      {"blanks between tags dropped", "<a>\r\n  <b>x</b>\r\n  <c/>\r\n</a>", {"<a>", "\t<b>x</b>", "\t<c/>", "</a>"}},
+      {"blanks between tags dropped",
+       "<a>\r\n  <b>x</b>\r\n  <c/>\r\n</a>",
+       {"<a>", "\t<b>x</b>", "\t<c/>", "</a>"}},
       {"declaration does not indent",
        "<?xml version=\"1.0\"?><e><f>1</f></e>",
        {"<?xml version=\"1.0\"?>", "<e>", "\t<f>1</f>", "</e>"}},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,44 @@ TEST_F(LineReaderTest, LineLongerThanTheBufferComesInPieces) {
       {std::string(10, 'y'), false}, {std::string(10, 'y'), false}, {"", true},
   };
   EXPECT_EQ(pieces, expected);
+}
+
+// Runs of lines taken as they stand, mixed with single lines, give the same
+// text as the lines one by one each followed by CR LF; a run never exceeds
+// its limit and always ends with a line end.
+TEST_F(LineReaderTest, CrLfRunsMatchTheLines) {
+  std::mt19937 random(42);
+  const char* pieces[] = {"ab", "\r\n", "\r\n", "\r\n", "\n", "\r", "x", "\r\r\n"};
+  const std::string longPiece(70, 'z');
+  for (int round = 0; round < 150; ++round) {
+    std::string input;
+    const int count = static_cast<int>(random() % 120);
+    for (int i = 0; i < count; ++i) {
+      const std::size_t k = random() % 9;
+      input += k == 8 ? longPiece : std::string(pieces[k]);
+    }
+    const std::string path = tmp.write("r.txt", input);
+    std::string expected;
+    for (const std::string& line : ReadAll(path, 1 << 20)) expected += line + "\r\n";
+
+    const std::size_t bufferSize = 1 + random() % 200;
+    LineReader reader(path, bufferSize);
+    std::string got;
+    for (;;) {
+      const std::size_t maxBytes = random() % 150;
+      const std::string_view run = reader.NextCrLfRun(maxBytes);
+      if (!run.empty()) {
+        ASSERT_LE(run.size(), maxBytes);
+        ASSERT_TRUE(run.size() >= 2 && run.substr(run.size() - 2) == "\r\n");
+        got += run;
+        continue;
+      }
+      std::string_view line;
+      if (!reader.NextLine(line)) break;
+      got += std::string(line) + "\r\n";
+    }
+    ASSERT_EQ(got, expected) << "round " << round << " buffer " << bufferSize;
+  }
 }
 
 TEST_F(LineReaderTest, FailuresNameTheFile) {
