@@ -94,7 +94,8 @@ void RunLog::SaveToFile(const std::string& path) const {
       content += "\r\n";
     }
   }
-  EscriviFileAtomico(path, content);
+  // A supervising process of another user may read the logs; they hold no secret.
+  EscriviFileAtomico(path, content, 0644);
 }
 
 }  // namespace tessar

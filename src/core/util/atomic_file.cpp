@@ -44,14 +44,14 @@ std::string Destinazione(const std::string& path) {
 
 }  // namespace
 
-void EscriviFileAtomico(const std::string& path, std::string_view bytes) {
+void EscriviFileAtomico(const std::string& path, std::string_view bytes, mode_t newFileMode) {
   if (path.empty()) Fallisci(path, ENOENT);
   const std::string target = Destinazione(path);
   const std::filesystem::path targetPath(target);
   const std::string folder =
       targetPath.has_parent_path() ? targetPath.parent_path().string() : std::string(".");
 
-  mode_t mode = 0600;
+  mode_t mode = newFileMode;
   struct stat old {};
   if (::stat(target.c_str(), &old) == 0) {
     if (S_ISDIR(old.st_mode)) Fallisci(path, EISDIR);

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace tessar {
 
@@ -8,9 +9,10 @@ namespace tessar {
 // new one, never half of it: a temporary file in the same folder (its name
 // starts with "." and holds no "!", so queue listings never pick it up) is
 // written and synced, renamed over the file, and the folder is synced.
-// The old file's permission bits are kept; a new file gets mode 0600.
+// The old file's permission bits are kept; a new file gets newFileMode
+// (0600 by default: configuration files hold credentials).
 // On failure the old file is intact, the temporary is gone and Errore is
 // raised naming the file and the system error.
-void EscriviFileAtomico(const std::string& path, std::string_view bytes);
+void EscriviFileAtomico(const std::string& path, std::string_view bytes, mode_t newFileMode = 0600);
 
 }  // namespace tessar
