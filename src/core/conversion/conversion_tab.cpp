@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/conversion/convert_line.h"
+#include "core/run/messaggi_main.h"
 #include "core/util/file_writer.h"
 #include "core/util/helpers.h"
 #include "core/util/line_reader.h"
@@ -16,7 +17,7 @@ namespace tessar {
 
 namespace {
 
-constexpr std::string_view kUnit = "TESSARfmMain";
+using namespace fm_main;
 constexpr char kSection[] = "conversion";
 
 // RequiredLength grows to the end column of each field; an end beyond 32
@@ -39,7 +40,8 @@ void Draw(std::string& line, int32_t position, int32_t length, char c) {
   const std::size_t from = static_cast<std::size_t>(position) - 1;
   const std::size_t to = from + static_cast<std::size_t>(length);
   if (line.size() < to) line.resize(to, '#');
-  std::fill(line.begin() + static_cast<std::ptrdiff_t>(from), line.begin() + static_cast<std::ptrdiff_t>(to), c);
+  std::fill(line.begin() + static_cast<std::ptrdiff_t>(from), line.begin() + static_cast<std::ptrdiff_t>(to),
+            c);
 }
 
 void Draw(std::string& line, int32_t position, std::string_view s) {
@@ -197,18 +199,18 @@ void btnConvSaveClick(bool enabled, const ConversionSettings& settings, TMemIniF
                       Messaggi& messaggi, MessaggiUtente& messaggiUtente) {
   SaveConversionSettings(enabled, settings, store);
   messaggiUtente.MessaggioInformazione(
-      messaggi.Messaggio(kUnit, "msg20", "parametri di conversione salvati."));
+      messaggi.Messaggio(kUnita, "msg20", kMsg20));
 }
 
-ConversionTestResult RunConversionTest(const ConversionTestRequest& request, const ConversionSettings& settings,
-                                       Messaggi& messaggi, MessaggiUtente& messaggiUtente,
-                                       const ConversionTestReporter& report) {
+ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
+                                       const ConversionSettings& settings, Messaggi& messaggi,
+                                       MessaggiUtente& messaggiUtente, const ConversionTestReporter& report) {
   ConversionTestResult result;
   const std::string name = text::Trim(request.sourceField);
   if (name.empty()) {
     if (report) {
       report(ConversionTestReport::EmptySourceName,
-             messaggi.Messaggio(kUnit, "msg02", "valore vuoto:") + " " + request.sourceCaption);
+             messaggi.Messaggio(kUnita, "msg02", kMsg02) + " " + request.sourceCaption);
     }
     return result;
   }
@@ -221,8 +223,9 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request, con
   if (!CartellaScrivibile(result.sourceFolder)) {
     if (report) {
       report(ConversionTestReport::SourceFolderUnusable,
-             text::Formatta(messaggi.Messaggio(kUnit, "msg04", "il percorso \"%s\" non esiste o non è scrivibile."),
-                            {result.sourceFolder}));
+             text::Formatta(
+                 messaggi.Messaggio(kUnita, "msg04", kMsg04),
+                 {result.sourceFolder}));
     }
     return result;
   }
@@ -231,12 +234,12 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request, con
   struct stat st;
   if (::stat(sourcePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     messaggiUtente.MessaggioInformazione(
-        text::Formatta(messaggi.Messaggio(kUnit, "msg21", "file \"%s\" non trovato."), {sourcePath}));
+        text::Formatta(messaggi.Messaggio(kUnita, "msg21", kMsg21), {sourcePath}));
     return result;
   }
 
-  const std::string resultPath =
-      ConSeparatore(request.workFolder) + text::LowerAscii(request.programName) + "." + TimestampCompatto(false) + ".txt";
+  const std::string resultPath = ConSeparatore(request.workFolder) + text::LowerAscii(request.programName) +
+                                 "." + TimestampCompatto(false) + ".txt";
   FileWriter out;
   out.Create(resultPath);
   result.resultPath = resultPath;

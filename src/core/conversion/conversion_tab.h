@@ -84,24 +84,24 @@ enum class ConversionTestReport { EmptySourceName, SourceFolderUnusable };
 using ConversionTestReporter = std::function<void(ConversionTestReport kind, const std::string& text)>;
 
 struct ConversionTestRequest {
-  std::string sourceField;                       // text of edNomeFile
+  std::string sourceField;                         // text of edNomeFile
   std::string sourceCaption = "file transazioni";  // caption of its label
-  std::string workFolder;                        // the program's working folder
+  std::string workFolder;                          // the program's working folder
   std::string programName;
 };
 
 struct ConversionTestResult {
-  std::string sourceFolder;    // with a trailing "/"; set once the name is not empty
+  std::string sourceFolder;  // with a trailing "/"; set once the name is not empty
   std::string sourceFileName;
-  std::string resultPath;      // the file to open; empty when the test stopped before it
+  std::string resultPath;  // the file to open; empty when the test stopped before it
 };
 
 // The test button: converts every line of the transactions file, strict, into
 // a new result file in the working folder (RequiredLength "?" for a line that
 // fails), CR LF after each line. A missing source file is told through
 // MessaggioInformazione (msg21). Read and write failures raise Errore.
-ConversionTestResult RunConversionTest(const ConversionTestRequest& request, const ConversionSettings& settings,
-                                       Messaggi& messaggi, MessaggiUtente& messaggiUtente,
-                                       const ConversionTestReporter& report);
+ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
+                                       const ConversionSettings& settings, Messaggi& messaggi,
+                                       MessaggiUtente& messaggiUtente, const ConversionTestReporter& report);
 
 }  // namespace tessar

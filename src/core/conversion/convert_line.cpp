@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/run/messaggi_main.h"
 #include "core/util/error.h"
 #include "core/util/text.h"
 
@@ -9,11 +10,15 @@ namespace tessar {
 
 namespace {
 
-constexpr std::string_view kUnit = "TESSARfmMain";
+using namespace fm_main;
 
-std::size_t Column(int32_t position) { return position > 0 ? static_cast<std::size_t>(position) - 1 : 0; }
+std::size_t Column(int32_t position) {
+  return position > 0 ? static_cast<std::size_t>(position) - 1 : 0;
+}
 
-std::size_t Width(int32_t length) { return length > 0 ? static_cast<std::size_t>(length) : 0; }
+std::size_t Width(int32_t length) {
+  return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
 
 using convert_line_detail::Part;
 
@@ -86,16 +91,16 @@ int LineConverter::ConvertShort(std::string_view line, char* out) const {
   return static_cast<int>(p - out);
 }
 
-std::string LineConverter::FaultMessage(ConversionFault fault, std::string_view line, Messaggi& messaggi) const {
+std::string LineConverter::FaultMessage(ConversionFault fault, std::string_view line,
+                                        Messaggi& messaggi) const {
   switch (fault) {
     case ConversionFault::TooShort:
       return text::Formatta(
-          messaggi.Messaggio(kUnit, "msg16",
-                             "riga di transazione ha una lunghezza inferiore a quella richiesta (%d)."),
+          messaggi.Messaggio(kUnita, "msg16", kMsg16),
           {std::to_string(requiredLength_)});
     case ConversionFault::Direction:
       return text::Formatta(
-          messaggi.Messaggio(kUnit, "msg18", "carattere senso transazione (%s) non ammesso."),
+          messaggi.Messaggio(kUnita, "msg18", kMsg18),
           {std::string(Part(line, direction_, 1))});
     case ConversionFault::None:
       break;

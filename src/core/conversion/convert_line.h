@@ -115,7 +115,8 @@ inline char LineConverter::Direction(std::string_view line, char& kind) const {
   return 'S';
 }
 
-inline int LineConverter::Convert(std::string_view line, bool strict, char* out, ConversionFault* fault) const {
+inline int LineConverter::Convert(std::string_view line, bool strict, char* out,
+                                  ConversionFault* fault) const {
   using namespace convert_line_detail;
   if (fault) *fault = ConversionFault::None;
   if (!valid_) return 0;

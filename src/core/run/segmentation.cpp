@@ -3,11 +3,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "core/conversion/convert_line.h"
+#include "core/run/messaggi_main.h"
 #include "core/util/file_move.h"
 #include "core/util/helpers.h"
 #include "core/util/io_error.h"
@@ -18,11 +28,9 @@ namespace tessar {
 
 namespace {
 
-constexpr std::string_view kUnit = "TESSARfmMain";
-// Small enough for the processor's cache between reading and writing.
+using namespace fm_main;
+// Small enough for the processor's cache between reading and copying.
 constexpr std::size_t kReadBuffer = std::size_t{256} << 10;
-constexpr std::size_t kWriteBuffer = std::size_t{256} << 10;
-constexpr std::size_t kWriteThrough = std::size_t{32} << 10;
 
 std::string Segment5(int32_t n) {
   char digits[16];
@@ -89,150 +97,268 @@ bool CopyThenUnlink(const std::string& source, const std::string& target) {
   return ok;
 }
 
-// The queue file being written: a temporary name until it is complete.
-class QueueFile {
+// One queue file's content, filled by the reading thread and written by the
+// writer thread under its temporary name.
+struct SegmentJob {
+  enum class State { Free, Filling, Queued, Done, Failed };
+  int32_t n = 0;
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  State state = State::Free;
+  std::exception_ptr error;
+  std::string tempPath;
+  std::string finalPath;
+};
+
+// Writes queue files on a thread of its own while the caller reads and
+// converts the next ones: copying into the file system is the larger part of
+// the work (a second writer only contends with the reader on two cores).
+// Files are renamed to their final names by the caller's thread, in the
+// order of their numbers, each only after it has been written, synced and
+// closed; after a failure none that follows is.
+class QueueWriter {
  public:
-  QueueFile(const RunSettings& settings, const std::string& programName, std::size_t bufferSize,
-            const WriteFunction& write)
-      : settings_(settings), programName_(programName), writer_(bufferSize, write) {}
-  ~QueueFile() {
-    if (writer_.IsOpen()) writer_.Discard();
+  QueueWriter(const RunSettings& settings, const std::string& programName, const WriteFunction& write,
+              std::size_t capacity)
+      : settings_(settings), programName_(programName), write_(write), capacity_(capacity) {
+    for (SegmentJob& job : jobs_) job.data = std::make_unique_for_overwrite<char[]>(capacity_);
+    thread_ = std::thread([this] { WriterLoop(); });
   }
 
-  FileWriter& Writer() { return writer_; }
-
-  void Create(int32_t n) {
-    finalPath_ = settings_.queueFolder + QueueFileName(settings_.runTimestamp, n, programName_);
-    writer_.Create(settings_.queueFolder + QueueTempFileName(settings_.runTimestamp, n), finalPath_);
+  ~QueueWriter() {
+    Stop();
+    // Whatever was not renamed is not complete: its temporary file goes.
+    for (SegmentJob* job : pending_) {
+      if (!job->tempPath.empty()) ::unlink(job->tempPath.c_str());
+    }
   }
 
-  void Complete() {
-    const std::string tempPath = writer_.Path();
+  std::size_t Capacity() const { return capacity_; }
+
+  // A free buffer for segment n; renames the files written meanwhile.
+  SegmentJob& Acquire(int32_t n) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      RenameWritten(lock);
+      for (SegmentJob& job : jobs_) {
+        if (job.state == SegmentJob::State::Free) {
+          job.state = SegmentJob::State::Filling;
+          job.n = n;
+          job.size = 0;
+          job.error = nullptr;
+          job.tempPath.clear();
+          return job;
+        }
+      }
+      doneCv_.wait(lock);
+    }
+  }
+
+  void Submit(SegmentJob& job) {
+    job.finalPath = settings_.queueFolder + QueueFileName(settings_.runTimestamp, job.n, programName_);
+    job.tempPath = settings_.queueFolder + QueueTempFileName(settings_.runTimestamp, job.n);
+    {
+      std::lock_guard lock(mutex_);
+      job.state = SegmentJob::State::Queued;
+      pending_.push_back(&job);
+      queue_.push_back(&job);
+    }
+    workCv_.notify_one();
+  }
+
+  // Waits until every submitted file is written and renamed.
+  void Drain() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      RenameWritten(lock);
+      if (pending_.empty()) return;
+      doneCv_.wait(lock);
+    }
+  }
+
+  // Writes segment n on this thread, for a line too long for a buffer: its
+  // beginning, the rest of it from reader, a line end. Earlier files first.
+  void WriteAlone(int32_t n, std::string_view beginning, LineReader* rest) {
+    Drain();
+    FileWriter writer(std::size_t{64} << 10, write_);
+    const std::string finalPath =
+        settings_.queueFolder + QueueFileName(settings_.runTimestamp, n, programName_);
+    const std::string tempPath = settings_.queueFolder + QueueTempFileName(settings_.runTimestamp, n);
     try {
-      writer_.Close(true);
+      writer.Create(tempPath, finalPath);
+      writer.Write(beginning);
+      std::string_view piece;
+      bool complete = rest == nullptr;
+      while (!complete && rest->Next(piece, complete)) writer.Write(piece);
+      writer.Write("\r\n");
+      writer.Close(true);
     } catch (...) {
-      writer_.Discard();
+      writer.Discard();
       throw;
     }
-    if (std::rename(tempPath.c_str(), finalPath_.c_str()) != 0) {
-      const int err = errno;
-      ::unlink(tempPath.c_str());
-      throw ErroreFile("impossibile rinominare il file", finalPath_, err);
-    }
-  }
-
-  // The last file: kept only when it holds at least one line.
-  void Finish() {
-    if (writer_.Size() < 2) {
-      writer_.Discard();
-    } else {
-      Complete();
-    }
+    Rename(tempPath, finalPath);
   }
 
  private:
+  // The one being written, the one being filled, one ready in between.
+  static constexpr std::size_t kBuffers = 3;
+
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+      queue_.clear();
+    }
+    workCv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void Rename(const std::string& tempPath, const std::string& finalPath) {
+    if (std::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(tempPath.c_str());
+      throw ErroreFile("impossibile rinominare il file", finalPath, err);
+    }
+  }
+
+  // Renames, in order, the files written so far; raises the error of the
+  // first one that failed. Called with the lock held.
+  void RenameWritten(std::unique_lock<std::mutex>& lock) {
+    (void)lock;
+    while (!pending_.empty()) {
+      SegmentJob& job = *pending_.front();
+      if (job.state == SegmentJob::State::Failed) std::rethrow_exception(job.error);
+      if (job.state != SegmentJob::State::Done) return;
+      pending_.pop_front();
+      job.state = SegmentJob::State::Free;
+      const std::string tempPath = std::move(job.tempPath);
+      job.tempPath.clear();
+      Rename(tempPath, job.finalPath);
+    }
+  }
+
+  void WriterLoop() {
+    FileWriter writer(64, write_);
+    for (;;) {
+      SegmentJob* job;
+      {
+        std::unique_lock lock(mutex_);
+        workCv_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        job = queue_.front();
+        queue_.pop_front();
+      }
+      std::exception_ptr error;
+      try {
+        writer.Create(job->tempPath, job->finalPath);
+        writer.WriteThrough(std::string_view(job->data.get(), job->size));
+        writer.Close(true);
+      } catch (...) {
+        writer.Discard();
+        error = std::current_exception();
+      }
+      {
+        std::lock_guard lock(mutex_);
+        job->error = error;
+        if (error) job->tempPath.clear();
+        job->state = error ? SegmentJob::State::Failed : SegmentJob::State::Done;
+      }
+      doneCv_.notify_all();
+    }
+  }
+
   const RunSettings& settings_;
   const std::string& programName_;
-  FileWriter writer_;
-  std::string finalPath_;
+  const WriteFunction& write_;
+  std::size_t capacity_;
+  std::array<SegmentJob, kBuffers> jobs_;
+  std::mutex mutex_;
+  std::condition_variable workCv_;
+  std::condition_variable doneCv_;
+  std::deque<SegmentJob*> queue_;    // submitted, not yet taken by a writer
+  std::deque<SegmentJob*> pending_;  // submitted, not yet renamed, in order
+  bool stop_ = false;
+  std::thread thread_;
 };
 
 class Segmenter {
  public:
   Segmenter(const RunSettings& settings, const std::string& programName, const WriteFunction& write)
       : limit_(static_cast<int64_t>(settings.maxSegmentSizeKb) * 1024),
-        file_(settings, programName, kWriteBuffer, write) {
-    file_.Create(0);
-  }
+        writer_(settings, programName, write, BufferFor(limit_)),
+        job_(&writer_.Acquire(0)) {}
 
-  // Starts a new queue file when `length` more bytes and a line end would
-  // pass the limit.
-  void Fit(std::size_t length) {
-    if (PassesLimit(length)) {
-      file_.Complete();
-      file_.Create(++n_);
-      size_ = 0;
-    }
+  bool PassesLimit(std::size_t length) const {
+    return static_cast<int64_t>(length) + static_cast<int64_t>(job_->size) + 2 > limit_;
   }
-  bool PassesLimit(std::size_t length) const { return static_cast<int64_t>(length) + size_ + 2 > limit_; }
   // Bytes the open queue file can still take.
-  std::size_t Room() const { return size_ < limit_ ? static_cast<std::size_t>(limit_ - size_) : 0; }
+  std::size_t Room() const {
+    const int64_t room = limit_ - static_cast<int64_t>(job_->size);
+    return room > 0 ? static_cast<std::size_t>(room) : 0;
+  }
 
   void WriteLine(std::string_view line) {
     Fit(line.size());
-    FileWriter& w = file_.Writer();
-    const std::size_t need = line.size() + 2;
-    if (need <= w.BufferSize()) {
-      char* p = w.Reserve(need);
-      std::memcpy(p, line.data(), line.size());
-      p[line.size()] = '\r';
-      p[line.size() + 1] = '\n';
-      w.Commit(need);
-    } else {
-      w.Write(line);
-      w.Write("\r\n");
+    if (line.size() + 2 > writer_.Capacity() - job_->size) {
+      WriteAlone(line, nullptr);
+      return;
     }
-    size_ += static_cast<int64_t>(need);
+    char* p = job_->data.get() + job_->size;
+    std::memcpy(p, line.data(), line.size());
+    p[line.size()] = '\r';
+    p[line.size() + 1] = '\n';
+    job_->size += line.size() + 2;
   }
 
-  // Lines that fit in Room() and already stand as they are written: a long
-  // run goes to the file from the reader's buffer, without a copy.
+  // Lines that fit in Room() and already stand as they are written.
   void WriteRun(std::string_view run) {
-    if (run.size() >= kWriteThrough) {
-      file_.Writer().WriteThrough(run);
-    } else {
-      file_.Writer().Write(run);
-    }
-    size_ += static_cast<int64_t>(run.size());
+    std::memcpy(job_->data.get() + job_->size, run.data(), run.size());
+    job_->size += run.size();
   }
 
-  // A line known to pass the limit from its beginning: it goes alone into a
-  // new file, the rest of it streamed from the reader.
+  // A line known to pass the limit from its beginning: alone in its file.
   void WriteLongLine(std::string_view beginning, LineReader& reader) {
     Fit(beginning.size());
-    FileWriter& w = file_.Writer();
-    int64_t length = static_cast<int64_t>(beginning.size());
-    w.Write(beginning);
-    std::string_view piece;
-    bool complete = false;
-    while (!complete && reader.Next(piece, complete)) {
-      w.Write(piece);
-      length += static_cast<int64_t>(piece.size());
-    }
-    w.Write("\r\n");
-    size_ += length + 2;
+    WriteAlone(beginning, &reader);
   }
 
-  // A converted record: made in the queue file's buffer, moved to the next
-  // file when it does not fit.
-  template <typename Convert>
-  bool ConvertInPlace(Convert convert) {
-    FileWriter& w = file_.Writer();
-    char* p = w.Reserve(ConvertedLineLength + 2);
-    const int length = convert(p);
-    if (length < 0) return false;
-    const std::size_t n = static_cast<std::size_t>(length);
-    if (PassesLimit(n)) {
-      char record[ConvertedLineLength];
-      std::memcpy(record, p, n);
-      Fit(n);
-      p = w.Reserve(ConvertedLineLength + 2);
-      std::memcpy(p, record, n);
-    }
-    p[n] = '\r';
-    p[n + 1] = '\n';
-    w.Commit(n + 2);
-    size_ += static_cast<int64_t>(n) + 2;
-    return true;
+  // A converted record with its line end.
+  void WriteRecord(const char* record, std::size_t length) {
+    Fit(length);
+    char* p = job_->data.get() + job_->size;
+    std::memcpy(p, record, ConvertedLineLength + 2);
+    job_->size += length + 2;
   }
 
-  void Finish() { file_.Finish(); }
+  // The last file is kept only when it holds at least one line.
+  void Finish() {
+    if (job_->size >= 2) writer_.Submit(*job_);
+    writer_.Drain();
+  }
 
  private:
+  static std::size_t BufferFor(int64_t limit) {
+    return static_cast<std::size_t>(std::max<int64_t>(limit, ConvertedLineLength + 2));
+  }
+
+  void Fit(std::size_t length) {
+    if (PassesLimit(length)) {
+      const int32_t n = job_->n;
+      writer_.Submit(*job_);
+      job_ = &writer_.Acquire(n + 1);
+    }
+  }
+
+  // The file being filled is empty (Fit just started it) and gets this line
+  // only: written now, the next line starts the file after it.
+  void WriteAlone(std::string_view beginning, LineReader* rest) {
+    writer_.WriteAlone(job_->n, beginning, rest);
+    job_->n += 1;
+  }
+
   int64_t limit_;
-  QueueFile file_;
-  int32_t n_ = 0;
-  int64_t size_ = 0;
+  QueueWriter writer_;
+  SegmentJob* job_;
 };
 
 void CopyLines(LineReader& reader, Segmenter& segmenter) {
@@ -269,8 +395,15 @@ void ConvertLines(LineReader& reader, Segmenter& segmenter, const ConversionSett
   const LineConverter converter(settings);
   std::string_view line;
   ConversionFault fault;
+  char record[ConvertedLineLength + 2];
   while (reader.NextLine(line)) {
-    if (segmenter.ConvertInPlace([&](char* out) { return converter.Convert(line, true, out, &fault); })) continue;
+    const int length = converter.Convert(line, true, record, &fault);
+    if (length >= 0) {
+      record[length] = '\r';
+      record[length + 1] = '\n';
+      segmenter.WriteRecord(record, static_cast<std::size_t>(length));
+      continue;
+    }
     std::string refused = ">";
     refused += line;
     log.LogLine(refused, false);
@@ -309,10 +442,14 @@ void SegmentInputFile(const RunSettings& settings, const ConversionSettings* con
                       const std::string& programName, RunLog& log, Messaggi& messaggi,
                       const SegmentationHooks& hooks) {
   const std::string inputPath = settings.inputFolder + settings.inputFileName;
-  if (DimensioneFile(inputPath) <= 0) return;
+  // Missing or empty: nothing to do. A file that exists but cannot be read is
+  // not skipped: opening it below raises, so it is reported, not left unsent.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(inputPath, ec) || std::filesystem::file_size(inputPath, ec) == 0 || ec)
+    return;
 
-  log.LogLine(conversion ? messaggi.Messaggio(kUnit, "msg19", "conversione file in corso ...")
-                         : messaggi.Messaggio(kUnit, "msg10", "caricamento file in corso ..."),
+  log.LogLine(conversion ? messaggi.Messaggio(kUnita, "msg19", kMsg19)
+                         : messaggi.Messaggio(kUnita, "msg10", kMsg10),
               true);
 
   {
@@ -331,10 +468,7 @@ void SegmentInputFile(const RunSettings& settings, const ConversionSettings* con
       settings.backupOrigFolder + TimestampCompatto(true) + "-" + settings.inputFileName;
   if (!MoveInputFile(inputPath, backupPath)) {
     throw Errore(text::Formatta(
-        messaggi.Messaggio(kUnit, "msg12",
-                           "non riuscito spostamento file \"%s\". verificare che non sia aperto da "
-                           "un'altra applicazione e che l'utente corrente abbia i diritti di scrittura "
-                           "sul file."),
+        messaggi.Messaggio(kUnita, "msg12", kMsg12),
         {inputPath}));
   }
 }

@@ -70,7 +70,8 @@ void FileWriter::Close(bool sync) {
   const int fd = fd_;
   fd_ = -1;
   // close(2) reports delayed write errors of some file systems (NFS).
-  if (::close(fd) != 0 && errno != EINTR) throw ErroreFile("errore di scrittura del file", displayName_, errno);
+  if (::close(fd) != 0 && errno != EINTR)
+    throw ErroreFile("errore di scrittura del file", displayName_, errno);
 }
 
 void FileWriter::Discard() noexcept {

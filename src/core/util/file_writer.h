@@ -30,7 +30,7 @@ class FileWriter {
 
   void Write(std::string_view data) {
     if (data.size() <= capacity_ - used_) {
-      std::memcpy(buffer_.get() + used_, data.data(), data.size());
+      if (!data.empty()) std::memcpy(buffer_.get() + used_, data.data(), data.size());
       used_ += data.size();
     } else {
       WriteSlow(data);
@@ -41,14 +41,6 @@ class FileWriter {
     Flush();
     WriteAll(data.data(), data.size());
   }
-  // Room for n bytes at the end of the buffer (n at most BufferSize());
-  // Commit(n) then adds them to the file.
-  char* Reserve(std::size_t n) {
-    if (n > capacity_ - used_) Flush();
-    return buffer_.get() + used_;
-  }
-  void Commit(std::size_t n) { used_ += n; }
-
   void Flush();
   // Flushes, forces the data to the storage device and closes.
   void Close(bool sync);

@@ -40,10 +40,11 @@ ConversionFields Example1Fields() {
 
 TEST(ReadConversionNumberTest, OnlyLeadingBlanksAreSkipped) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"12", 12}, {"  12", 12}, {"007", 7},     {"-3", -3},  {"+4", 4},           {"0", 0},
-      {"12 ", -1}, {"", -1},    {"   ", -1},    {"1a", -1},  {"99999999999", -1}, {"2147483647", 2147483647},
+      {"12", 12},  {"  12", 12}, {"007", 7},  {"-3", -3}, {"+4", 4},           {"0", 0},
+      {"12 ", -1}, {"", -1},     {"   ", -1}, {"1a", -1}, {"99999999999", -1}, {"2147483647", 2147483647},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(ReadConversionNumber(text), expected) << '"' << text << '"';
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(ReadConversionNumber(text), expected) << '"' << text << '"';
 }
 
 struct ValidationCase {
@@ -59,11 +60,36 @@ const ValidationCase kValidationCases[] = {
     {"Badge16", [](ConversionFields& f) { f.edConvBadgeLun = "16"; }, false, 0},
     {"Badge0", [](ConversionFields& f) { f.edConvBadgeLun = "0"; }, false, 0},
     {"BadgePos0", [](ConversionFields& f) { f.edConvBadgePos = "0"; }, false, 0},
-    {"BadgeEndsLast", [](ConversionFields& f) { f.edConvBadgePos = "20"; f.edConvBadgeLun = "15"; }, true, 34},
-    {"Reason00", [](ConversionFields& f) { f.edConvCausPos = "0"; f.edConvCausLun = "0"; }, true, 25},
-    {"Terminal00", [](ConversionFields& f) { f.edConvTermPos = "0"; f.edConvTermLun = "0"; }, true, 22},
-    {"ReasonPos5Len0", [](ConversionFields& f) { f.edConvCausPos = "5"; f.edConvCausLun = "0"; }, false, 0},
-    {"ReasonPos0Len1", [](ConversionFields& f) { f.edConvCausPos = "0"; f.edConvCausLun = "1"; }, false, 0},
+    {"BadgeEndsLast",
+     [](ConversionFields& f) {
+       f.edConvBadgePos = "20";
+       f.edConvBadgeLun = "15";
+     },
+     true, 34},
+    {"Reason00",
+     [](ConversionFields& f) {
+       f.edConvCausPos = "0";
+       f.edConvCausLun = "0";
+     },
+     true, 25},
+    {"Terminal00",
+     [](ConversionFields& f) {
+       f.edConvTermPos = "0";
+       f.edConvTermLun = "0";
+     },
+     true, 22},
+    {"ReasonPos5Len0",
+     [](ConversionFields& f) {
+       f.edConvCausPos = "5";
+       f.edConvCausLun = "0";
+     },
+     false, 0},
+    {"ReasonPos0Len1",
+     [](ConversionFields& f) {
+       f.edConvCausPos = "0";
+       f.edConvCausLun = "1";
+     },
+     false, 0},
     {"ReasonLen3", [](ConversionFields& f) { f.edConvCausLun = "3"; }, false, 0},
     {"ReasonLenNotANumber", [](ConversionFields& f) { f.edConvCausLun = "x"; }, false, 0},
     {"TerminalLen5", [](ConversionFields& f) { f.edConvTermLun = "5"; }, true, 27},
@@ -72,18 +98,38 @@ const ValidationCase kValidationCases[] = {
     {"ExitDiffersInCase", [](ConversionFields& f) { f.edConvSensoU = "e"; }, true, 25},
     {"BlankEntry", [](ConversionFields& f) { f.edConvSensoE = "  "; }, false, 0},
     {"BlankExit", [](ConversionFields& f) { f.edConvSensoU = "\t"; }, false, 0},
-    {"EntryTrimmed", [](ConversionFields& f) { f.edConvSensoE = " E\t"; f.edConvSensoU = "E"; }, false, 0},
+    {"EntryTrimmed",
+     [](ConversionFields& f) {
+       f.edConvSensoE = " E\t";
+       f.edConvSensoU = "E";
+     },
+     false, 0},
     {"BlankCanteenWithPosition", [](ConversionFields& f) { f.edConvMensaSeq = " "; }, false, 0},
-    {"BlankCanteenWithoutPosition", [](ConversionFields& f) { f.edConvMensaSeq = " "; f.edConvMensaPos = "0"; }, true, 25},
+    {"BlankCanteenWithoutPosition",
+     [](ConversionFields& f) {
+       f.edConvMensaSeq = " ";
+       f.edConvMensaPos = "0";
+     },
+     true, 25},
     {"CanteenMinus1", [](ConversionFields& f) { f.edConvMensaPos = "-1"; }, false, 0},
-    {"CanteenSequenceExtends", [](ConversionFields& f) { f.edConvMensaPos = "25"; f.edConvMensaSeq = "MM"; }, true, 26},
+    {"CanteenSequenceExtends",
+     [](ConversionFields& f) {
+       f.edConvMensaPos = "25";
+       f.edConvMensaSeq = "MM";
+     },
+     true, 26},
     {"TrailingBlankInNumber", [](ConversionFields& f) { f.edConvBadgePos = "7 "; }, false, 0},
     {"LeadingBlankInNumber", [](ConversionFields& f) { f.edConvAnnoPos = "  10"; }, true, 25},
     {"MinutePosNotANumber", [](ConversionFields& f) { f.edConvMinPos = "1O"; }, false, 0},
     {"DirectionPos0", [](ConversionFields& f) { f.edConvSensoPos = "0"; }, false, 0},
     {"PositionAbove999", [](ConversionFields& f) { f.edConvBadgePos = "1000"; }, true, 1007},
     {"EndBeyond32Bits", [](ConversionFields& f) { f.edConvAnnoPos = "2147483647"; }, false, 0},
-    {"AllZero", [](ConversionFields& f) { f = ConversionFields{}; f.cbConv = true; }, false, 0},
+    {"AllZero",
+     [](ConversionFields& f) {
+       f = ConversionFields{};
+       f.cbConv = true;
+     },
+     false, 0},
 };
 
 TEST(ValidateConversionSettingsTest, Table) {
@@ -163,10 +209,16 @@ TEST(PreviewTest, TemplateVariants) {
       {"EntryS", [](ConversionFields& f) { f.edConvSensoE = "S"; }, "BBBBBBBB#yymmddhhnnSCCTTT",
        "01 0000000BBBBBBBB dd/mm/yy hh:nn I 00TTT CC P"},
       {"NoReasonNoTerminal",
-       [](ConversionFields& f) { f.edConvCausPos = f.edConvCausLun = f.edConvTermPos = f.edConvTermLun = "0"; },
+       [](ConversionFields& f) {
+         f.edConvCausPos = f.edConvCausLun = f.edConvTermPos = f.edConvTermLun = "0";
+       },
        "BBBBBBBB#yymmddhhnnS", "01 0000000BBBBBBBB dd/mm/yy hh:nn S 00000 00 Q"},
       // The canteen marker is not drawn; later fields win where they overlap.
-      {"CanteenNotDrawn", [](ConversionFields& f) { f.edConvMensaPos = "26"; f.edConvMensaSeq = "MMM"; },
+      {"CanteenNotDrawn",
+       [](ConversionFields& f) {
+         f.edConvMensaPos = "26";
+         f.edConvMensaSeq = "MMM";
+       },
        "BBBBBBBB#yymmddhhnnSCCTTT###", "01 0000000BBBBBBBB dd/mm/yy hh:nn S 00TTT CC Q"},
       {"Overlap", [](ConversionFields& f) { f.edConvBadgeLun = "12"; }, "BBBBBBBBByymmddhhnnSCCTTT",
        "01 000BBBBBBBBByym dd/mm/yy hh:nn S 00TTT CC Q"},
@@ -312,10 +364,9 @@ class ConversionTestTest : public testing::TempDirTest {
     request.workFolder = tmp.str("work");
     request.programName = "TESSAR";
     std::filesystem::create_directories(request.workFolder);
-    return RunConversionTest(request, settings, messaggi, ui,
-                             [this](ConversionTestReport kind, const std::string& text) {
-                               reports.emplace_back(kind, text);
-                             });
+    return RunConversionTest(
+        request, settings, messaggi, ui,
+        [this](ConversionTestReport kind, const std::string& text) { reports.emplace_back(kind, text); });
   }
   std::vector<std::string> WorkFiles() const {
     std::vector<std::string> names;

@@ -68,51 +68,75 @@ ConversionSettings With(ConversionSettings s, void (*change)(ConversionSettings&
   return s;
 }
 
-const std::string kLengthMessage25 = "riga di transazione ha una lunghezza inferiore a quella richiesta (25).";
+const std::string kLengthMessage25 =
+    "riga di transazione ha una lunghezza inferiore a quella richiesta (25).";
 
 const ConvertCase kConvertCases[] = {
     // The worked examples.
-    {"Entry", Example1(), "00012345 2403150730E12003", true, "01 000000000012345 15/03/24 07:30 I 00003 12 P", false},
-    {"Exit", Example1(), "00012345 2403151215U00003", true, "01 000000000012345 15/03/24 12:15 U 00003 00 P", false},
-    {"Canteen", Example1(), "00012345 2403151300M00007", true, "01 000000000012345 15/03/24 13:00 I 00007 00 M", false},
-    {"BadDirection", Example1(), "00012345 2403150730X12003", true, "carattere senso transazione (X) non ammesso.", true},
+    {"Entry", Example1(), "00012345 2403150730E12003", true, "01 000000000012345 15/03/24 07:30 I 00003 12 P",
+     false},
+    {"Exit", Example1(), "00012345 2403151215U00003", true, "01 000000000012345 15/03/24 12:15 U 00003 00 P",
+     false},
+    {"Canteen", Example1(), "00012345 2403151300M00007", true,
+     "01 000000000012345 15/03/24 13:00 I 00007 00 M", false},
+    {"BadDirection", Example1(), "00012345 2403150730X12003", true,
+     "carattere senso transazione (X) non ammesso.", true},
     {"TooShort", Example1(), "00012345 24031507", true, kLengthMessage25, true},
-    {"Example2", Example2(), "1 04711 231224 1800", true, "01 000000000004711 24/12/23 18:00 I 00000 00 P", false},
-    {"Example2BadDirection", Example2(), "3 04711 231224 2215", true, "carattere senso transazione (3) non ammesso.", true},
+    {"Example2", Example2(), "1 04711 231224 1800", true, "01 000000000004711 24/12/23 18:00 I 00000 00 P",
+     false},
+    {"Example2BadDirection", Example2(), "3 04711 231224 2215", true,
+     "carattere senso transazione (3) non ammesso.", true},
     // Length limits.
     {"OneShorterThanRequired", Example1(), "00012345 2403150730E1200", true, kLengthMessage25, true},
-    {"LongerLineExtraIgnored", Example1(), "00012345 2403150730E12003XYZ", true, "01 000000000012345 15/03/24 07:30 I 00003 12 P", false},
+    {"LongerLineExtraIgnored", Example1(), "00012345 2403150730E12003XYZ", true,
+     "01 000000000012345 15/03/24 07:30 I 00003 12 P", false},
     // Field widths and padding.
-    {"Badge15Unpadded",
-     With(Example1(), [](ConversionSettings& s) { s.BadgeLength = 15; }),
+    {"Badge15Unpadded", With(Example1(), [](ConversionSettings& s) { s.BadgeLength = 15; }),
      "123456789ABCDEF0730E12003", true, "01 123456789ABCDEF EF/CD/AB 07:30 I 00003 12 P", false},
-    {"Badge1FourteenZeros",
-     With(Example1(), [](ConversionSettings& s) { s.BadgeLength = 1; }),
+    {"Badge1FourteenZeros", With(Example1(), [](ConversionSettings& s) { s.BadgeLength = 1; }),
      "70012345 2403150730E12003", true, "01 000000000000007 15/03/24 07:30 I 00003 12 P", false},
     {"ReasonTerminalAbsent",
-     With(Example1(), [](ConversionSettings& s) { s.ReasonPosition = s.ReasonLength = s.TerminalPosition = s.TerminalLength = 0; }),
+     With(Example1(),
+          [](ConversionSettings& s) {
+            s.ReasonPosition = s.ReasonLength = s.TerminalPosition = s.TerminalLength = 0;
+          }),
      "00012345 2403150730E12003", true, "01 000000000012345 15/03/24 07:30 I 00000 00 P", false},
     {"Terminal5Unpadded",
-     With(Example1(), [](ConversionSettings& s) { s.TerminalPosition = 21; s.TerminalLength = 5; s.ReasonLength = 1; }),
+     With(Example1(),
+          [](ConversionSettings& s) {
+            s.TerminalPosition = 21;
+            s.TerminalLength = 5;
+            s.ReasonLength = 1;
+          }),
      "00012345 2403150730E12345", true, "01 000000000012345 15/03/24 07:30 I 12345 01 P", false},
     // Direction and canteen.
     {"CanteenSequenceMustMatchInFull",
-     With(Example1(), [](ConversionSettings& s) { s.CanteenPosition = 19; s.CanteenSequence = "XM"; }),
+     With(Example1(),
+          [](ConversionSettings& s) {
+            s.CanteenPosition = 19;
+            s.CanteenSequence = "XM";
+          }),
      "00012345 2403150730E12003", true, "01 000000000012345 15/03/24 07:30 I 00003 12 P", false},
     {"CanteenSequenceOfTwo",
-     With(Example1(), [](ConversionSettings& s) { s.CanteenPosition = 19; s.CanteenSequence = "0E"; }),
+     With(Example1(),
+          [](ConversionSettings& s) {
+            s.CanteenPosition = 19;
+            s.CanteenSequence = "0E";
+          }),
      "00012345 2403150730E12003", true, "01 000000000012345 15/03/24 07:30 I 00003 12 M", false},
-    {"CanteenWinsOverDirection",
-     With(Example1(), [](ConversionSettings& s) { s.CanteenSequence = "U"; }),
+    {"CanteenWinsOverDirection", With(Example1(), [](ConversionSettings& s) { s.CanteenSequence = "U"; }),
      "00012345 2403151215U00003", true, "01 000000000012345 15/03/24 12:15 I 00003 00 M", false},
-    {"CaseSensitive", Example1(), "00012345 2403150730e12003", true, "carattere senso transazione (e) non ammesso.", true},
-    {"LongEntryNeverMatches",
-     With(Example1(), [](ConversionSettings& s) { s.EntryCharacter = "EE"; }),
+    {"CaseSensitive", Example1(), "00012345 2403150730e12003", true,
+     "carattere senso transazione (e) non ammesso.", true},
+    {"LongEntryNeverMatches", With(Example1(), [](ConversionSettings& s) { s.EntryCharacter = "EE"; }),
      "00012345 2403150730E12003", true, "carattere senso transazione (E) non ammesso.", true},
     // Lenient mode.
-    {"LenientUnknownDirection", Example1(), "00012345 2403150730X12003", false, "01 000000000012345 15/03/24 07:30 S 00003 12 Q", false},
-    {"LenientShortLineKeepsWhatIsThere", Example1(), "00012345 240315073", false, "01 000000000012345 15/03/24 07:3 S 00  Q", false},
-    {"NotValidGivesEmpty", With(Example1(), [](ConversionSettings& s) { s.Valid = false; }), "00012345 2403150730E12003", true, "", false},
+    {"LenientUnknownDirection", Example1(), "00012345 2403150730X12003", false,
+     "01 000000000012345 15/03/24 07:30 S 00003 12 Q", false},
+    {"LenientShortLineKeepsWhatIsThere", Example1(), "00012345 240315073", false,
+     "01 000000000012345 15/03/24 07:3 S 00  Q", false},
+    {"NotValidGivesEmpty", With(Example1(), [](ConversionSettings& s) { s.Valid = false; }),
+     "00012345 2403150730E12003", true, "", false},
 };
 
 TEST(ConvertLineTest, Table) {

@@ -38,7 +38,8 @@ struct SegmentationFolders {
 
   std::vector<std::string> Names(const std::string& folder) const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -114,7 +115,8 @@ inline void ExpectQueueConsistent(const SegmentationFolders& f, const std::vecto
     EXPECT_EQ(name.rfind(".seg-", 0), 0u) << name;
   }
   if (!f.InputInPlace()) {
-    EXPECT_EQ(files.size(), segments.size()) << "the transactions file moved before every segment was complete";
+    EXPECT_EQ(files.size(), segments.size())
+        << "the transactions file moved before every segment was complete";
   }
 }
 

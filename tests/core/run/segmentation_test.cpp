@@ -1,15 +1,14 @@
 #include "core/run/segmentation.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/fanotify.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
 #include <random>
 #include <regex>
 #include <thread>
@@ -24,7 +23,9 @@ using testing::ExpectedLines;
 using testing::ExpectedSegments;
 using testing::SegmentationFolders;
 
-std::string Repeat(std::size_t n, char c) { return std::string(n, c); }
+std::string Repeat(std::size_t n, char c) {
+  return std::string(n, c);
+}
 
 std::string CrLf(const std::vector<std::string>& lines) {
   std::string s;
@@ -76,23 +77,48 @@ const std::string kOverlong(1023, 'X');
 const std::string kHuge(3 << 20, 'H');  // longer than the reader's buffer
 
 const SegmentCase kSegmentCases[] = {
-    {"ThreeLinesOf10", CrLf({"0123456789", "abcdefghij", "ABCDEFGHIJ"}), 1,
+    {"ThreeLinesOf10",
+     CrLf({"0123456789", "abcdefghij", "ABCDEFGHIJ"}),
+     1,
      {{0, CrLf({"0123456789", "abcdefghij", "ABCDEFGHIJ"})}}},
-    {"Exactly1024StaysInFirst", CrLf({kLine510, kLine510, kLine510}), 1,
+    {"Exactly1024StaysInFirst",
+     CrLf({kLine510, kLine510, kLine510}),
+     1,
      {{0, CrLf({kLine510, kLine510})}, {1, CrLf({kLine510})}}},
-    {"Line1022FillsASegment", CrLf({Repeat(1022, 'b'), "z"}), 1, {{0, CrLf({Repeat(1022, 'b')})}, {1, "z\r\n"}}},
-    {"OverlongLinesSitAlone", CrLf({kOverlong, "ab", Repeat(3000, 'Y'), "cd"}), 1,
+    {"Line1022FillsASegment",
+     CrLf({Repeat(1022, 'b'), "z"}),
+     1,
+     {{0, CrLf({Repeat(1022, 'b')})}, {1, "z\r\n"}}},
+    {"OverlongLinesSitAlone",
+     CrLf({kOverlong, "ab", Repeat(3000, 'Y'), "cd"}),
+     1,
      {{0, ""}, {1, CrLf({kOverlong})}, {2, "ab\r\n"}, {3, CrLf({Repeat(3000, 'Y')})}, {4, "cd\r\n"}}},
-    {"LineLongerThanReadBuffer", CrLf({"a", kHuge}) + "tail", 1, {{0, "a\r\n"}, {1, CrLf({kHuge})}, {2, "tail\r\n"}}},
+    {"LineLongerThanReadBuffer",
+     CrLf({"a", kHuge}) + "tail",
+     1,
+     {{0, "a\r\n"}, {1, CrLf({kHuge})}, {2, "tail\r\n"}}},
     {"LineLongerThanReadBufferAtEnd", kHuge, 2047, {{0, ""}, {1, CrLf({kHuge})}}},
-    {"LimitAboveReadBuffer", CrLf({"a", Repeat(5 << 20, 'J'), "b"}), 8000, {{0, CrLf({"a", Repeat(5 << 20, 'J'), "b"})}}},
+    {"LimitAboveReadBuffer",
+     CrLf({"a", Repeat(5 << 20, 'J'), "b"}),
+     8000,
+     {{0, CrLf({"a", Repeat(5 << 20, 'J'), "b"})}}},
     {"LfOnly", "ab\ncd\n", 1, {{0, "ab\r\ncd\r\n"}}},
     {"LastLineWithoutEnd", "ab\r\ncd", 1, {{0, "ab\r\ncd\r\n"}}},
     {"LoneCrDropped", "a\rb\r\nc\r", 1, {{0, "ab\r\nc\r\n"}}},
-    {"CtrlZEndsInput", "ab\r\ncd\x1a" "ef\r\n", 1, {{0, "ab\r\ncd\r\n"}}},
-    {"CtrlZFirst", "\x1a" "ab\r\n", 1, {}},
+    {"CtrlZEndsInput",
+     "ab\r\ncd\x1a"
+     "ef\r\n",
+     1,
+     {{0, "ab\r\ncd\r\n"}}},
+    {"CtrlZFirst",
+     "\x1a"
+     "ab\r\n",
+     1,
+     {}},
     {"EmptyLines", "\r\n\n", 1, {{0, "\r\n\r\n"}}},
-    {"NulAndInvalidUtf8", std::string("a\0b\xff\xc3(\r\n\0\n", 10), 1,
+    {"NulAndInvalidUtf8",
+     std::string("a\0b\xff\xc3(\r\n\0\n", 10),
+     1,
      {{0, std::string("a\0b\xff\xc3(\r\n\0\r\n", 11)}}},
 };
 
@@ -126,7 +152,8 @@ TEST_F(SegmentationTest, Boundaries) {
 
     const auto lines = log.Lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\d\d/\d\d/\d{4};\d\d:\d\d:\d\d\.\d{3} : caricamento file in corso \.\.\.)")))
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex(R"(\d\d/\d\d/\d{4};\d\d:\d\d:\d\d\.\d{3} : caricamento file in corso \.\.\.)")))
         << lines[0];
   }
 }
@@ -149,7 +176,8 @@ TEST_F(SegmentationTest, RandomInputsAgreeWithThePlainReading) {
     SegmentationFolders f(dir.path(), kb);
     f.WriteInput(input);
     SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi);
-    const auto segments = input.empty() ? std::vector<std::string>{} : ExpectedSegments(ExpectedLines(input), kb);
+    const auto segments =
+        input.empty() ? std::vector<std::string>{} : ExpectedSegments(ExpectedLines(input), kb);
     std::map<int, std::string> expected;
     for (std::size_t i = 0; i < segments.size(); ++i) expected[static_cast<int>(i)] = segments[i];
     EXPECT_TRUE(f.QueueFiles() == expected) << "round " << round;
@@ -179,9 +207,10 @@ TEST_F(SegmentationTest, ConversionWritesRecordsAndLogsRefusals) {
       "00012345 2403151300M00007");
   const ConversionSettings conversion = Example1();
   SegmentInputFile(f.settings, &conversion, "TESSAR", log, messaggi);
-  EXPECT_EQ(f.QueueFiles(), (std::map<int, std::string>{{0,
-                                                          "01 000000000012345 15/03/24 07:30 I 00003 12 P\r\n"
-                                                          "01 000000000012345 15/03/24 13:00 I 00007 00 M\r\n"}}));
+  EXPECT_EQ(f.QueueFiles(),
+            (std::map<int, std::string>{{0,
+                                         "01 000000000012345 15/03/24 07:30 I 00003 12 P\r\n"
+                                         "01 000000000012345 15/03/24 13:00 I 00007 00 M\r\n"}}));
   const auto lines = log.Lines();
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_TRUE(lines[0].ends_with(" : conversione file in corso ...")) << lines[0];
@@ -244,15 +273,16 @@ TEST_F(SegmentationTest, QueueFolderThatCannotBeWritten) {
   f.WriteInput(input);
   testing::WriteFile(tmp.path() / "plainfile", "x");
   f.settings.queueFolder = tmp.str("plainfile") + "/";
-  ExpectFailureMessage([&] { SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi); },
-                       {f.settings.queueFolder + QueueFileName(testing::kRunTimestamp, 0, "TESSAR"), "Not a directory"});
+  ExpectFailureMessage(
+      [&] { SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi); },
+      {f.settings.queueFolder + QueueFileName(testing::kRunTimestamp, 0, "TESSAR"), "Not a directory"});
   EXPECT_EQ(testing::ReadFile(f.InputPath()), input);
   EXPECT_TRUE(f.Names(f.settings.backupOrigFolder).empty());
 }
 
 // Writes of one run: every write(2) of a queue file goes through the hook.
 int CountWrites(const RunSettings& settings, RunLog& log, Messaggi& messaggi) {
-  int calls = 0;
+  std::atomic<int> calls = 0;
   SegmentationHooks hooks;
   hooks.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
     ++calls;
@@ -285,7 +315,7 @@ TEST_F(SegmentationTest, WriteFailureKeepsCompleteFilesAndTheInput) {
     for (int failAt = 1; failAt <= writes; ++failAt) {
       for (int err : {ENOSPC, EIO}) {
         SCOPED_TRACE(std::to_string(kb) + " KB, failing write " + std::to_string(failAt));
-        int calls = 0;
+        std::atomic<int> calls = 0;
         SegmentationHooks hooks;
         hooks.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
           if (++calls == failAt) {
@@ -303,9 +333,10 @@ TEST_F(SegmentationTest, WriteFailureKeepsCompleteFilesAndTheInput) {
         }
         // The file being written when the write failed is named, and gone.
         const std::size_t complete = f.QueueFiles().size();
-        EXPECT_NE(message.find(f.settings.queueFolder +
-                               QueueFileName(testing::kRunTimestamp, static_cast<int32_t>(complete), "TESSAR")),
-                  std::string::npos)
+        EXPECT_NE(
+            message.find(f.settings.queueFolder +
+                         QueueFileName(testing::kRunTimestamp, static_cast<int32_t>(complete), "TESSAR")),
+            std::string::npos)
             << message;
         EXPECT_NE(message.find(std::strerror(err)), std::string::npos) << message;
         testing::ExpectQueueConsistent(f, segments, false);
@@ -363,14 +394,14 @@ TEST_F(SegmentationTest, DiskFullOnARealFileSystem) {
   EXPECT_TRUE(f.Names(f.settings.backupOrigFolder).empty());
 }
 
-// Reads of one file refused by the kernel (a fanotify permission listener),
-// while opening it still works.
+// Reads (or opens) of one file refused by the kernel through a fanotify
+// permission listener: the way to make a file unreadable for root.
 class DeniedReads {
  public:
-  explicit DeniedReads(const std::string& path) {
+  explicit DeniedReads(const std::string& path, uint64_t events = FAN_ACCESS_PERM) {
     fd_ = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
     if (fd_ < 0) return;
-    if (fanotify_mark(fd_, FAN_MARK_ADD, FAN_ACCESS_PERM, AT_FDCWD, path.c_str()) != 0) {
+    if (fanotify_mark(fd_, FAN_MARK_ADD, events, AT_FDCWD, path.c_str()) != 0) {
       ::close(fd_);
       fd_ = -1;
       return;
@@ -417,6 +448,20 @@ TEST_F(SegmentationTest, UnreadableTransactionsFile) {
   EXPECT_EQ(testing::ReadFile(f.InputPath()), input);
 }
 
+TEST_F(SegmentationTest, TransactionsFileThatCannotBeOpenedIsAnErrorNotAMissingFile) {
+  SegmentationFolders f(tmp.path());
+  const std::string input = NumberedLines(10);
+  f.WriteInput(input);
+  {
+    DeniedReads denied(f.InputPath(), FAN_OPEN_PERM);
+    if (!denied.Active()) GTEST_SKIP() << "fanotify permission events not available";
+    ExpectFailureMessage([&] { SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi); },
+                         {"\"" + f.InputPath() + "\""});
+  }
+  EXPECT_TRUE(f.Names(f.settings.queueFolder).empty());
+  EXPECT_EQ(testing::ReadFile(f.InputPath()), input);
+}
+
 TEST_F(SegmentationTest, FailedMoveRaisesMsg12AfterAllQueueFiles) {
   SegmentationFolders f(tmp.path(), 1);
   const std::string input = NumberedLines(100);
@@ -426,10 +471,11 @@ TEST_F(SegmentationTest, FailedMoveRaisesMsg12AfterAllQueueFiles) {
     SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi);
     FAIL() << "no error";
   } catch (const Errore& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "non riuscito spostamento file \"" + f.InputPath() +
-                  "\". verificare che non sia aperto da un'altra applicazione e che l'utente corrente abbia i "
-                  "diritti di scrittura sul file.");
+    EXPECT_EQ(
+        std::string(e.what()),
+        "non riuscito spostamento file \"" + f.InputPath() +
+            "\". verificare che non sia aperto da un'altra applicazione e che l'utente corrente abbia i "
+            "diritti di scrittura sul file.");
   }
   EXPECT_EQ(f.QueueFiles().size(), 3u);
   testing::ExpectQueueConsistent(f, ExpectedSegments(ExpectedLines(input), 1), false);

@@ -38,11 +38,22 @@ const LineCase kLineCases[] = {
     {"CrBeforeCrLf", "a\r\r\nb\n", {"a", "b"}},
     {"TrailingCrAtEnd", "ab\r", {"ab"}},
     {"CrAfterLastLineEnd", "ab\n\r", {"ab", ""}},
-    {"CtrlZEndsInput", "ab\r\n\x1a" "cd\r\n", {"ab"}},
-    {"CtrlZInsideLine", "ab\x1a" "cd\r\n", {"ab"}},
-    {"CtrlZFirst", "\x1a" "ab\r\n", {}},
+    {"CtrlZEndsInput",
+     "ab\r\n\x1a"
+     "cd\r\n",
+     {"ab"}},
+    {"CtrlZInsideLine",
+     "ab\x1a"
+     "cd\r\n",
+     {"ab"}},
+    {"CtrlZFirst",
+     "\x1a"
+     "ab\r\n",
+     {}},
     {"CrThenCtrlZ", "ab\r\x1a\n", {"ab"}},
-    {"NulAndInvalidUtf8", std::string("a\0b\xff\xfe\xc3\r\n\0\n", 10), {std::string("a\0b\xff\xfe\xc3", 6), std::string(1, '\0')}},
+    {"NulAndInvalidUtf8",
+     std::string("a\0b\xff\xfe\xc3\r\n\0\n", 10),
+     {std::string("a\0b\xff\xfe\xc3", 6), std::string(1, '\0')}},
     {"Latin1Byte", "caff\xe8\r\n", {"caff\xe8"}},
 };
 
@@ -77,9 +88,13 @@ TEST_F(LineReaderTest, LineLongerThanTheBufferComesInPieces) {
   bool complete;
   while (reader.Next(piece, complete)) pieces.emplace_back(std::string(piece), complete);
   const std::vector<std::pair<std::string, bool>> expected = {
-      {std::string(10, 'x'), false}, {std::string(10, 'x'), false}, {std::string(5, 'x'), true},
+      {std::string(10, 'x'), false},
+      {std::string(10, 'x'), false},
+      {std::string(5, 'x'), true},
       {"ab", true},
-      {std::string(10, 'y'), false}, {std::string(10, 'y'), false}, {"", true},
+      {std::string(10, 'y'), false},
+      {std::string(10, 'y'), false},
+      {"", true},
   };
   EXPECT_EQ(pieces, expected);
 }
