@@ -1,4 +1,6 @@
 // The tessar executable: reads the command line and chooses a front.
+#include <unistd.h>
+
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -6,7 +8,6 @@
 #include <exception>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "core/app/console_front.h"
 #include "core/app/dm_main.h"
@@ -16,7 +17,9 @@
 
 namespace {
 
-void OnTerminate(int) { tessar::RichiediTerminazione(); }
+void OnTerminate(int) {
+  tessar::RichiediTerminazione();
+}
 
 void InstallTerminationHandlers() {
   struct sigaction sa {};

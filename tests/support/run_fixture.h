@@ -12,8 +12,8 @@
 #include "core/run/run_log.h"
 #include "core/run/transmission_run.h"
 #include "core/settings/ini_store.h"
-#include "core/util/error.h"
 #include "core/ui/user_messages.h"
+#include "core/util/error.h"
 #include "support/temp_dir.h"
 
 namespace tessar::testing {
@@ -54,7 +54,9 @@ class NoConversion : public ConversioneRun {
   bool Richiesta() const override { return requested; }
   bool ValidateConversionSettings() override { return valid; }
   const ConversionSettings& Settings() const override { return settings; }
-  void SaveConversionSettings(TMemIniFileDERVO& ini) override { ini.WriteBool("conversion", "enabled", requested); }
+  void SaveConversionSettings(TMemIniFileDERVO& ini) override {
+    ini.WriteBool("conversion", "enabled", requested);
+  }
   bool requested = false;
   bool valid = true;
   ConversionSettings settings{};
@@ -63,9 +65,7 @@ class NoConversion : public ConversioneRun {
 // A run wired to real files in a temporary folder.
 struct RunHarness {
   explicit RunHarness(const TempDir& tmp)
-      : config(tmp.str("tessar.ini")),
-        log(messaggi),
-        sender(std::make_shared<ScriptedSender>()) {
+      : config(tmp.str("tessar.ini")), log(messaggi), sender(std::make_shared<ScriptedSender>()) {
     model.edUsername.text = "mario";
     model.edPassword.text = "segreto";
     model.edPathSalva.text = tmp.str("save", true);
@@ -94,7 +94,9 @@ struct RunHarness {
 
   struct Forward : QueueSender {
     explicit Forward(std::shared_ptr<ScriptedSender> s) : s_(std::move(s)) {}
-    bool SendQueueFile(const std::string& p, const std::string& n) override { return s_->SendQueueFile(p, n); }
+    bool SendQueueFile(const std::string& p, const std::string& n) override {
+      return s_->SendQueueFile(p, n);
+    }
     std::shared_ptr<ScriptedSender> s_;
   };
 

@@ -37,7 +37,9 @@ std::string TempDir::write(const std::string& child, const std::string& bytes) c
   return p.string();
 }
 
-std::string TempDir::read(const std::string& child) const { return ReadFile(path_ / child); }
+std::string TempDir::read(const std::string& child) const {
+  return ReadFile(path_ / child);
+}
 
 std::string ReadFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

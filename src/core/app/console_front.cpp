@@ -1,10 +1,11 @@
 #include "core/app/console_front.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <thread>
-#include <unistd.h>
 
 #include "core/portal/portal_client.h"
 #include "core/run/configuration_file.h"
@@ -46,11 +47,23 @@ ConsoleFront::~ConsoleFront() = default;
 void ConsoleFront::FormCreate() {
   // Looked up once so that capture mode records their texts.
   using namespace fm_main;
-  for (const auto& [id, def] :
-       {std::pair{"msg01", kMsg01}, {"msg02", kMsg02}, {"msg03", kMsg03}, {"msg04", kMsg04}, {"msg07", kMsg07},
-        {"msg08", kMsg08}, {"msg09", kMsg09}, {"msg10", kMsg10}, {"msg11", kMsg11}, {"msg12", kMsg12},
-        {"msg14", kMsg14}, {"msg15", kMsg15}, {"msg16", kMsg16}, {"msg18", kMsg18}, {"msg19", kMsg19},
-        {"msg20", kMsg20}, {"msg21", kMsg21}})
+  for (const auto& [id, def] : {std::pair{"msg01", kMsg01},
+                                {"msg02", kMsg02},
+                                {"msg03", kMsg03},
+                                {"msg04", kMsg04},
+                                {"msg07", kMsg07},
+                                {"msg08", kMsg08},
+                                {"msg09", kMsg09},
+                                {"msg10", kMsg10},
+                                {"msg11", kMsg11},
+                                {"msg12", kMsg12},
+                                {"msg14", kMsg14},
+                                {"msg15", kMsg15},
+                                {"msg16", kMsg16},
+                                {"msg18", kMsg18},
+                                {"msg19", kMsg19},
+                                {"msg20", kMsg20},
+                                {"msg21", kMsg21}})
     dm_.Messaggio(kUnita, id, def);
   model_.TraduciEtichette(dm_.Catalogo());
   exitInterval_ = std::chrono::milliseconds(dm_.SwitchPresente("nowait") ? 100 : 5000);
@@ -76,15 +89,17 @@ void ConsoleFront::FormActivate() {
       [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
         return std::make_unique<PortalClient>(s, log_, dm_.Catalogo());
       },
-      AppIdentity{dm_.NomeSocieta, dm_.NomeProdotto, dm_.VersionText, dm_.Ambiente}, dm_.ModoBatch, computerName_,
-      defaultDataFolder_});
+      AppIdentity{dm_.NomeSocieta, dm_.NomeProdotto, dm_.VersionText, dm_.Ambiente}, dm_.ModoBatch,
+      computerName_, defaultDataFolder_});
   run_->onEnableExitTimer = [this] { exitTimerEnabled_ = true; };
 
   // Unattended: the run starts by itself, as a press of "TRASMISSIONE".
   if (dm_.ModoBatch) run_->btnElaboraClick();
 }
 
-int ConsoleFront::FormDestroy() { return dm_.ModoBatch ? run_->Outcome() : 0; }
+int ConsoleFront::FormDestroy() {
+  return dm_.ModoBatch ? run_->Outcome() : 0;
+}
 
 int ConsoleFront::Esegui() {
   FormCreate();

@@ -1,10 +1,10 @@
 #include "core/app/dm_main.h"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-
-#include <fmt/format.h>
 
 #include "core/app/config_selection.h"
 #include "core/app/messaggi_dm_main.h"
@@ -25,7 +25,8 @@ std::string LockFolderFromEnvironment() {
 }
 }  // namespace
 
-std::string ComponiVersionText(int major, int minor, int release, const std::string& fileVersion, bool preRelease) {
+std::string ComponiVersionText(int major, int minor, int release, const std::string& fileVersion,
+                               bool preRelease) {
   if (preRelease) return fileVersion + "-pre";
   return fmt::format("{:02}.{:02}.{:02}", major, minor, release);
 }
@@ -49,8 +50,8 @@ bool Tdm_main_::Avvia() {
     NomeProdotto = version::InternalName;
     Title = version::FileDescription;
     FileVersion = version::FileVersion;
-    VersionText =
-        ComponiVersionText(version::Major, version::Minor, version::Release, FileVersion, version::PreRelease);
+    VersionText = ComponiVersionText(version::Major, version::Minor, version::Release, FileVersion,
+                                     version::PreRelease);
 
     ScriviIdentita("CompanyName", version::CompanyName);
     ScriviIdentita("InternalName", version::InternalName);
@@ -66,14 +67,19 @@ bool Tdm_main_::Avvia() {
     Description = Messaggio("app", "descrizione", Description);
     ScriviIdentita("2:title", Title);
     std::string description = text::NormalizeCrLf(Description);
-    for (std::size_t pos; (pos = description.find("\r\n")) != std::string::npos;) description.replace(pos, 2, "/");
+    for (std::size_t pos; (pos = description.find("\r\n")) != std::string::npos;)
+      description.replace(pos, 2, "/");
     ScriviIdentita("3:description", description);
 
     Catalogo().PreparaMessaggi();
     // Looked up once so that capture mode records them.
     using namespace dm_main;
-    for (const auto& [id, def] : {std::pair{"msg03", kMsg03}, {"msg06", kMsg06}, {"msg07", kMsg07},
-                                  {"msg08", kMsg08}, {"msg09", kMsg09}, {"msg37", kMsg37}})
+    for (const auto& [id, def] : {std::pair{"msg03", kMsg03},
+                                  {"msg06", kMsg06},
+                                  {"msg07", kMsg07},
+                                  {"msg08", kMsg08},
+                                  {"msg09", kMsg09},
+                                  {"msg37", kMsg37}})
       Messaggio(kUnita, id, def);
 
     FileGuida = EspandiPercorso(CartellaApplicazione + "../lng/" + Catalogo().Lingua() + ".chm");
@@ -85,7 +91,8 @@ bool Tdm_main_::Avvia() {
 
   try {
     if (SwitchPresente("?") || SwitchPresente("help")) {
-      if (!ApriGuida || !ApriGuida(FileGuida)) std::fprintf(stderr, "%s: guida in linea: %s\n", NomeProdotto.c_str(), FileGuida.c_str());
+      if (!ApriGuida || !ApriGuida(FileGuida))
+        std::fprintf(stderr, "%s: guida in linea: %s\n", NomeProdotto.c_str(), FileGuida.c_str());
       return false;
     }
 
@@ -112,12 +119,13 @@ bool Tdm_main_::Avvia() {
 
     if (parametri_.LoginMode == 2) {
       if (!SelezionaConfigurazione()) return false;
-      ConfigFileName = text::LowerAscii(std::filesystem::path(IniConfigurazione->FileName()).filename().string());
+      ConfigFileName =
+          text::LowerAscii(std::filesystem::path(IniConfigurazione->FileName()).filename().string());
     }
     return InitApplication();
   } catch (const std::exception& e) {
-    MessaggioErrore(Messaggio(dm_main::kUnita, "msg37", dm_main::kMsg37) +
-                    "\r\n" + text::NormalizeCrLf(e.what()));
+    MessaggioErrore(Messaggio(dm_main::kUnita, "msg37", dm_main::kMsg37) + "\r\n" +
+                    text::NormalizeCrLf(e.what()));
     return false;
   }
 }
@@ -129,12 +137,14 @@ bool Tdm_main_::SelezionaConfigurazione() {
   in.iniOnCommandLine = ParametroPresente("ini");
   in.iniValue = ValoreParametro("", "ini");
   in.rememberedName = ChiaveApplicazione().ReadString("login\\ini", "filename", "");
-  in.defaultFileName =
-      PercorsoShellWindows(kCsidlCommonAppData) + "/" + NomeSocieta + "/" + text::LowerAscii(NomeProdotto) + ".ini";
+  in.defaultFileName = PercorsoShellWindows(kCsidlCommonAppData) + "/" + NomeSocieta + "/" +
+                       text::LowerAscii(NomeProdotto) + ".ini";
   in.appFolder = CartellaApplicazione;
   in.forceDialog = TastoDialogoPremuto;
   in.dialog = DialogoConfigurazione;
-  in.remember = [this](const std::string& name) { ChiaveApplicazione().WriteString("login\\ini", "filename", name); };
+  in.remember = [this](const std::string& name) {
+    ChiaveApplicazione().WriteString("login\\ini", "filename", name);
+  };
 
   EsitoSelezione esito = SelezionaFileConfigurazione(in, Catalogo(), Utente());
   if (esito.newConfiguration) NewConfiguration = true;
@@ -155,7 +165,8 @@ bool TdmMain::InitApplication() {
     Registro& key = ChiaveApplicazione();
     const auto names = key.ValueNames("parameters");
     if (!names.empty()) {
-      for (const auto& name : names) ini.WriteString("parameters", name, key.ReadString("parameters", name, ""));
+      for (const auto& name : names)
+        ini.WriteString("parameters", name, key.ReadString("parameters", name, ""));
       ini.UpdateFile();
       ChiaveApplicazione().EraseSection("parameters");
     }

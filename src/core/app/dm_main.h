@@ -63,7 +63,8 @@ class Tdm_main_ : public Tdm_util_ {
 };
 
 // The version text shown to people: "01.03.00", or FileVersion + "-pre".
-std::string ComponiVersionText(int major, int minor, int release, const std::string& fileVersion, bool preRelease);
+std::string ComponiVersionText(int major, int minor, int release, const std::string& fileVersion,
+                               bool preRelease);
 
 class TdmMain : public Tdm_main_ {
  public:

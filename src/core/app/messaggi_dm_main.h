@@ -11,7 +11,8 @@ inline constexpr std::string_view kMsg03 =
 inline constexpr std::string_view kMsg06 =
     "Il programma è stato aggiornato alla nuova versione [%s] dalla versione precedente [%s].\r\n"
     "Verranno effettuate automaticamente le conversioni di dati necessarie.";
-inline constexpr std::string_view kMsg07 = "File di configurazione non trovato.\r\nVerrà creato e inizializzato.\r\n";
+inline constexpr std::string_view kMsg07 =
+    "File di configurazione non trovato.\r\nVerrà creato e inizializzato.\r\n";
 inline constexpr std::string_view kMsg08 =
     "%s\r\nsembra essere il file di configurazione di un'altra applicazione\r\n\"%s\".";
 inline constexpr std::string_view kMsg09 = "Errore sul file di configurazione:\r\n%s\r\n%s";

@@ -1,11 +1,12 @@
 #include "core/app/single_instance.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "core/i18n/messaggi_dm_util.h"
 #include "core/util/error.h"
@@ -83,7 +84,7 @@ bool GuardiaIstanza::MutexEsistente(const std::string& name) const {
 }
 
 bool GuardiaIstanza::TestUnicitaApplicazione(int level, const std::string& product,
-                                            const std::string& executablePath) {
+                                             const std::string& executablePath) {
   if (fd_ >= 0 || level < 0) return true;
   nome_ = NomeMutexApplicazione(product, executablePath, level, messaggi_);
   if (MutexEsistente(nome_)) {
@@ -91,9 +92,8 @@ bool GuardiaIstanza::TestUnicitaApplicazione(int level, const std::string& produ
     return false;
   }
   auto fail = [&](int code) {
-    return Errore(text::Formatta(
-        messaggi_.Messaggio(kUnita, "msg10", kMsg10),
-        {nome_, std::to_string(code)}));
+    return Errore(
+        text::Formatta(messaggi_.Messaggio(kUnita, "msg10", kMsg10), {nome_, std::to_string(code)}));
   };
   const std::string path = PercorsoLock(nome_);
   // Opened without O_CREAT first: with fs.protected_regular a file left by

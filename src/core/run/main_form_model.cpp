@@ -33,9 +33,9 @@ MainFormModel::MainFormModel()
       edMaxSegmentSize(Campo("edMaxSegmentSize", "Segmentazione (KB)", "1024", 10)) {}
 
 std::vector<CampoEtichettato*> MainFormModel::Campi() {
-  return {&edURL,          &edUsername,      &edPassword,      &edAmbiente,     &edProcedura,
-          &edTracciato,    &edImpianto,      &edPostazione,    &edNomeFile,     &edPathSalva,
-          &edProxyAddress, &edProxyPort,     &edProxyUsername, &edProxyPassword, &edMaxSegmentSize};
+  return {&edURL,          &edUsername,  &edPassword,      &edAmbiente,      &edProcedura,
+          &edTracciato,    &edImpianto,  &edPostazione,    &edNomeFile,      &edPathSalva,
+          &edProxyAddress, &edProxyPort, &edProxyUsername, &edProxyPassword, &edMaxSegmentSize};
 }
 
 void MainFormModel::TraduciEtichette(Messaggi& messaggi) {

@@ -24,8 +24,8 @@ class MainFormModel {
   MainFormModel();
 
   // Parameters tab.
-  CampoEtichettato edURL, edUsername, edPassword, edAmbiente, edProcedura, edTracciato, edImpianto, edPostazione,
-      edNomeFile, edPathSalva;
+  CampoEtichettato edURL, edUsername, edPassword, edAmbiente, edProcedura, edTracciato, edImpianto,
+      edPostazione, edNomeFile, edPathSalva;
   // System tab.
   bool cbProxyEnabled = false;
   CampoEtichettato edProxyAddress, edProxyPort, edProxyUsername, edProxyPassword;

@@ -21,7 +21,8 @@ inline constexpr std::string_view kMsg12 =
 inline constexpr std::string_view kMsg14 =
     "eliminato carattere non valido (%d) da posizione %d del file in trasmissione.";
 inline constexpr std::string_view kMsg15 = "richiesta la conversione ma i parametri non sono validi.";
-inline constexpr std::string_view kMsg16 = "riga di transazione ha una lunghezza inferiore a quella richiesta (%d).";
+inline constexpr std::string_view kMsg16 =
+    "riga di transazione ha una lunghezza inferiore a quella richiesta (%d).";
 inline constexpr std::string_view kMsg18 = "carattere senso transazione (%s) non ammesso.";
 inline constexpr std::string_view kMsg19 = "conversione file in corso ...";
 inline constexpr std::string_view kMsg20 = "parametri di conversione salvati.";

@@ -1,11 +1,12 @@
 #include "core/run/queue_delivery.h"
 
+#include <langinfo.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <clocale>
-#include <langinfo.h>
+#include <thread>
 
 #include "core/run/messaggi_main.h"
 #include "core/util/error.h"
@@ -44,15 +45,14 @@ std::string ListSeparator() {
   return (radix && radix[0] == ',') ? ";" : ",";
 }
 
-void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messaggi& messaggi, int& outcome,
-                  std::vector<std::string>& queueList) {
+void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messaggi& messaggi,
+                  int& outcome, std::vector<std::string>& queueList) {
   queueList.clear();
   ElencoFile(settings.queueFolder, queueList, "*!*!*.*");
   std::sort(queueList.begin(), queueList.end(),
             [](const std::string& a, const std::string& b) { return text::LessIgnoreCase(a, b); });
 
-  log.LogLine(text::Formatta(messaggi.Messaggio(kUnita, "msg11", kMsg11),
-                             {std::to_string(queueList.size())}),
+  log.LogLine(text::Formatta(messaggi.Messaggio(kUnita, "msg11", kMsg11), {std::to_string(queueList.size())}),
               false);
 
   const std::string separator = ListSeparator();
@@ -61,7 +61,8 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
 
     const auto parts = QueueNameParts(name);
     if (parts.size() != 3)
-      throw Errore("nome file \"" + name + "\" nella coda di trasmissione non valido: attese tre parti separate da \"" +
+      throw Errore("nome file \"" + name +
+                   "\" nella coda di trasmissione non valido: attese tre parti separate da \"" +
                    std::string(1, QueueSeparator) + "\".");
 
     const std::string sendName = SendName(parts);

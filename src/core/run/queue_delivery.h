@@ -22,7 +22,7 @@ std::string ListSeparator();
 // as files are accepted or refused. Raises Errore on a failed move, a foreign
 // name in the queue, or a failed call. Stops quietly when the program has
 // been asked to terminate.
-void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messaggi& messaggi, int& outcome,
-                  std::vector<std::string>& queueList);
+void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messaggi& messaggi,
+                  int& outcome, std::vector<std::string>& queueList);
 
 }  // namespace tessar

@@ -1,8 +1,8 @@
 #include "core/run/run_log.h"
 
-#include <ctime>
-
 #include <fmt/format.h>
+
+#include <ctime>
 
 #include "core/run/messaggi_main.h"
 #include "core/util/atomic_file.h"
@@ -10,14 +10,13 @@
 
 namespace tessar {
 
-
 std::string RunLog::TimestampPrefix(std::chrono::system_clock::time_point t) {
   const auto secs = std::chrono::system_clock::to_time_t(t);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
   std::tm tm{};
   localtime_r(&secs, &tm);
-  return fmt::format("{:02}/{:02}/{:04};{:02}:{:02}:{:02}.{:03} : ", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900,
-                     tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+  return fmt::format("{:02}/{:02}/{:04};{:02}:{:02}:{:02}.{:03} : ", tm.tm_mday, tm.tm_mon + 1,
+                     tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
 }
 
 std::string RunLog::SettingLine(const std::string& label, const std::string& value) {
@@ -37,7 +36,9 @@ void RunLog::LogError(const std::string& text) {
   Append(TimestampPrefix(std::chrono::system_clock::now()) + prefix + " " + text);
 }
 
-void RunLog::LogSetting(const std::string& label, const std::string& value) { Append(SettingLine(label, value)); }
+void RunLog::LogSetting(const std::string& label, const std::string& value) {
+  Append(SettingLine(label, value));
+}
 
 void RunLog::Append(std::string line) {
   std::vector<std::pair<int, Observer>> observers;

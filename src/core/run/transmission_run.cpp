@@ -18,10 +18,14 @@ namespace {
 using namespace fm_main;
 constexpr const char* kDefaultEnvironment = "{default}";
 
-std::string Msg(Messaggi& m, const char* id, std::string_view def) { return m.Messaggio(kUnita, id, def); }
+std::string Msg(Messaggi& m, const char* id, std::string_view def) {
+  return m.Messaggio(kUnita, id, def);
+}
 
 // Non-numeric text counts as 0.
-int32_t ReadNumber(const std::string& trimmed) { return text::ParseDecimal(trimmed).value_or(0); }
+int32_t ReadNumber(const std::string& trimmed) {
+  return text::ParseDecimal(trimmed).value_or(0);
+}
 }  // namespace
 
 ControlState UpdateControlsRules(RunState state, bool unattended) {
@@ -55,7 +59,9 @@ void TransmissionRun::SetState(RunState s) {
   if (onStateChanged) onStateChanged(s);
 }
 
-void TransmissionRun::btnOKClick() { SetState(RunState::Idle); }
+void TransmissionRun::btnOKClick() {
+  SetState(RunState::Idle);
+}
 
 void TransmissionRun::btnElaboraClick() {
   outcome_ = OutcomeNothingSent;

@@ -8,7 +8,13 @@ namespace {
 std::atomic<bool> g_terminate{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 }  // namespace
-bool TerminazioneRichiesta() { return g_terminate.load(); }
-void RichiediTerminazione() { g_terminate.store(true); }
-void AnnullaRichiestaTerminazione() { g_terminate.store(false); }
+bool TerminazioneRichiesta() {
+  return g_terminate.load();
+}
+void RichiediTerminazione() {
+  g_terminate.store(true);
+}
+void AnnullaRichiestaTerminazione() {
+  g_terminate.store(false);
+}
 }  // namespace tessar

@@ -8,12 +8,20 @@
 namespace tessar::text {
 
 namespace {
-bool IsBlankOrControl(unsigned char c) { return c <= 32; }
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+bool IsBlankOrControl(unsigned char c) {
+  return c <= 32;
+}
+char UpperChar(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+char LowerChar(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 }  // namespace
 
-std::string Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+std::string Trim(std::string_view s) {
+  return TrimRight(TrimLeft(s));
+}
 
 std::string TrimLeft(std::string_view s) {
   std::size_t i = 0;
@@ -241,7 +249,8 @@ std::string Formatta(std::string_view fmt, const std::vector<std::string>& args)
     }
     std::size_t width = 0, precision = 0;
     bool hasPrecision = false;
-    while (j < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[j]))) width = width * 10 + (fmt[j++] - '0');
+    while (j < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[j])))
+      width = width * 10 + (fmt[j++] - '0');
     if (j < fmt.size() && fmt[j] == '.') {
       hasPrecision = true;
       ++j;

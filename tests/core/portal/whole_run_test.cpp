@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "core/portal/portal_client.h"
-#include "support/run_fixture.h"
 #include "support/portal_sim.h"
+#include "support/run_fixture.h"
 
 namespace tessar::testing {
 namespace {
@@ -50,7 +50,8 @@ TEST_F(WholeRunTest, EverythingAcceptedEndsInBackupWithLogsAndExchange) {
   run.btnElaboraClick();
 
   EXPECT_EQ(run.Outcome(), 1);
-  EXPECT_EQ(sim.StoredNames(), (std::vector<std::string>{"000001-TESSAR", "000002-TESSAR+1", "000003-TESSAR+2"}));
+  EXPECT_EQ(sim.StoredNames(),
+            (std::vector<std::string>{"000001-TESSAR", "000002-TESSAR+1", "000003-TESSAR+2"}));
   std::string received;
   for (const auto& n : sim.StoredNames()) received += sim.Stored(n);
   std::string expected;
@@ -92,12 +93,20 @@ TEST_F(WholeRunTest, UnreachablePortalIsARunErrorAndKeepsTheQueue) {
   const std::string url = sim.Url();
   sim.Stop();
   h.model.edURL.text = url;
-  TransmissionRun::Dependencies d{h.model, h.conversion, h.log, h.messaggi, h.ui, h.config,
+  TransmissionRun::Dependencies d{h.model,
+                                  h.conversion,
+                                  h.log,
+                                  h.messaggi,
+                                  h.ui,
+                                  h.config,
                                   [](const std::string& p) { return p; },
                                   [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
                                     return std::make_unique<PortalClient>(s, h.log, h.messaggi);
                                   },
-                                  AppIdentity{"Vestrando", "TESSAR", "01.03.00", "{default}"}, true, "PC01", ""};
+                                  AppIdentity{"Vestrando", "TESSAR", "01.03.00", "{default}"},
+                                  true,
+                                  "PC01",
+                                  ""};
   TransmissionRun run(std::move(d));
   run.btnElaboraClick();
   EXPECT_EQ(run.Outcome(), 2);

@@ -35,7 +35,9 @@ class DeliverQueueTest : public TempDirTest {
     fs::create_directories(settings.queueFolder);
     fs::create_directories(settings.backupFolder);
   }
-  void Queue(const std::string& name, const std::string& content = "x\r\n") { tmp.write("queue/" + name, content); }
+  void Queue(const std::string& name, const std::string& content = "x\r\n") {
+    tmp.write("queue/" + name, content);
+  }
   void Deliver() { DeliverQueue(settings, sender, log, messaggi, outcome, list); }
 
   RunSettings settings;

@@ -60,10 +60,9 @@ TEST(RunLogTest, ObserversFollowLinesAndClears) {
   RunLog log(m);
   std::vector<std::string> seen;
   int clears = 0;
-  const int id = log.AddObserver({[&](std::size_t i, const std::string& line) {
-                                    seen.push_back(std::to_string(i) + ":" + line);
-                                  },
-                                  [&] { ++clears; }});
+  const int id = log.AddObserver(
+      {[&](std::size_t i, const std::string& line) { seen.push_back(std::to_string(i) + ":" + line); },
+       [&] { ++clears; }});
   log.LogLine("a", false);
   log.Clear();
   log.LogLine("b", false);

@@ -14,7 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 bool AnyLineContains(const std::vector<std::string>& lines, const std::string& needle) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(needle) != std::string::npos; });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(needle) != std::string::npos; });
 }
 
 TEST(NormalizeUrl, AddsSchemeSlashAndServletIgnoringCase) {
@@ -58,7 +59,8 @@ TEST(UpdateControlsRules, FollowTheStateAndUnattendedMode) {
 }
 
 TEST(DefaultDataFolderTest, AddsTheEnvironmentMadeFitForAFolderName) {
-  EXPECT_EQ(DefaultDataFolder("/var/lib", {"Vestrando", "TESSAR", "", "{default}"}), "/var/lib/Vestrando/TESSAR/");
+  EXPECT_EQ(DefaultDataFolder("/var/lib", {"Vestrando", "TESSAR", "", "{default}"}),
+            "/var/lib/Vestrando/TESSAR/");
   EXPECT_EQ(DefaultDataFolder("/var/lib/", {"Vestrando", "TESSAR", "", "prova a/b"}),
             "/var/lib/Vestrando/TESSAR/prova a~b/");
 }
@@ -161,8 +163,8 @@ TEST_F(TransmissionRunTest, WholeRunSegmentsDeliversMovesAndWritesLogs) {
   EXPECT_EQ(stored.ReadString("parameters", "LOCATION", ""), "PC01");
   EXPECT_EQ(stored.ReadString("parameters", "url", ""), "localhost:8080/WOLDERAN");
   EXPECT_EQ(stored.ReadSection("parameters"),
-            (std::vector<std::string>{"url", "username", "passwd", "IDCPAZI", "IDPROCED", "IDTRACK", "IDSYSTEM",
-                                      "LOCATION", "backup_path", "filename"}));
+            (std::vector<std::string>{"url", "username", "passwd", "IDCPAZI", "IDPROCED", "IDTRACK",
+                                      "IDSYSTEM", "LOCATION", "backup_path", "filename"}));
   EXPECT_EQ(stored.ReadSection("system"),
             (std::vector<std::string>{"proxy-enabled", "bypass-cert-check", "max-segment-size-kilobytes"}));
 }
@@ -188,7 +190,8 @@ TEST_F(TransmissionRunTest, RefusalStopsDeliveryAndTheNextRunResumesInOrder) {
   run.btnElaboraClick();
   EXPECT_EQ(run.Outcome(), 1);
   // The refused file goes first, then what was behind it, then the new run's file.
-  EXPECT_EQ(h.sender->sent, (std::vector<std::string>{"TESSAR", "TESSAR+1", "TESSAR+1", "TESSAR+2", "TESSAR"}));
+  EXPECT_EQ(h.sender->sent,
+            (std::vector<std::string>{"TESSAR", "TESSAR+1", "TESSAR+1", "TESSAR+2", "TESSAR"}));
   EXPECT_EQ(h.sender->contents[4], "nuova\r\n");
   EXPECT_TRUE(ListDir(tmp.path() / "save/queue").empty());
   EXPECT_EQ(ListDir(tmp.path() / "save/logs").size(), 2u);
@@ -259,13 +262,21 @@ TEST_F(TransmissionRunTest, ProxyIsEchoedAndHandedToTheTransportOnlyWhenEnabled)
   h.model.edProxyPort.text = "3128";
   h.model.edProxyUsername.text = "pu";
   RunSettings seen;
-  TransmissionRun::Dependencies d{h.model, h.conversion, h.log, h.messaggi, h.ui, h.config,
+  TransmissionRun::Dependencies d{h.model,
+                                  h.conversion,
+                                  h.log,
+                                  h.messaggi,
+                                  h.ui,
+                                  h.config,
                                   [](const std::string& p) { return p; },
                                   [&](const RunSettings& s) -> std::unique_ptr<QueueSender> {
                                     seen = s;
                                     return std::make_unique<RunHarness::Forward>(h.sender);
                                   },
-                                  AppIdentity{"Vestrando", "TESSAR", "01.03.00", "prova"}, true, "PC01", ""};
+                                  AppIdentity{"Vestrando", "TESSAR", "01.03.00", "prova"},
+                                  true,
+                                  "PC01",
+                                  ""};
   TransmissionRun run(std::move(d));
   run.btnElaboraClick();
   EXPECT_EQ(seen.proxyText, "proxy.lan:3128");

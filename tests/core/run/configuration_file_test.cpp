@@ -1,0 +1,94 @@
+#include "core/run/configuration_file.h"
+
+#include <gtest/gtest.h>
+
+#include "core/conversion/conversion_model.h"
+#include "core/settings/ini_store.h"
+#include "support/temp_dir.h"
+
+namespace tessar::testing {
+namespace {
+
+class ConfigurationFileTest : public TempDirTest {
+ protected:
+  MainFormModel Load(const std::string& content) {
+    TMemIniFileDERVO ini(tmp.write("c.ini", content));
+    MainFormModel m;
+    CaricaParametriESistema(
+        ini, m, [](const std::string& s) { return "dec(" + s + ")"; }, "PC01", "/var/lib/Vestrando/TESSAR/");
+    conversion.Carica(ini);
+    return m;
+  }
+  ConversionTabModel conversion;
+};
+
+TEST_F(ConfigurationFileTest, MissingKeysTakeTheBuiltInDefaults) {
+  const MainFormModel m = Load("[parameters]\r\nusername=mario\r\n");
+  const struct {
+    const CampoEtichettato& field;
+    const char* expected;
+  } cases[] = {
+      {m.edURL, "localhost:8080/WOLDERAN"},
+      {m.edUsername, "mario"},
+      {m.edPassword, "dec()"},
+      {m.edAmbiente, "000001"},
+      {m.edProcedura, "KPX"},
+      {m.edTracciato, "0000000000"},
+      {m.edImpianto, "01"},
+      {m.edPostazione, "PC01"},
+      {m.edPathSalva, "/var/lib/Vestrando/TESSAR/"},
+      {m.edNomeFile, ""},
+      {m.edProxyAddress, "localhost"},
+      {m.edProxyPort, "8080"},
+      {m.edProxyUsername, ""},
+      {m.edProxyPassword, ""},
+      {m.edMaxSegmentSize, "1024"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.field.text, c.expected) << c.field.name;
+  EXPECT_FALSE(m.cbProxyEnabled);
+  EXPECT_FALSE(m.cbBypassCertCheck);
+
+  const ConversionFields& f = conversion.fields;
+  EXPECT_FALSE(f.cbConv);
+  for (const std::string* number :
+       {&f.edConvBadgePos, &f.edConvBadgeLun, &f.edConvAnnoPos, &f.edConvMesePos, &f.edConvGiorPos,
+        &f.edConvOrePos, &f.edConvMinPos, &f.edConvSensoPos, &f.edConvMensaPos, &f.edConvCausPos,
+        &f.edConvCausLun, &f.edConvTermPos, &f.edConvTermLun})
+    EXPECT_EQ(*number, "0");
+  EXPECT_EQ(f.edConvSensoE, "E");
+  EXPECT_EQ(f.edConvSensoU, "U");
+  EXPECT_EQ(f.edConvMensaSeq, "M");
+}
+
+TEST_F(ConfigurationFileTest, StoredValuesAreShownAsTheControlsShowThem) {
+  const MainFormModel m = Load(
+      "[parameters]\nurl=https://portale/app\npasswd=00ff\nLOCATION=Filiale 3\n"
+      "[system]\nproxy-enabled=1\nproxy-port=abc\nbypass-cert-check=0x1\nmax-segment-size-kilobytes=5000\n"
+      "[conversion]\nenabled=1\nbadge-pos=$A\ndirection-entry=1\nterminal-len=3\n");
+  EXPECT_EQ(m.edURL.text, "https://portale/app");
+  EXPECT_EQ(m.edPassword.text, "dec(00ff)");
+  EXPECT_EQ(m.edPostazione.text, "Filiale 3");
+  EXPECT_TRUE(m.cbProxyEnabled);
+  EXPECT_EQ(m.edProxyPort.text, "8080");  // not a number: the built-in text
+  EXPECT_TRUE(m.cbBypassCertCheck);
+  EXPECT_EQ(m.edMaxSegmentSize.text, "5000");  // shown unchanged; the run refuses it
+  EXPECT_TRUE(conversion.fields.cbConv);
+  EXPECT_EQ(conversion.fields.edConvBadgePos, "10");
+  EXPECT_EQ(conversion.fields.edConvSensoE, "1");
+  EXPECT_EQ(conversion.fields.edConvTermLun, "3");
+}
+
+TEST_F(ConfigurationFileTest, LoadedConversionDrivesTheTabState) {
+  Load(
+      "[conversion]\nenabled=1\nbadge-pos=1\nbadge-len=8\ndate-year-pos=10\ndate-month-pos=12\n"
+      "date-day-pos=14\ntime-hour-pos=16\ntime-min-pos=18\ndirection-pos=20\ncanteen-pos=20\n"
+      "reason-pos=21\nreason-len=2\nterminal-pos=23\nterminal-len=3\n");
+  conversion.edConv_Change();
+  EXPECT_TRUE(conversion.state.editsEnabled);
+  EXPECT_TRUE(conversion.state.btnConvTestEnabled);
+  EXPECT_EQ(conversion.settings.RequiredLength, 25);
+  EXPECT_EQ(conversion.state.lbConvTestPre, "BBBBBBBB#yymmddhhnnSCCTTT");
+}
+
+}  // namespace
+}  // namespace tessar::testing
