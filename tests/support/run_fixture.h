@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,7 +75,14 @@ struct RunHarness {
     std::filesystem::create_directories(tmp.path() / "in");
   }
 
-  TransmissionRun MakeRun(bool unattended = true) {
+  using SenderFactory = std::function<std::unique_ptr<QueueSender>(const RunSettings&)>;
+
+  // By default the scripted sender answers for the portal.
+  TransmissionRun MakeRun(bool unattended = true, SenderFactory makeSender = {}) {
+    if (!makeSender)
+      makeSender = [s = sender](const RunSettings&) -> std::unique_ptr<QueueSender> {
+        return std::make_unique<Forward>(s);
+      };
     TransmissionRun::Dependencies d{model,
                                     conversion,
                                     log,
@@ -82,10 +90,8 @@ struct RunHarness {
                                     ui,
                                     config,
                                     [](const std::string& p) { return "enc(" + p + ")"; },
-                                    [s = sender](const RunSettings&) -> std::unique_ptr<QueueSender> {
-                                      return std::make_unique<Forward>(s);
-                                    },
-                                    AppIdentity{"Vestrando", "TESSAR", "01.03.00", "{default}"},
+                                    std::move(makeSender),
+                                    identity,
                                     unattended,
                                     "PC01",
                                     defaultDataFolder};
@@ -108,6 +114,7 @@ struct RunHarness {
   RecordingMessages ui;
   std::shared_ptr<ScriptedSender> sender;
   std::string defaultDataFolder;
+  AppIdentity identity{"Vestrando", "TESSAR", "01.03.00", "{default}"};
 };
 
 inline std::vector<std::string> ListDir(const std::filesystem::path& dir) {

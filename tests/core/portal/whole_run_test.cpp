@@ -17,22 +17,13 @@ class WholeRunTest : public TempDirTest {
  protected:
   TransmissionRun MakeRun(PortalSim& sim) {
     h.model.edURL.text = sim.Url();
+    return MakeRun();
+  }
+  TransmissionRun MakeRun() {
     h.model.edMaxSegmentSize.text = "1";
-    TransmissionRun::Dependencies d{h.model,
-                                    h.conversion,
-                                    h.log,
-                                    h.messaggi,
-                                    h.ui,
-                                    h.config,
-                                    [](const std::string& p) { return p; },
-                                    [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
-                                      return std::make_unique<PortalClient>(s, h.log, h.messaggi);
-                                    },
-                                    AppIdentity{"Vestrando", "TESSAR", "01.03.00", "{default}"},
-                                    true,
-                                    "PC01",
-                                    ""};
-    return TransmissionRun(std::move(d));
+    return h.MakeRun(true, [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
+      return std::make_unique<PortalClient>(s, h.log, h.messaggi);
+    });
   }
   void WriteInput(int lines) {
     std::string input;
@@ -93,21 +84,7 @@ TEST_F(WholeRunTest, UnreachablePortalIsARunErrorAndKeepsTheQueue) {
   const std::string url = sim.Url();
   sim.Stop();
   h.model.edURL.text = url;
-  TransmissionRun::Dependencies d{h.model,
-                                  h.conversion,
-                                  h.log,
-                                  h.messaggi,
-                                  h.ui,
-                                  h.config,
-                                  [](const std::string& p) { return p; },
-                                  [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
-                                    return std::make_unique<PortalClient>(s, h.log, h.messaggi);
-                                  },
-                                  AppIdentity{"Vestrando", "TESSAR", "01.03.00", "{default}"},
-                                  true,
-                                  "PC01",
-                                  ""};
-  TransmissionRun run(std::move(d));
+  auto run = MakeRun();
   run.btnElaboraClick();
   EXPECT_EQ(run.Outcome(), 2);
   EXPECT_EQ(ListDir(tmp.path() / "save/queue").size(), 1u);

@@ -262,22 +262,11 @@ TEST_F(TransmissionRunTest, ProxyIsEchoedAndHandedToTheTransportOnlyWhenEnabled)
   h.model.edProxyPort.text = "3128";
   h.model.edProxyUsername.text = "pu";
   RunSettings seen;
-  TransmissionRun::Dependencies d{h.model,
-                                  h.conversion,
-                                  h.log,
-                                  h.messaggi,
-                                  h.ui,
-                                  h.config,
-                                  [](const std::string& p) { return p; },
-                                  [&](const RunSettings& s) -> std::unique_ptr<QueueSender> {
-                                    seen = s;
-                                    return std::make_unique<RunHarness::Forward>(h.sender);
-                                  },
-                                  AppIdentity{"Vestrando", "TESSAR", "01.03.00", "prova"},
-                                  true,
-                                  "PC01",
-                                  ""};
-  TransmissionRun run(std::move(d));
+  h.identity.environment = "prova";
+  auto run = h.MakeRun(true, [&](const RunSettings& s) -> std::unique_ptr<QueueSender> {
+    seen = s;
+    return std::make_unique<RunHarness::Forward>(h.sender);
+  });
   run.btnElaboraClick();
   EXPECT_EQ(seen.proxyText, "proxy.lan:3128");
   EXPECT_EQ(seen.proxyUserName, "pu");
