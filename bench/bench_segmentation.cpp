@@ -21,6 +21,7 @@
 #include "core/i18n/messaggi.h"
 #include "core/run/run_log.h"
 #include "core/run/segmentation.h"
+#include "support/conversion_examples.h"
 
 extern char** environ;
 
@@ -36,28 +37,12 @@ std::size_t InputBytes() {
   return env ? std::strtoull(env, nullptr, 10) : std::size_t{1} << 30;
 }
 
-// Badge 1/8, date 10/12/14, time 16/18, direction 20 E/U with canteen "M",
-// reason 21/2, terminal 23/2: every line of the file converts.
+// The first worked example with a 2-character terminal, so that every
+// 26-byte line of the file converts.
 tessar::ConversionSettings Conversion() {
-  tessar::ConversionSettings s;
-  s.Valid = true;
-  s.RequiredLength = 24;
-  s.BadgePosition = 1;
-  s.BadgeLength = 8;
-  s.YearPosition = 10;
-  s.MonthPosition = 12;
-  s.DayPosition = 14;
-  s.HourPosition = 16;
-  s.MinutePosition = 18;
-  s.DirectionPosition = 20;
-  s.EntryCharacter = "E";
-  s.ExitCharacter = "U";
-  s.CanteenPosition = 20;
-  s.CanteenSequence = "M";
-  s.ReasonPosition = 21;
-  s.ReasonLength = 2;
-  s.TerminalPosition = 23;
+  tessar::ConversionSettings s = tessar::testing::Example1();
   s.TerminalLength = 2;
+  s.RequiredLength = 24;
   return s;
 }
 

@@ -310,6 +310,19 @@ class Segmenter {
     job_->size += line.size() + 2;
   }
 
+  // Lines that already stand as they are written, read by reader straight
+  // into the open file's buffer; false when there were none.
+  bool ReadRun(LineReader& reader) {
+    bool full;
+    const std::size_t length = reader.ReadCrLfRunInto(job_->data.get() + job_->size, Room(), full);
+    job_->size += length;
+    // An empty file takes the line however long: the line-by-line path.
+    if (!full || job_->size == 0) return length > 0;
+    StartNext();
+    startedForNext_ = true;
+    return true;
+  }
+
   // Lines that fit in Room() and already stand as they are written.
   void WriteRun(std::string_view run) {
     std::memcpy(job_->data.get() + job_->size, run.data(), run.size());
@@ -322,12 +335,26 @@ class Segmenter {
     WriteAlone(beginning, &reader);
   }
 
-  // A converted record with its line end.
-  void WriteRecord(const char* record, std::size_t length) {
-    Fit(length);
+  // Converts line straight into the open file's buffer, with its line end;
+  // false (fault set) when the converter refuses it.
+  bool WriteConverted(const LineConverter& converter, std::string_view line, ConversionFault& fault) {
+    constexpr std::size_t kRecord = ConvertedLineLength + 2;
+    char local[kRecord];
+    char* slot = writer_.Capacity() - job_->size >= kRecord ? job_->data.get() + job_->size : local;
+    const int converted = converter.Convert(line, true, slot, &fault);
+    if (converted < 0) return false;
+    const auto length = static_cast<std::size_t>(converted);
+    if (PassesLimit(length)) {
+      if (slot != local) std::memcpy(local, slot, length);
+      slot = local;
+      Fit(length);
+    }
     char* p = job_->data.get() + job_->size;
-    std::memcpy(p, record, ConvertedLineLength + 2);
+    if (slot != p) std::memcpy(p, slot, length);
+    p[length] = '\r';
+    p[length + 1] = '\n';
     job_->size += length + 2;
+    return true;
   }
 
   // The last file is kept only when it holds at least one line.
@@ -342,11 +369,18 @@ class Segmenter {
   }
 
   void Fit(std::size_t length) {
+    // A file started because this line did not fit the one before is its place.
+    if (startedForNext_ && job_->size == 0) return;
     if (PassesLimit(length)) {
-      const int32_t n = job_->n;
-      writer_.Submit(*job_);
-      job_ = &writer_.Acquire(n + 1);
+      StartNext();
+      startedForNext_ = false;
     }
+  }
+
+  void StartNext() {
+    const int32_t n = job_->n;
+    writer_.Submit(*job_);
+    job_ = &writer_.Acquire(n + 1);
   }
 
   // The file being filled is empty (Fit just started it) and gets this line
@@ -359,6 +393,7 @@ class Segmenter {
   int64_t limit_;
   QueueWriter writer_;
   SegmentJob* job_;
+  bool startedForNext_ = false;
 };
 
 void CopyLines(LineReader& reader, Segmenter& segmenter) {
@@ -366,6 +401,7 @@ void CopyLines(LineReader& reader, Segmenter& segmenter) {
   bool complete;
   std::string joined;
   for (;;) {
+    if (segmenter.ReadRun(reader)) continue;
     const std::string_view run = reader.NextCrLfRun(segmenter.Room());
     if (!run.empty()) {
       segmenter.WriteRun(run);
@@ -395,15 +431,8 @@ void ConvertLines(LineReader& reader, Segmenter& segmenter, const ConversionSett
   const LineConverter converter(settings);
   std::string_view line;
   ConversionFault fault;
-  char record[ConvertedLineLength + 2];
   while (reader.NextLine(line)) {
-    const int length = converter.Convert(line, true, record, &fault);
-    if (length >= 0) {
-      record[length] = '\r';
-      record[length + 1] = '\n';
-      segmenter.WriteRecord(record, static_cast<std::size_t>(length));
-      continue;
-    }
+    if (segmenter.WriteConverted(converter, line, fault)) continue;
     std::string refused = ">";
     refused += line;
     log.LogLine(refused, false);

@@ -79,24 +79,29 @@ LineReader::~LineReader() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool LineReader::Fill() {
-  if (eof_) return false;
-  char* at = buffer_.get() + end_;
+std::size_t LineReader::ReadInput(char* at, std::size_t size) {
+  if (eof_) return 0;
   ssize_t n;
   do {
-    n = ::read(fd_, at, capacity_ - end_);
+    n = ::read(fd_, at, size);
   } while (n < 0 && errno == EINTR);
   if (n < 0) throw ErroreFile("errore di lettura del file", path_, errno);
   if (n == 0) {
     eof_ = true;
-    return false;
+    return 0;
   }
   if (const void* z = std::memchr(at, kCtrlZ, static_cast<std::size_t>(n))) {
     n = static_cast<const char*>(z) - at;
     eof_ = true;
   }
-  end_ += static_cast<std::size_t>(n);
-  return true;
+  return static_cast<std::size_t>(n);
+}
+
+bool LineReader::Fill() {
+  if (eof_) return false;
+  const std::size_t n = ReadInput(buffer_.get() + end_, capacity_ - end_);
+  end_ += n;
+  return n > 0;
 }
 
 bool LineReader::Next(std::string_view& text, bool& complete) {
@@ -163,6 +168,42 @@ std::string_view LineReader::NextCrLfRun(std::size_t maxBytes) {
   const std::string_view run(buffer_.get() + begin_, length);
   begin_ = written_ = scanned_ = begin_ + length;
   return run;
+}
+
+namespace {
+
+bool HasLineEnd(const char* p, std::size_t n) {
+  return std::memchr(p, '\n', n) != nullptr || std::memchr(p, '\r', n) != nullptr;
+}
+
+}  // namespace
+
+std::size_t LineReader::ReadCrLfRunInto(char* to, std::size_t maxBytes, bool& full) {
+  full = false;
+  if (lineHasBytes_ || written_ != begin_ || scanned_ != begin_) return 0;
+  // Much buffered (after lines that need the line-by-line work) or nothing
+  // more to read: the run comes from the buffer.
+  const std::size_t buffered = end_ - begin_;
+  constexpr std::size_t kSmall = 4096;
+  if (buffered >= maxBytes || buffered > kSmall || buffered >= capacity_ || eof_) {
+    const std::size_t window = std::min(buffered, maxBytes);
+    const char* from = buffer_.get() + begin_;
+    const std::size_t length = CrLfPrefix(from, window);
+    if (length > 0) std::memcpy(to, from, length);
+    full = buffered >= maxBytes && !HasLineEnd(from + length, window - length);
+    begin_ = written_ = scanned_ = begin_ + length;
+    return length;
+  }
+  if (buffered > 0) std::memcpy(to, buffer_.get() + begin_, buffered);
+  begin_ = written_ = scanned_ = end_ = 0;
+  const std::size_t total = buffered + ReadInput(to + buffered, std::min(maxBytes, capacity_) - buffered);
+  const std::size_t length = CrLfPrefix(to, total);
+  // What follows the run goes back to the buffer, which can hold it.
+  const std::size_t rest = total - length;
+  if (rest > 0) std::memcpy(buffer_.get(), to + length, rest);
+  end_ = rest;
+  full = total == maxBytes && !HasLineEnd(to + length, rest);
+  return length;
 }
 
 bool LineReader::NextLineSlow(std::string_view& line) {

@@ -90,11 +90,18 @@ class LineReader {
   // the lines skip the line-by-line work.
   std::string_view NextCrLfRun(std::size_t maxBytes);
 
+  // As NextCrLfRun, but the run is placed at to (room for maxBytes bytes),
+  // read there straight from the file when little is buffered, which spares
+  // a copy. full: the line after the run cannot fit in what is left of
+  // maxBytes, so the caller starts a new file before reading it.
+  std::size_t ReadCrLfRunInto(char* to, std::size_t maxBytes, bool& full);
+
   std::size_t BufferSize() const { return capacity_; }
   const std::string& Path() const { return path_; }
 
  private:
   bool Fill();  // reads more input after end_; false at the end of the input
+  std::size_t ReadInput(char* at, std::size_t size);  // 0 at the end of the input
   bool NextLineSlow(std::string_view& line);
 
   std::string path_;

@@ -15,6 +15,7 @@
 
 #include "core/util/error.h"
 #include "segmentation_support.h"
+#include "support/conversion_examples.h"
 
 namespace tessar {
 namespace {
@@ -42,28 +43,7 @@ TEST(QueueFileNameTest, FiveDigitsAtLeast) {
   EXPECT_FALSE(CorrispondeMaschera(QueueTempFileName("20251211140509357", 3), "*!*!*.*"));
 }
 
-ConversionSettings Example1() {
-  ConversionSettings s;
-  s.Valid = true;
-  s.RequiredLength = 25;
-  s.BadgePosition = 1;
-  s.BadgeLength = 8;
-  s.YearPosition = 10;
-  s.MonthPosition = 12;
-  s.DayPosition = 14;
-  s.HourPosition = 16;
-  s.MinutePosition = 18;
-  s.DirectionPosition = 20;
-  s.EntryCharacter = "E";
-  s.ExitCharacter = "U";
-  s.CanteenPosition = 20;
-  s.CanteenSequence = "M";
-  s.ReasonPosition = 21;
-  s.ReasonLength = 2;
-  s.TerminalPosition = 23;
-  s.TerminalLength = 3;
-  return s;
-}
+using testing::Example1;
 
 struct SegmentCase {
   const char* name;

@@ -101,18 +101,20 @@ TEST_F(LineReaderTest, LineLongerThanTheBufferComesInPieces) {
 
 // Runs of lines taken as they stand, mixed with single lines, give the same
 // text as the lines one by one each followed by CR LF; a run never exceeds
-// its limit and always ends with a line end.
+// its limit and always ends with a line end. A run read into the caller's
+// memory says "full" only when the line after it cannot fit in what is left.
 TEST_F(LineReaderTest, CrLfRunsMatchTheLines) {
   std::mt19937 random(42);
   const char* pieces[] = {"ab", "\r\n", "\r\n", "\r\n", "\n", "\r", "x", "\r\r\n"};
   const std::string longPiece(70, 'z');
-  for (int round = 0; round < 150; ++round) {
+  for (int round = 0; round < 300; ++round) {
     std::string input;
     const int count = static_cast<int>(random() % 120);
     for (int i = 0; i < count; ++i) {
       const std::size_t k = random() % 9;
       input += k == 8 ? longPiece : std::string(pieces[k]);
     }
+    if (round % 4 == 3 && !input.empty()) input.insert(random() % input.size(), "\x1a");
     const std::string path = tmp.write("r.txt", input);
     std::string expected;
     for (const std::string& line : ReadAll(path, 1 << 20)) expected += line + "\r\n";
@@ -122,15 +124,26 @@ TEST_F(LineReaderTest, CrLfRunsMatchTheLines) {
     std::string got;
     for (;;) {
       const std::size_t maxBytes = random() % 150;
-      const std::string_view run = reader.NextCrLfRun(maxBytes);
-      if (!run.empty()) {
-        ASSERT_LE(run.size(), maxBytes);
-        ASSERT_TRUE(run.size() >= 2 && run.substr(run.size() - 2) == "\r\n");
-        got += run;
-        continue;
+      std::string run;
+      bool full = false;
+      if (random() % 2 == 0) {
+        run = reader.NextCrLfRun(maxBytes);
+      } else {
+        std::string into(maxBytes + 1, '#');
+        into.resize(reader.ReadCrLfRunInto(into.data(), maxBytes, full));
+        run = into;
       }
+      ASSERT_LE(run.size(), maxBytes);
+      if (!run.empty()) {
+        ASSERT_TRUE(run.size() >= 2 && run.substr(run.size() - 2) == "\r\n");
+      }
+      got += run;
+      if (!run.empty() && !full) continue;
       std::string_view line;
       if (!reader.NextLine(line)) break;
+      if (full) {
+        ASSERT_GT(line.size() + 2, maxBytes - run.size()) << "round " << round;
+      }
       got += std::string(line) + "\r\n";
     }
     ASSERT_EQ(got, expected) << "round " << round << " buffer " << bufferSize;
