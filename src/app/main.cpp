@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/app/console_front.h"
+#include "fronts/console/console_front.h"
 #include "core/app/dm_main.h"
 #include "core/cmdline/cmdline.h"
 #include "core/crypto/blowfish.h"

@@ -8,10 +8,10 @@
 
 #include "core/conversion/conversion_settings.h"
 #include "core/i18n/messaggi.h"
-#include "core/run/main_form_model.h"
+#include "core/forms/main_form_model.h"
 #include "core/run/queue_sender.h"
 #include "core/run/run_log.h"
-#include "core/run/transmission_run.h"
+#include "core/forms/transmission_run.h"
 #include "core/settings/ini_store.h"
 #include "core/ui/user_messages.h"
 #include "core/util/error.h"

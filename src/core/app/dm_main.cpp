@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "core/app/config_selection.h"
-#include "core/app/messaggi_dm_main.h"
+#include "core/i18n/messaggi_dm_main.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
 #include "core/util/text.h"

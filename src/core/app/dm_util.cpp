@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/i18n/messaggi_dm_util.h"
 #include "core/settings/shell_folders.h"
 #include "core/ui/console_messages.h"
 #include "core/util/error.h"
@@ -110,6 +111,12 @@ tessar::Registro& Tdm_util_::ChiaveApplicazione(const std::string& company, cons
 tessar::Registro& Tdm_util_::ChiaveLayout() {
   registro_.OpenKey(PercorsoChiaveLayout(), true);
   return registro_;
+}
+
+std::string PercorsoShellWindows(int csidl, Messaggi& messaggi) {
+  if (auto path = ShellFolderPath(csidl)) return *path;
+  throw Errore(
+      text::Formatta(messaggi.Messaggio(dm_util::kUnita, "msg11", dm_util::kMsg11), {std::to_string(csidl)}));
 }
 
 std::string Tdm_util_::PercorsoShellWindows(int csidl) {

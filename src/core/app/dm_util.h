@@ -13,6 +13,10 @@
 
 namespace tessar {
 
+// The shell folder of the number (28 or 35, see ShellFolderPath); any other
+// number raises Errore with dm_util msg11.
+std::string PercorsoShellWindows(int csidl, Messaggi& messaggi);
+
 // The shared services of the program, composed of small pieces (command
 // line, catalogue, per-user store, cipher, message boxes) with the state the
 // start-up establishes. One per process, created first and destroyed last.

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "core/conversion/convert_line.h"
-#include "core/run/messaggi_main.h"
+#include "core/i18n/messaggi_main.h"
 #include "core/util/file_writer.h"
 #include "core/util/helpers.h"
 #include "core/util/line_reader.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/run/messaggi_main.h"
+#include "core/i18n/messaggi_main.h"
 #include "core/util/error.h"
 #include "core/util/text.h"
 

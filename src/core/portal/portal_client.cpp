@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/portal/soap_client.h"
-#include "core/run/messaggi_main.h"
+#include "core/i18n/messaggi_main.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
 #include "core/util/text.h"

@@ -8,7 +8,7 @@
 #include <clocale>
 #include <thread>
 
-#include "core/run/messaggi_main.h"
+#include "core/i18n/messaggi_main.h"
 #include "core/util/error.h"
 #include "core/util/file_move.h"
 #include "core/util/helpers.h"

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "core/run/messaggi_main.h"
+#include "core/i18n/messaggi_main.h"
 #include "core/util/atomic_file.h"
 #include "core/util/text.h"
 

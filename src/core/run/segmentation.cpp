@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "core/conversion/convert_line.h"
-#include "core/run/messaggi_main.h"
+#include "core/i18n/messaggi_main.h"
 #include "core/util/file_move.h"
 #include "core/util/helpers.h"
 #include "core/util/io_error.h"

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 
-#include "core/i18n/messaggi_dm_util.h"
 #include "core/util/error.h"
 #include "core/util/text.h"
 
@@ -31,7 +30,7 @@ std::string DatiUtente() {
 
 }  // namespace
 
-std::string PercorsoShellWindows(int csidl, Messaggi& messaggi) {
+std::optional<std::string> ShellFolderPath(int csidl) {
   switch (csidl) {
     case CSIDL_LOCAL_APPDATA:
       return DatiUtente();
@@ -41,8 +40,7 @@ std::string PercorsoShellWindows(int csidl, Messaggi& messaggi) {
       return DatiUtente();
     }
     default:
-      throw Errore(text::Formatta(messaggi.Messaggio(dm_util::kUnita, "msg11", dm_util::kMsg11),
-                                  {std::to_string(csidl)}));
+      return std::nullopt;
   }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
+#include <optional>
 #include <string>
-
-#include "core/i18n/messaggi.h"
 
 namespace tessar {
 
@@ -10,10 +9,10 @@ namespace tessar {
 //   35 (CSIDL_COMMON_APPDATA) -> $TESSAR_COMMON_APPDATA when set; else /var/lib
 //                                when this user may create folders there; else
 //                                the per-user folder of 28
-// The result has no trailing "/". Other numbers raise Errore with dm_util msg11.
+// The result has no trailing "/"; nullopt for any other number.
 constexpr int CSIDL_LOCAL_APPDATA = 28;
 constexpr int CSIDL_COMMON_APPDATA = 35;
 
-std::string PercorsoShellWindows(int csidl, Messaggi& messaggi);
+std::optional<std::string> ShellFolderPath(int csidl);
 
 }  // namespace tessar

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "core/app/dm_util.h"
 #include "core/util/error.h"
 
 namespace tessar {

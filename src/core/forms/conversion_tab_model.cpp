@@ -1,4 +1,4 @@
-#include "core/conversion/conversion_model.h"
+#include "core/forms/conversion_tab_model.h"
 
 #include "core/settings/ini_store.h"
 

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "core/run/main_form_model.h"
+#include "core/forms/main_form_model.h"
 
 namespace tessar {
 

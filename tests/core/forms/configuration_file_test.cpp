@@ -1,8 +1,8 @@
-#include "core/run/configuration_file.h"
+#include "core/forms/configuration_file.h"
 
 #include <gtest/gtest.h>
 
-#include "core/conversion/conversion_model.h"
+#include "core/forms/conversion_tab_model.h"
 #include "core/settings/ini_store.h"
 #include "support/temp_dir.h"
 

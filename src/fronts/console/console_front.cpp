@@ -1,4 +1,4 @@
-#include "core/app/console_front.h"
+#include "fronts/console/console_front.h"
 
 #include <unistd.h>
 
@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "core/portal/portal_client.h"
-#include "core/run/configuration_file.h"
-#include "core/run/messaggi_main.h"
+#include "core/forms/configuration_file.h"
+#include "core/i18n/messaggi_main.h"
 #include "core/util/helpers.h"
 #include "core/util/termination.h"
 #include "core/util/text.h"

@@ -5,49 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "core/forms/conversione_run.h"
+#include "core/forms/main_form_model.h"
 #include "core/i18n/messaggi.h"
-#include "core/run/main_form_model.h"
+#include "core/run/app_identity.h"
 #include "core/run/queue_sender.h"
 #include "core/run/run_log.h"
 #include "core/run/run_settings.h"
 #include "core/ui/user_messages.h"
 
 namespace tessar {
-
-class TMemIniFileDERVO;
-struct ConversionSettings;
-
-// The conversion tab as the run sees it: the tick, validation before the run,
-// the settings used to convert, and its save into the configuration.
-class ConversioneRun {
- public:
-  virtual ~ConversioneRun() = default;
-  virtual bool Richiesta() const = 0;
-  virtual bool ValidateConversionSettings() = 0;
-  virtual const ConversionSettings& Settings() const = 0;
-  virtual void SaveConversionSettings(TMemIniFileDERVO& ini) = 0;
-};
-
-// Names the run writes in its header and uses for folders and queue names.
-struct AppIdentity {
-  std::string company;      // NomeSocieta
-  std::string program;      // NomeProdotto: the internal name
-  std::string versionText;  // VersionText
-  std::string environment;  // Ambiente, "{default}" when none
-};
-
-// What the controls of the main window show for a run state.
-struct ControlState {
-  enum class Tab { Parametri, Elaborazione };
-  bool acLinguaEnabled = false;
-  bool acUscitaEnabled = false;
-  bool settingsTabsVisible = false;
-  bool logTabVisible = false;
-  bool btnElaboraEnabled = false;
-  bool btnOKEnabled = false;
-  Tab activeTab = Tab::Parametri;
-};
-ControlState UpdateControlsRules(RunState state, bool unattended);
 
 // The URL as typed made into the portal's base: scheme, "/" and "servlet/".
 std::string NormalizeUrl(const std::string& typed);

@@ -1,4 +1,4 @@
-#include "core/run/transmission_run.h"
+#include "core/forms/transmission_run.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <regex>
 #include <thread>
 
+#include "core/forms/control_state.h"
 #include "support/run_fixture.h"
 
 namespace tessar::testing {

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/conversion/conversion_tab.h"
-#include "core/run/transmission_run.h"
+#include "core/forms/conversione_run.h"
 
 namespace tessar {
 

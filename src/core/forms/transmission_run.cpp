@@ -1,10 +1,10 @@
-#include "core/run/transmission_run.h"
+#include "core/forms/transmission_run.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "core/run/messaggi_main.h"
+#include "core/i18n/messaggi_main.h"
 #include "core/run/queue_delivery.h"
 #include "core/run/segmentation.h"
 #include "core/settings/ini_store.h"
@@ -27,18 +27,6 @@ int32_t ReadNumber(const std::string& trimmed) {
   return text::ParseDecimal(trimmed).value_or(0);
 }
 }  // namespace
-
-ControlState UpdateControlsRules(RunState state, bool unattended) {
-  ControlState c;
-  c.acLinguaEnabled = state == RunState::Idle;
-  c.acUscitaEnabled = state == RunState::Idle || state == RunState::Finished;
-  c.settingsTabsVisible = state == RunState::Idle;
-  c.logTabVisible = state == RunState::Running || state == RunState::Finished;
-  c.btnElaboraEnabled = state == RunState::Idle && !unattended;
-  c.btnOKEnabled = state == RunState::Finished && !unattended;
-  c.activeTab = state == RunState::Idle ? ControlState::Tab::Parametri : ControlState::Tab::Elaborazione;
-  return c;
-}
 
 std::string NormalizeUrl(const std::string& typed) {
   std::string url = typed;

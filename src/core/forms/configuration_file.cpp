@@ -1,4 +1,4 @@
-#include "core/run/configuration_file.h"
+#include "core/forms/configuration_file.h"
 
 #include "core/settings/ini_store.h"
 #include "core/util/text.h"

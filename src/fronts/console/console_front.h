@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "core/app/dm_main.h"
-#include "core/conversion/conversion_model.h"
-#include "core/run/main_form_model.h"
+#include "core/forms/conversion_tab_model.h"
+#include "core/forms/main_form_model.h"
 #include "core/run/run_log.h"
-#include "core/run/transmission_run.h"
+#include "core/forms/transmission_run.h"
 
 namespace tessar {
 

@@ -1,4 +1,4 @@
-#include "core/run/main_form_model.h"
+#include "core/forms/main_form_model.h"
 
 namespace tessar {
 

@@ -1,0 +1,19 @@
+#pragma once
+#include "core/run/run_settings.h"
+
+namespace tessar {
+
+// What the controls of the main window show for a run state.
+struct ControlState {
+  enum class Tab { Parametri, Elaborazione };
+  bool acLinguaEnabled = false;
+  bool acUscitaEnabled = false;
+  bool settingsTabsVisible = false;
+  bool logTabVisible = false;
+  bool btnElaboraEnabled = false;
+  bool btnOKEnabled = false;
+  Tab activeTab = Tab::Parametri;
+};
+ControlState UpdateControlsRules(RunState state, bool unattended);
+
+}  // namespace tessar

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace tessar {
+
+class TMemIniFileDERVO;
+struct ConversionSettings;
+
+// The conversion tab as the run sees it: the tick, validation before the run,
+// the settings used to convert, and its save into the configuration.
+class ConversioneRun {
+ public:
+  virtual ~ConversioneRun() = default;
+  virtual bool Richiesta() const = 0;
+  virtual bool ValidateConversionSettings() = 0;
+  virtual const ConversionSettings& Settings() const = 0;
+  virtual void SaveConversionSettings(TMemIniFileDERVO& ini) = 0;
+};
+
+}  // namespace tessar
