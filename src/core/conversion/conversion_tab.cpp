@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/conversion/conversion_keys.h"
 #include "core/conversion/convert_line.h"
 #include "core/i18n/messaggi_main.h"
 #include "core/util/file_writer.h"
@@ -18,7 +19,6 @@ namespace tessar {
 namespace {
 
 using namespace fm_main;
-constexpr char kSection[] = "conversion";
 
 // RequiredLength grows to the end column of each field; an end beyond 32
 // bits makes the settings invalid instead of wrapping.
@@ -175,24 +175,19 @@ void edConvTermPosChange(ConversionFields& fields, ConversionSettings& settings,
 }
 
 void SaveConversionSettings(bool enabled, const ConversionSettings& s, TMemIniFileDERVO& store) {
-  store.WriteBool(kSection, "enabled", enabled);
-  if (!enabled || !s.Valid) return;
-  store.WriteInteger(kSection, "badge-pos", s.BadgePosition);
-  store.WriteInteger(kSection, "badge-len", s.BadgeLength);
-  store.WriteInteger(kSection, "date-year-pos", s.YearPosition);
-  store.WriteInteger(kSection, "date-month-pos", s.MonthPosition);
-  store.WriteInteger(kSection, "date-day-pos", s.DayPosition);
-  store.WriteInteger(kSection, "time-hour-pos", s.HourPosition);
-  store.WriteInteger(kSection, "time-min-pos", s.MinutePosition);
-  store.WriteInteger(kSection, "direction-pos", s.DirectionPosition);
-  store.WriteString(kSection, "direction-entry", s.EntryCharacter);
-  store.WriteString(kSection, "direction-exit", s.ExitCharacter);
-  store.WriteInteger(kSection, "canteen-pos", s.CanteenPosition);
-  store.WriteString(kSection, "canteen-sequence", s.CanteenSequence);
-  store.WriteInteger(kSection, "reason-pos", s.ReasonPosition);
-  store.WriteInteger(kSection, "reason-len", s.ReasonLength);
-  store.WriteInteger(kSection, "terminal-pos", s.TerminalPosition);
-  store.WriteInteger(kSection, "terminal-len", s.TerminalLength);
+  const std::string section(ConversionSection);
+  for (const ConversionKey& k : ConversionKeys()) {
+    const std::string key(k.key);
+    if (k.kind == ConversionKey::Kind::Switch) {
+      store.WriteBool(section, key, enabled);
+      // Values that do not make valid settings stay as the file has them.
+      if (!enabled || !s.Valid) return;
+    } else if (k.kind == ConversionKey::Kind::Number) {
+      store.WriteInteger(section, key, s.*k.number);
+    } else {
+      store.WriteString(section, key, s.*k.text);
+    }
+  }
 }
 
 void btnConvSaveClick(bool enabled, const ConversionSettings& settings, TMemIniFileDERVO& store,

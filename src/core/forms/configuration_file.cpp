@@ -1,5 +1,6 @@
 #include "core/forms/configuration_file.h"
 
+#include "core/forms/main_form_keys.h"
 #include "core/settings/ini_store.h"
 #include "core/util/text.h"
 
@@ -8,26 +9,48 @@ namespace tessar {
 void CaricaParametriESistema(const TMemIniFileDERVO& ini, MainFormModel& m,
                              const std::function<std::string(const std::string&)>& decripta,
                              const std::string& computerName, const std::string& defaultDataFolder) {
-  const std::string p = "parameters";
-  m.edURL.text = ini.ReadString(p, "url", m.edURL.builtInText);
-  m.edUsername.text = ini.ReadString(p, "username", "");
-  m.edPassword.text = decripta(ini.ReadString(p, "passwd", ""));
-  m.edAmbiente.text = ini.ReadString(p, "IDCPAZI", "000001");
-  m.edProcedura.text = ini.ReadString(p, "IDPROCED", "KPX");
-  m.edTracciato.text = ini.ReadString(p, "IDTRACK", "0000000000");
-  m.edImpianto.text = ini.ReadString(p, "IDSYSTEM", "01");
-  m.edPostazione.text = ini.ReadString(p, "LOCATION", computerName);
-  m.edPathSalva.text = ini.ReadString(p, "backup_path", defaultDataFolder);
-  m.edNomeFile.text = ini.ReadString(p, "filename", "");
+  for (const MainFormKey& k : MainFormKeys()) {
+    const std::string section(k.section), key(k.key);
+    if (k.kind == MainFormKeyKind::Tick) {
+      m.*k.tick = ini.ReadBool(section, key, k.defaultNumber != 0);
+      continue;
+    }
+    CampoEtichettato& field = m.*k.edit;
+    if (k.kind == MainFormKeyKind::Number) {
+      field.text = std::to_string(ini.ReadInteger(section, key, k.defaultNumber));
+      continue;
+    }
+    std::string def(k.defaultText);
+    if (k.defaultFrom == MainFormKeyDefault::BuiltInText) def = field.builtInText;
+    if (k.defaultFrom == MainFormKeyDefault::ComputerName) def = computerName;
+    if (k.defaultFrom == MainFormKeyDefault::DefaultDataFolder) def = defaultDataFolder;
+    field.text = ini.ReadString(section, key, def);
+    if (k.kind == MainFormKeyKind::Password) field.text = decripta(field.text);
+  }
+}
 
-  const std::string s = "system";
-  m.cbProxyEnabled = ini.ReadBool(s, "proxy-enabled", false);
-  m.edProxyAddress.text = ini.ReadString(s, "proxy-address", "localhost");
-  m.edProxyPort.text = std::to_string(ini.ReadInteger(s, "proxy-port", 8080));
-  m.edProxyUsername.text = ini.ReadString(s, "proxy-username", "");
-  m.edProxyPassword.text = ini.ReadString(s, "proxy-password", "");
-  m.cbBypassCertCheck = ini.ReadBool(s, "bypass-cert-check", false);
-  m.edMaxSegmentSize.text = std::to_string(ini.ReadInteger(s, "max-segment-size-kilobytes", 1024));
+void StoreParametersAndSystem(TMemIniFileDERVO& ini, const MainFormModel& m,
+                              const std::function<std::string(const std::string&)>& cripta) {
+  for (const MainFormKey& k : MainFormKeys()) {
+    if (k.onlyWithProxy && !m.cbProxyEnabled) continue;
+    const std::string section(k.section), key(k.key);
+    if (k.kind == MainFormKeyKind::Tick) {
+      ini.WriteBool(section, key, m.*k.tick);
+      continue;
+    }
+    const std::string value = text::Trim((m.*k.edit).text);
+    switch (k.kind) {
+      case MainFormKeyKind::Number:
+        ini.WriteInteger(section, key, text::ParseDecimal(value).value_or(0));
+        break;
+      case MainFormKeyKind::Password:
+        ini.WriteString(section, key, cripta(value));
+        break;
+      default:
+        ini.WriteString(section, key, value);
+        break;
+    }
+  }
 }
 
 }  // namespace tessar

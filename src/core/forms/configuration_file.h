@@ -16,4 +16,11 @@ void CaricaParametriESistema(const TMemIniFileDERVO& ini, MainFormModel& model,
                              const std::function<std::string(const std::string&)>& decripta,
                              const std::string& computerName, const std::string& defaultDataFolder);
 
+// Writes the fields back into sections "parameters" and "system", in the
+// table's order: texts trimmed, numbers as numbers (0 for text that is not
+// one), ticks as "1"/"0", the password through `cripta`. The proxy's address,
+// port and credentials are written only while the proxy is enabled.
+void StoreParametersAndSystem(TMemIniFileDERVO& ini, const MainFormModel& model,
+                              const std::function<std::string(const std::string&)>& cripta);
+
 }  // namespace tessar

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/forms/configuration_file.h"
 #include "core/i18n/messaggi_main.h"
 #include "core/run/queue_delivery.h"
 #include "core/run/segmentation.h"
@@ -167,30 +168,9 @@ bool TransmissionRun::ReadAndCheckSettings() {
 }
 
 void TransmissionRun::StoreSettings() {
-  const MainFormModel& m = d_.model;
-  const RunSettings& s = settings_;
   TMemIniFileDERVO& ini = d_.config;
-  ini.WriteString("parameters", "url", text::Trim(m.edURL.text));
-  ini.WriteString("parameters", "username", s.userName);
-  ini.WriteString("parameters", "passwd", d_.criptaPassword(s.password));
-  ini.WriteString("parameters", "IDCPAZI", s.environment);
-  ini.WriteString("parameters", "IDPROCED", s.procedure);
-  ini.WriteString("parameters", "IDTRACK", s.layout);
-  ini.WriteString("parameters", "IDSYSTEM", s.plant);
-  ini.WriteString("parameters", "LOCATION", s.location);
-  ini.WriteString("parameters", "backup_path", text::Trim(m.edPathSalva.text));
-  ini.WriteString("parameters", "filename", text::Trim(m.edNomeFile.text));
-
-  ini.WriteBool("system", "proxy-enabled", s.proxyEnabled);
-  if (s.proxyEnabled) {
-    ini.WriteString("system", "proxy-address", s.proxyAddress);
-    ini.WriteInteger("system", "proxy-port", s.proxyPort);
-    ini.WriteString("system", "proxy-username", s.proxyUserName);
-    ini.WriteString("system", "proxy-password", s.proxyPassword);
-  }
-  ini.WriteBool("system", "bypass-cert-check", s.bypassCertCheck);
-  ini.WriteInteger("system", "max-segment-size-kilobytes", s.maxSegmentSizeKb);
-
+  // The fields hold what ReadAndCheckSettings made of them.
+  StoreParametersAndSystem(ini, d_.model, d_.criptaPassword);
   d_.conversion.SaveConversionSettings(ini);
   ini.UpdateFile();
 }

@@ -90,5 +90,52 @@ TEST_F(ConfigurationFileTest, LoadedConversionDrivesTheTabState) {
   EXPECT_EQ(conversion.state.lbConvTestPre, "BBBBBBBB#yymmddhhnnSCCTTT");
 }
 
+// What the program writes comes back unchanged through the window's fields:
+// same keys, same order, same value forms, and no write to the file it came from.
+TEST_F(ConfigurationFileTest, ALoadedFileIsStoredBackUnchanged) {
+  const std::string parameters =
+      "[parameters]\r\nurl=https://portale.example/servlet/\r\nusername=mario\r\npasswd=enc(s3 cret)\r\n"
+      "IDCPAZI=000002\r\nIDPROCED=KPW\r\nIDTRACK=0000000007\r\nIDSYSTEM=0203\r\nLOCATION=Filiale 3\r\n"
+      "backup_path=/srv/tessar/\r\nfilename=/srv/in/timbrature.txt\r\n\r\n";
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"proxy and conversion in use",
+       parameters + "[system]\r\nproxy-enabled=1\r\nproxy-address=proxy.local\r\nproxy-port=3128\r\n"
+                    "proxy-username=rete\r\nproxy-password=pw\r\nbypass-cert-check=1\r\n"
+                    "max-segment-size-kilobytes=512\r\n\r\n"
+                    "[conversion]\r\nenabled=1\r\nbadge-pos=1\r\nbadge-len=8\r\ndate-year-pos=10\r\n"
+                    "date-month-pos=12\r\ndate-day-pos=14\r\ntime-hour-pos=16\r\ntime-min-pos=18\r\n"
+                    "direction-pos=20\r\ndirection-entry=I\r\ndirection-exit=O\r\ncanteen-pos=20\r\n"
+                    "canteen-sequence=MM\r\nreason-pos=21\r\nreason-len=2\r\nterminal-pos=23\r\nterminal-len="
+                    "3\r\n\r\n"},
+      {"proxy and conversion off",
+       parameters +
+           "[system]\r\nproxy-enabled=0\r\nbypass-cert-check=0\r\nmax-segment-size-kilobytes=1024\r\n\r\n"
+           "[conversion]\r\nenabled=0\r\n\r\n"},
+  };
+  const auto cripta = [](const std::string& s) { return "enc(" + s + ")"; };
+  const auto decripta = [](const std::string& s) { return s.substr(4, s.size() - 5); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMemIniFileDERVO ini(tmp.write("c.ini", c.content));
+    MainFormModel m;
+    ConversionTabModel tab;
+    CaricaParametriESistema(ini, m, decripta, "PC01", "/var/lib/Vestrando/TESSAR/");
+    tab.Carica(ini);
+    tab.edConv_Change();
+
+    TMemIniFileDERVO fresh(tmp.str("fresh.ini"));
+    StoreParametersAndSystem(fresh, m, cripta);
+    tab.SaveConversionSettings(fresh);
+    EXPECT_EQ(fresh.Text(), c.content);
+
+    StoreParametersAndSystem(ini, m, cripta);
+    tab.SaveConversionSettings(ini);
+    EXPECT_FALSE(ini.Modificato());
+  }
+}
+
 }  // namespace
 }  // namespace tessar::testing
