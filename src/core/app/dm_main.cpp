@@ -8,6 +8,7 @@
 
 #include "core/app/config_selection.h"
 #include "core/i18n/messaggi_dm_main.h"
+#include "core/settings/shell_folders.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
 #include "core/util/text.h"
@@ -16,9 +17,6 @@
 namespace tessar {
 
 namespace {
-constexpr int kCsidlLocalAppData = 28;
-constexpr int kCsidlCommonAppData = 35;
-
 std::string LockFolderFromEnvironment() {
   const char* env = std::getenv("TESSAR_LOCK_DIR");
   return env ? env : "";
@@ -96,7 +94,7 @@ bool Tdm_main_::Avvia() {
       return false;
     }
 
-    WorkFolder = PercorsoShellWindows(kCsidlLocalAppData) + "/" + NomeSocieta + "/" + NomeProdotto + "/" +
+    WorkFolder = PercorsoShellWindows(CSIDL_LOCAL_APPDATA) + "/" + NomeSocieta + "/" + NomeProdotto + "/" +
                  std::filesystem::path(NomeEseguibileCorrente()).stem().string() + "/";
     std::error_code ec;
     std::filesystem::create_directories(WorkFolder, ec);
@@ -137,7 +135,7 @@ bool Tdm_main_::SelezionaConfigurazione() {
   in.iniOnCommandLine = ParametroPresente("ini");
   in.iniValue = ValoreParametro("", "ini");
   in.rememberedName = ChiaveApplicazione().ReadString("login\\ini", "filename", "");
-  in.defaultFileName = PercorsoShellWindows(kCsidlCommonAppData) + "/" + NomeSocieta + "/" +
+  in.defaultFileName = PercorsoShellWindows(CSIDL_COMMON_APPDATA) + "/" + NomeSocieta + "/" +
                        text::LowerAscii(NomeProdotto) + ".ini";
   in.appFolder = CartellaApplicazione;
   in.forceDialog = TastoDialogoPremuto;

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <utility>
 
 #include "core/portal/soap_client.h"
 #include "core/i18n/messaggi_main.h"
 #include "core/util/error.h"
+#include "core/util/file_reader.h"
 #include "core/util/helpers.h"
 #include "core/util/text.h"
 
@@ -20,28 +22,6 @@ namespace {
 std::string Message(Messaggi& messaggi, std::string_view id, std::string_view def,
                     const std::vector<std::string>& args) {
   return text::Formatta(messaggi.Messaggio(ServiceUnit, id, def), args);
-}
-
-bool IsContinuation(std::string_view s, std::size_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
-  if (i >= s.size()) return false;
-  const auto c = static_cast<unsigned char>(s[i]);
-  return c >= low && c <= high;
-}
-
-// Bytes of the character starting at i: a whole valid UTF-8 sequence, or one
-// byte for ASCII and for anything that is not valid UTF-8.
-std::size_t CharacterLength(std::string_view s, std::size_t i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  if (c < 0xC2 || c > 0xF4) return 1;
-  if (c <= 0xDF) return IsContinuation(s, i + 1) ? 2 : 1;
-  if (c <= 0xEF) {
-    const unsigned char low = c == 0xE0 ? 0xA0 : 0x80;
-    const unsigned char high = c == 0xED ? 0x9F : 0xBF;
-    return IsContinuation(s, i + 1, low, high) && IsContinuation(s, i + 2) ? 3 : 1;
-  }
-  const unsigned char low = c == 0xF0 ? 0x90 : 0x80;
-  const unsigned char high = c == 0xF4 ? 0x8F : 0xBF;
-  return IsContinuation(s, i + 1, low, high) && IsContinuation(s, i + 2) && IsContinuation(s, i + 3) ? 4 : 1;
 }
 
 // Size of the text once every line break is CR LF and the last line has one.
@@ -99,7 +79,7 @@ std::string PreparePayload(std::string_view in, std::vector<RemovedCharacter>& r
       ++i;
       continue;
     }
-    const std::size_t length = CharacterLength(in, i);
+    const std::size_t length = text::Utf8CharLength(in, i);
     out.append(in.substr(i, length));
     i += length;
     ++position;
@@ -169,23 +149,18 @@ PortalClient::PortalClient(const RunSettings& settings, RunLog& log, Messaggi& m
 
 namespace {
 
-std::string ReadWholeFile(const std::string& path, Messaggi& messaggi) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes;
-  if (in) {
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size >= 0) {
-      bytes.resize(static_cast<std::size_t>(size));
-      in.read(bytes.data(), size);
-    }
+std::string ReadQueueFile(const std::string& path, Messaggi& messaggi) {
+  std::optional<std::string> bytes;
+  try {
+    bytes = ReadWholeFile(path);
+  } catch (const Errore&) {
+    // Told below in the portal's own words, as a missing file is.
   }
-  if (!in) {
+  if (!bytes) {
     throw Errore(text::Formatta(
         messaggi.Messaggio(portal::ServiceUnit, "msg10", "impossibile leggere il file \"%s\"."), {path}));
   }
-  return bytes;
+  return std::move(*bytes);
 }
 
 }  // namespace
@@ -212,7 +187,7 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
 
   {
     std::vector<portal::RemovedCharacter> removed;
-    payload_ = portal::PreparePayload(ReadWholeFile(fullPath, messaggi_), removed);
+    payload_ = portal::PreparePayload(ReadQueueFile(fullPath, messaggi_), removed);
     if (!removed.empty()) {
       const std::string format = messaggi_.Messaggio(fm_main::kUnita, "msg14", fm_main::kMsg14);
       for (const auto& r : removed) {

@@ -1,49 +1,18 @@
 #include "core/settings/ini_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <optional>
 
 #include "core/util/atomic_file.h"
 #include "core/util/error.h"
+#include "core/util/file_reader.h"
 #include "core/util/text.h"
 
 namespace tessar {
 
-namespace {
-
-// False when the file does not exist; any other failure raises.
-bool LeggiFile(const std::string& fileName, std::string& content) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return false;
-    throw Errore("Impossibile leggere il file \"" + fileName + "\": " + std::strerror(errno));
-  }
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      throw Errore("Impossibile leggere il file \"" + fileName + "\": " + std::strerror(err));
-    }
-    if (n == 0) break;
-    content.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return true;
-}
-
-}  // namespace
-
 TMemIniFileDERVO::TMemIniFileDERVO(std::string fileName) : fileName_(std::move(fileName)) {
-  std::string raw;
-  if (!LeggiFile(fileName_, raw)) return;
-  const std::string content = text::ToUtf8Lenient(raw);
+  const std::optional<std::string> raw = ReadWholeFile(fileName_);
+  if (!raw) return;
+  const std::string content = text::ToUtf8Lenient(*raw);
 
   Section* current = nullptr;
   std::size_t start = 0;

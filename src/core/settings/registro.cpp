@@ -1,19 +1,19 @@
 #include "core/settings/registro.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "core/util/atomic_file.h"
 #include "core/util/error.h"
+#include "core/util/file_reader.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -206,20 +206,9 @@ std::string Registro::CartellaSezione(const std::string& section, bool create) c
 std::vector<Registro::Valore> Registro::Carica(const std::string& folder) const {
   std::vector<Valore> values;
   const std::string file = folder + kFileValori;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return values;
-    throw Errore("Impossibile leggere il file \"" + file + "\": " + std::strerror(errno));
-  }
-  std::string content;
-  char buf[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    content.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  const std::optional<std::string> read = ReadWholeFile(file);
+  if (!read) return values;
+  const std::string& content = *read;
   std::size_t start = 0;
   while (start < content.size()) {
     auto end = content.find('\n', start);

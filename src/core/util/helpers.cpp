@@ -25,26 +25,6 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Length of the UTF-8 character at s[i]; 1 for a byte that starts no valid
-// sequence, so every byte is consumed exactly once.
-std::size_t LunghezzaCarattere(std::string_view s, std::size_t i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  std::size_t n;
-  if (c < 0x80) return 1;
-  if ((c & 0xE0) == 0xC0)
-    n = 2;
-  else if ((c & 0xF0) == 0xE0)
-    n = 3;
-  else if ((c & 0xF8) == 0xF0)
-    n = 4;
-  else
-    return 1;
-  if (i + n > s.size()) return 1;
-  for (std::size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-  return n;
-}
-
 bool AdattoANomeFile(unsigned char c, bool blanksAllowed) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   if (c == ' ') return blanksAllowed;
@@ -65,14 +45,14 @@ bool Corrisponde(std::string_view name, std::string_view mask) {
       starMask = m++;
       starName = n;
     } else if (m < mask.size() && mask[m] == '?') {
-      n += LunghezzaCarattere(name, n);
+      n += text::Utf8CharLength(name, n);
       ++m;
     } else if (m < mask.size() && LowerChar(mask[m]) == LowerChar(name[n])) {
       ++n;
       ++m;
     } else if (starMask != std::string_view::npos) {
       m = starMask + 1;
-      starName += LunghezzaCarattere(name, starName);
+      starName += text::Utf8CharLength(name, starName);
       n = starName;
     } else {
       return false;
@@ -154,7 +134,7 @@ std::string TestoPerNomeFile(std::string_view s, bool blanksAllowed) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    const std::size_t len = LunghezzaCarattere(s, i);
+    const std::size_t len = text::Utf8CharLength(s, i);
     const auto c = static_cast<unsigned char>(s[i]);
     out += (len == 1 && AdattoANomeFile(c, blanksAllowed)) ? static_cast<char>(c) : '~';
     i += len;

@@ -76,9 +76,7 @@ bool ContainsIgnoreCase(std::string_view s, std::string_view needle) {
   return false;
 }
 
-namespace {
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when invalid.
-std::size_t Utf8SeqLen(std::string_view s, std::size_t i) {
+std::size_t Utf8CharLength(std::string_view s, std::size_t i) {
   auto c = static_cast<unsigned char>(s[i]);
   std::size_t n;
   uint32_t cp;
@@ -93,43 +91,36 @@ std::size_t Utf8SeqLen(std::string_view s, std::size_t i) {
     n = 4;
     cp = c & 0x07;
   } else {
-    return 0;
+    return 1;
   }
-  if (i + n > s.size()) return 0;
+  if (i + n > s.size()) return 1;
   for (std::size_t k = 1; k < n; ++k) {
     auto cc = static_cast<unsigned char>(s[i + k]);
-    if ((cc & 0xC0) != 0x80) return 0;
+    if ((cc & 0xC0) != 0x80) return 1;
     cp = (cp << 6) | (cc & 0x3F);
   }
-  // Overlong forms, surrogates and values past U+10FFFF are not valid UTF-8.
   static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 1;
   return n;
 }
-}  // namespace
 
 std::size_t Utf8Length(std::string_view s) {
   std::size_t count = 0;
-  for (std::size_t i = 0; i < s.size(); ++count) {
-    std::size_t n = Utf8SeqLen(s, i);
-    i += n == 0 ? 1 : n;
-  }
+  for (std::size_t i = 0; i < s.size(); ++count) i += Utf8CharLength(s, i);
   return count;
 }
 
 std::string Utf8Left(std::string_view s, std::size_t n) {
   std::size_t i = 0;
-  for (std::size_t count = 0; i < s.size() && count < n; ++count) {
-    std::size_t len = Utf8SeqLen(s, i);
-    i += len == 0 ? 1 : len;
-  }
+  for (std::size_t count = 0; i < s.size() && count < n; ++count) i += Utf8CharLength(s, i);
   return std::string(s.substr(0, i));
 }
 
 bool IsValidUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
-    std::size_t n = Utf8SeqLen(s, i);
-    if (n == 0) return false;
+    const std::size_t n = Utf8CharLength(s, i);
+    // Only ASCII is a valid sequence of one byte.
+    if (n == 1 && static_cast<unsigned char>(s[i]) >= 0x80) return false;
     i += n;
   }
   return true;
@@ -269,14 +260,16 @@ std::string Formatta(std::string_view fmt, const std::vector<std::string>& args)
       std::string digits = neg ? arg.substr(1) : arg;
       if (digits.size() < precision) digits.insert(0, precision - digits.size(), '0');
       arg = (neg ? "-" : "") + digits;
-    } else if (fmt[j] == 's' && hasPrecision && arg.size() > precision) {
-      arg.resize(precision);
+    } else if (fmt[j] == 's' && hasPrecision) {
+      // Widths count characters, so a cut never splits one.
+      arg = Utf8Left(arg, precision);
     }
-    if (arg.size() < width) {
+    const std::size_t length = Utf8Length(arg);
+    if (length < width) {
       if (left)
-        arg.append(width - arg.size(), ' ');
+        arg.append(width - length, ' ');
       else
-        arg.insert(0, width - arg.size(), ' ');
+        arg.insert(0, width - length, ' ');
     }
     out += arg;
     i = j;

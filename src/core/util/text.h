@@ -23,6 +23,11 @@ bool StartsWithIgnoreCase(std::string_view s, std::string_view prefix);
 bool EndsWithIgnoreCase(std::string_view s, std::string_view suffix);
 bool ContainsIgnoreCase(std::string_view s, std::string_view needle);
 
+// Bytes of the character at s[i]: the length of the valid UTF-8 sequence that
+// starts there, or 1 for a byte that starts none (a stray byte of 0x80 or more,
+// a cut sequence, an overlong form, a surrogate, a value past U+10FFFF), so
+// that every byte is stepped over exactly once.
+std::size_t Utf8CharLength(std::string_view s, std::size_t i);
 // Number of UTF-8 characters (code points); invalid bytes count one each.
 std::size_t Utf8Length(std::string_view s);
 // First n UTF-8 characters.
@@ -42,6 +47,7 @@ std::optional<int32_t> ParseIntegerLoose(std::string_view s);
 
 // Delphi-like Format for message texts: each "%s" or "%d" (with optional
 // flags/width such as "%5.5d") takes the next argument in order; "%%" is "%".
+// Widths and a text's precision count UTF-8 characters, not bytes.
 std::string Formatta(std::string_view fmt, const std::vector<std::string>& args);
 
 // Lines of a text split at CR LF, LF or lone CR.

@@ -10,15 +10,12 @@
 #include "core/portal/portal_client.h"
 #include "core/forms/configuration_file.h"
 #include "core/i18n/messaggi_main.h"
+#include "core/settings/shell_folders.h"
 #include "core/util/helpers.h"
 #include "core/util/termination.h"
 #include "core/util/text.h"
 
 namespace tessar {
-
-namespace {
-constexpr int kCsidlCommonAppData = 35;
-}  // namespace
 
 std::optional<std::string> DialogoConfigurazioneConsole(const std::string& proposed) {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO)) {
@@ -71,7 +68,7 @@ void ConsoleFront::FormCreate() {
 
 void ConsoleFront::FormActivate() {
   computerName_ = NomeComputer();
-  defaultDataFolder_ = DefaultDataFolder(dm_.PercorsoShellWindows(kCsidlCommonAppData),
+  defaultDataFolder_ = DefaultDataFolder(dm_.PercorsoShellWindows(CSIDL_COMMON_APPDATA),
                                          AppIdentity{dm_.NomeSocieta, dm_.NomeProdotto, "", dm_.Ambiente});
   std::error_code ec;
   std::filesystem::create_directories(defaultDataFolder_, ec);

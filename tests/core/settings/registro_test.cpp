@@ -84,6 +84,29 @@ TEST_F(RegistroTest, ValuesSurviveAsWritten) {
   EXPECT_EQ(reg.ValueNames("parameters"), names);
 }
 
+// A values file that cannot be read is reported, never taken for an empty key
+// whose other values a write would then drop.
+TEST_F(RegistroTest, UnreadableValuesFileIsReportedNotTakenForEmpty) {
+  Registro reg(Radice());
+  ASSERT_TRUE(reg.OpenKey(kChiave, true));
+  const std::string values = Radice() + "/SOFTWARE/Vestrando/tessar/{default}/login/.values";
+  // A folder in its place opens, but every read of it fails.
+  std::filesystem::create_directories(values);
+  const auto raisesReadError = [&](const char* operation, const auto& call) {
+    try {
+      call();
+      ADD_FAILURE() << operation << " raised nothing";
+    } catch (const Errore& e) {
+      const std::string expected = "Impossibile leggere il file \"" + values + "\"";
+      EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << operation << ": " << e.what();
+    }
+  };
+  raisesReadError("WriteString", [&] { reg.WriteString("login", "filename", "/etc/tessar/a.ini"); });
+  raisesReadError("DeleteKey", [&] { reg.DeleteKey("login", "filename"); });
+  EXPECT_EQ(reg.ReadString("login", "filename", "none"), "none");
+  EXPECT_TRUE(std::filesystem::is_directory(values));
+}
+
 TEST_F(RegistroTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
   Registro reg(Radice());
   ASSERT_TRUE(reg.OpenKey(kChiave, true));
