@@ -15,22 +15,10 @@
 #include "core/settings/ini_store.h"
 #include "core/ui/user_messages.h"
 #include "core/util/error.h"
+#include "support/recording_messages.h"
 #include "support/temp_dir.h"
 
 namespace tessar::testing {
-
-// Records every message box instead of showing it.
-class RecordingMessages : public MessaggiUtente {
- public:
-  int MostraMessaggio(const std::string&, const std::string& text, int flags) override {
-    shown.push_back(text);
-    lastFlags = flags;
-    return answer;
-  }
-  std::vector<std::string> shown;
-  int lastFlags = 0;
-  int answer = IDCANCEL;
-};
 
 // Answers from a script: accept, refuse, or fail with an error.
 class ScriptedSender : public QueueSender {

@@ -6,14 +6,14 @@
 #include <filesystem>
 
 #include "core/util/error.h"
-#include "recording_messages.h"
+#include "support/recording_messages.h"
 #include "support/temp_dir.h"
 
 namespace tessar {
 namespace {
 
-using testing::MessaggiRegistrati;
-using Tipo = MessaggiRegistrati::Tipo;
+using testing::RecordingMessages;
+using Kind = RecordingMessages::Kind;
 
 const std::string kMsg07 = "File di configurazione non trovato.\r\nVerrà creato e inizializzato.\r\n";
 const std::string kMsg09 = "Errore sul file di configurazione:\r\n";
@@ -61,7 +61,7 @@ class SelezioneTest : public testing::TempDirTest {
   static TMemIniFileDERVO Rileggi(const std::string& file) { return TMemIniFileDERVO(file); }
 
   MessaggiPredefiniti messaggi;
-  MessaggiRegistrati ui;
+  RecordingMessages ui;
   std::vector<std::string> dialogs;
   std::deque<std::optional<std::string>> dialogAnswers;
   std::vector<std::string> ricordati;
@@ -75,7 +75,7 @@ struct CasoFile {
   const char* programma;  // lines of section "programma"
   int risposta;
   // Messages expected, "{N}" standing for the file's full name.
-  std::vector<std::pair<Tipo, std::string>> attesi;
+  std::vector<std::pair<Kind, std::string>> attesi;
   bool accettato;
   bool nuovo;
   const char* precedente;
@@ -101,9 +101,9 @@ TEST_P(FileEsistenteTest, Esito) {
   for (std::size_t i = 0; i < c.attesi.size(); ++i) {
     std::string text = c.attesi[i].second;
     if (const auto at = text.find("{N}"); at != std::string::npos) text.replace(at, 3, file);
-    EXPECT_EQ(ui.shown[i].tipo, c.attesi[i].first) << i;
-    EXPECT_EQ(ui.shown[i].testo, text) << i;
-    if (ui.shown[i].tipo == Tipo::Domanda) {
+    EXPECT_EQ(ui.shown[i].kind, c.attesi[i].first) << i;
+    EXPECT_EQ(ui.shown[i].text, text) << i;
+    if (ui.shown[i].kind == Kind::Question) {
       EXPECT_FALSE(ui.shown[i].defaultOk) << "Cancel is the default answer";
     }
   }
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1.3.0.1000",
                  "nome=TESSAR\r\nversione=1.3.0.2000",
                  OK,
-                 {{Tipo::Errore, Msg03("tessar.ini", "1.3.0.2000", "1.3.0.1000")}},
+                 {{Kind::Error, Msg03("tessar.ini", "1.3.0.2000", "1.3.0.1000")}},
                  false,
                  false,
                  ""},
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1.9.9",
                  "nome=TESSAR\r\nversione=1.10.0",
                  OK,
-                 {{Tipo::Errore, Msg03("tessar.ini", "1.10.0", "1.9.9")}},
+                 {{Kind::Error, Msg03("tessar.ini", "1.10.0", "1.9.9")}},
                  false,
                  false,
                  ""},
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1.3.0.1000",
                  "nome=TESSAR\r\nversione=1.2.5.0",
                  OK,
-                 {{Tipo::Domanda, Msg06("1.3.0.1000", "1.2.5.0")}},
+                 {{Kind::Question, Msg06("1.3.0.1000", "1.2.5.0")}},
                  true,
                  false,
                  "1.2.5.0"},
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1.3.0.1000",
                  "nome=TESSAR\r\nversione=1.2.5.0",
                  Annulla,
-                 {{Tipo::Domanda, Msg06("1.3.0.1000", "1.2.5.0")}},
+                 {{Kind::Question, Msg06("1.3.0.1000", "1.2.5.0")}},
                  false,
                  false,
                  ""},
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1.3.0.1000",
                  "nome=ALTRO\r\nversione=1.3.0.1000",
                  OK,
-                 {{Tipo::Domanda, Msg08("{N}", "ALTRO")}},
+                 {{Kind::Question, Msg08("{N}", "ALTRO")}},
                  true,
                  false,
                  ""},
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1.3.0.1000",
                  "nome=ALTRO\r\nversione=1.3.0.1000",
                  Annulla,
-                 {{Tipo::Domanda, Msg08("{N}", "ALTRO")}},
+                 {{Kind::Question, Msg08("{N}", "ALTRO")}},
                  false,
                  false,
                  ""},
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1.3.0.1000",
                  "nome=Tessar\r\nversione=1.3.0.1000",
                  Annulla,
-                 {{Tipo::Domanda, Msg08("{N}", "Tessar")}},
+                 {{Kind::Question, Msg08("{N}", "Tessar")}},
                  false,
                  false,
                  ""},
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1.3.0.1000",
                  "nome=ALTRO\r\nversione=1.2.0",
                  OK,
-                 {{Tipo::Domanda, Msg08("{N}", "ALTRO")}, {Tipo::Domanda, Msg06("1.3.0.1000", "1.2.0")}},
+                 {{Kind::Question, Msg08("{N}", "ALTRO")}, {Kind::Question, Msg06("1.3.0.1000", "1.2.0")}},
                  true,
                  false,
                  "1.2.0"}),
@@ -216,8 +216,8 @@ TEST_F(SelezioneTest, MissingFileCancelledIsNotCreated) {
   const EsitoSelezione esito = Seleziona(In(file));
   EXPECT_EQ(esito.ini, nullptr);
   ASSERT_EQ(ui.shown.size(), 1u);
-  EXPECT_EQ(ui.shown[0].tipo, Tipo::Domanda);
-  EXPECT_EQ(ui.shown[0].testo, kMsg07 + file);
+  EXPECT_EQ(ui.shown[0].kind, Kind::Question);
+  EXPECT_EQ(ui.shown[0].text, kMsg07 + file);
   EXPECT_FALSE(ui.shown[0].defaultOk);
   EXPECT_FALSE(std::filesystem::exists(tmp.path() / "nuova"));
   EXPECT_TRUE(dialogs.empty());
@@ -229,7 +229,7 @@ TEST_F(SelezioneTest, MissingFileConfirmedIsCreatedWithItsFoldersAndStamped) {
   const std::string file = tmp.str("nuova/cartella/tessar.ini");
   const EsitoSelezione esito = Seleziona(In(file));
   ASSERT_NE(esito.ini, nullptr);
-  EXPECT_EQ(ui.Testi(), std::vector<std::string>{kMsg07 + file});
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{kMsg07 + file});
   EXPECT_TRUE(esito.newConfiguration);
   EXPECT_EQ(esito.previousVersion, "");
   EXPECT_EQ(tmp.read("nuova/cartella/tessar.ini"),
@@ -278,10 +278,10 @@ TEST_F(SelezioneTest, FolderNameGivesMsg09ThenTheDialogWithTheSameName) {
   const EsitoSelezione esito = Seleziona(In(name));
   EXPECT_EQ(esito.ini, nullptr);
   ASSERT_EQ(ui.shown.size(), 1u) << "an existing name asks no creation";
-  EXPECT_EQ(ui.shown[0].tipo, Tipo::Errore);
-  EXPECT_EQ(ui.shown[0].testo.rfind(kMsg09, 0), 0u) << ui.shown[0].testo;
-  EXPECT_TRUE(ui.shown[0].testo.ends_with("\r\n" + name)) << ui.shown[0].testo;
-  EXPECT_GT(ui.shown[0].testo.size(), kMsg09.size() + 2 + name.size()) << "the reason is missing";
+  EXPECT_EQ(ui.shown[0].kind, Kind::Error);
+  EXPECT_EQ(ui.shown[0].text.rfind(kMsg09, 0), 0u) << ui.shown[0].text;
+  EXPECT_TRUE(ui.shown[0].text.ends_with("\r\n" + name)) << ui.shown[0].text;
+  EXPECT_GT(ui.shown[0].text.size(), kMsg09.size() + 2 + name.size()) << "the reason is missing";
   EXPECT_EQ(dialogs, std::vector<std::string>{name});
   EXPECT_TRUE(ricordati.empty());
 }
@@ -299,11 +299,11 @@ TEST_F(SelezioneTest, AfterAFileErrorTheLoopGoesOnWithTheDialogChoice) {
   EXPECT_EQ(esito.ini->FileName(), good);
   EXPECT_TRUE(esito.newConfiguration);
   ASSERT_EQ(ui.shown.size(), 3u);
-  EXPECT_EQ(ui.shown[0].testo, kMsg07 + bad);
-  EXPECT_EQ(ui.shown[1].tipo, Tipo::Errore);
-  EXPECT_EQ(ui.shown[1].testo.rfind(kMsg09, 0), 0u);
-  EXPECT_TRUE(ui.shown[1].testo.ends_with("\r\n" + bad));
-  EXPECT_EQ(ui.shown[2].testo, kMsg07 + good);
+  EXPECT_EQ(ui.shown[0].text, kMsg07 + bad);
+  EXPECT_EQ(ui.shown[1].kind, Kind::Error);
+  EXPECT_EQ(ui.shown[1].text.rfind(kMsg09, 0), 0u);
+  EXPECT_TRUE(ui.shown[1].text.ends_with("\r\n" + bad));
+  EXPECT_EQ(ui.shown[2].text, kMsg07 + good);
   EXPECT_EQ(dialogs, std::vector<std::string>{bad});
   EXPECT_TRUE(std::filesystem::is_regular_file(tmp.path() / "blocco"));
   EXPECT_TRUE(std::filesystem::exists(good));
@@ -316,9 +316,9 @@ TEST_F(SelezioneTest, NameThatCannotBeLookedUpGivesMsg09ThenTheDialog) {
   const EsitoSelezione esito = Seleziona(In(name));
   EXPECT_EQ(esito.ini, nullptr);
   ASSERT_EQ(ui.shown.size(), 2u);
-  EXPECT_EQ(ui.shown[0].testo, kMsg07 + name);
-  EXPECT_EQ(ui.shown[1].tipo, Tipo::Errore);
-  EXPECT_EQ(ui.shown[1].testo.rfind(kMsg09, 0), 0u) << ui.shown[1].testo;
+  EXPECT_EQ(ui.shown[0].text, kMsg07 + name);
+  EXPECT_EQ(ui.shown[1].kind, Kind::Error);
+  EXPECT_EQ(ui.shown[1].text.rfind(kMsg09, 0), 0u) << ui.shown[1].text;
   EXPECT_EQ(dialogs, std::vector<std::string>{name});
 }
 
@@ -328,7 +328,7 @@ TEST_F(SelezioneTest, RegistryWriteFailureGivesMsg09AndClosesTheStore) {
   in.remember = [](const std::string&) { throw Errore("registro non scrivibile"); };
   const EsitoSelezione esito = Seleziona(in);
   EXPECT_EQ(esito.ini, nullptr);
-  EXPECT_EQ(ui.Testi(), std::vector<std::string>{kMsg09 + "registro non scrivibile\r\n" + file});
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{kMsg09 + "registro non scrivibile\r\n" + file});
   EXPECT_EQ(dialogs, std::vector<std::string>{file});
 }
 

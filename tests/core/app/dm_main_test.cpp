@@ -10,15 +10,15 @@
 #include "core/settings/registro.h"
 #include "core/util/helpers.h"
 #include "core/util/text.h"
-#include "recording_messages.h"
+#include "support/recording_messages.h"
 #include "support/temp_dir.h"
 #include "tessar/version_info.h"
 
 namespace tessar {
 namespace {
 
-using testing::MessaggiRegistrati;
-using Tipo = MessaggiRegistrati::Tipo;
+using testing::RecordingMessages;
+using Kind = RecordingMessages::Kind;
 
 const std::string kChiaveApplicazione = "\\SOFTWARE\\Vestrando\\TESSAR\\{default}";
 const std::string kIstanzaInEsecuzione = "Una istanza dell'applicazione è già in esecuzione sulla macchina.";
@@ -92,7 +92,7 @@ class AvvioTest : public testing::TempDirTest {
   }
 
   AmbienteTemporaneo ambiente;
-  MessaggiRegistrati ui{MessaggiUtente::IDOK};
+  RecordingMessages ui{MessaggiUtente::IDOK};
   std::vector<std::string> dialogs, guide;
 };
 
@@ -116,7 +116,7 @@ TEST_F(AvvioTest, IdentityValuesAndLocalisedTexts) {
             "[messages]\r\napp.titolo=Titolo tradotto\r\napp.descrizione=riga uno\\nriga due\r\n");
   const std::string file = tmp.write("conf/Tessar.INI", Corrente());
   auto dm = Crea({"/batch", "/ini=" + file});
-  ASSERT_TRUE(dm->Avvia()) << ::testing::PrintToString(ui.Testi());
+  ASSERT_TRUE(dm->Avvia()) << ::testing::PrintToString(ui.Texts());
 
   EXPECT_EQ(dm->NomeProdotto, "TESSAR");
   EXPECT_EQ(dm->FileVersion, version::FileVersion);
@@ -129,7 +129,7 @@ TEST_F(AvvioTest, IdentityValuesAndLocalisedTexts) {
   EXPECT_TRUE(std::filesystem::is_directory(dm->WorkFolder));
   EXPECT_FALSE(dm->UtenteCorrente.empty());
   EXPECT_EQ(dm->UtenteCorrente, dm->UtenteWindows);
-  EXPECT_EQ(ui.captions, std::vector<std::string>{}) << "an accepted file asks nothing";
+  EXPECT_EQ(ui.Captions(), std::vector<std::string>{}) << "an accepted file asks nothing";
 
   Registro layout(tmp.str("registry"));
   ASSERT_TRUE(layout.OpenKey(kChiaveApplicazione + "\\[tessar]", false));
@@ -351,12 +351,12 @@ TEST_F(AvvioTest, SecondStartIsRefusedUntilTheFirstEnds) {
   auto first = Crea({"/batch", "/ini=" + file});
   ASSERT_TRUE(first->Avvia());
 
-  MessaggiRegistrati second{MessaggiUtente::IDOK};
+  RecordingMessages second{MessaggiUtente::IDOK};
   auto other = Crea({"/batch", "/ini=" + tmp.str("altro.ini")}, &second);
   EXPECT_FALSE(other->Avvia());
   ASSERT_EQ(second.shown.size(), 1u) << "refused before any configuration question";
-  EXPECT_EQ(second.shown[0].tipo, Tipo::Avviso);
-  EXPECT_EQ(second.shown[0].testo, kIstanzaInEsecuzione);
+  EXPECT_EQ(second.shown[0].kind, Kind::Warning);
+  EXPECT_EQ(second.shown[0].text, kIstanzaInEsecuzione);
   EXPECT_EQ(other->IniConfigurazione, nullptr);
   EXPECT_FALSE(std::filesystem::exists(tmp.path() / "altro.ini"));
   other.reset();
@@ -371,9 +371,9 @@ TEST_F(AvvioTest, UnexpectedFailureIsShownWithMsg37) {
   auto dm = Crea({"/batch", "/ini=" + file}, nullptr, tmp.str("manca/lock"));
   EXPECT_FALSE(dm->Avvia());
   ASSERT_EQ(ui.shown.size(), 1u);
-  EXPECT_EQ(ui.shown[0].tipo, Tipo::Errore);
+  EXPECT_EQ(ui.shown[0].kind, Kind::Error);
   EXPECT_EQ(
-      ui.shown[0].testo,
+      ui.shown[0].text,
       "Errore inatteso durante l'inizializzazione della procedura:\r\n"
       "[dm_util.TestUnicitaApplicazione,CreateMutex] creazione oggetto Mutex \"Global\\Vestrando,TESSAR\" "
       "non riuscita. GetLastError=2");

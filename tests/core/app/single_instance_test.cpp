@@ -7,13 +7,13 @@
 #include <filesystem>
 
 #include "core/util/error.h"
-#include "recording_messages.h"
+#include "support/recording_messages.h"
 #include "support/temp_dir.h"
 
 namespace tessar {
 namespace {
 
-using testing::MessaggiRegistrati;
+using testing::RecordingMessages;
 
 TEST(NomeMutexApplicazione, LevelsAndBlanks) {
   MessaggiPredefiniti messaggi;
@@ -45,7 +45,7 @@ class GuardiaTest : public testing::TempDirTest {
  protected:
   std::string Cartella() { return tmp.str(); }
   MessaggiPredefiniti messaggi;
-  MessaggiRegistrati ui;
+  RecordingMessages ui;
 };
 
 TEST_F(GuardiaTest, SecondGuardOnTheSameNameIsRefusedUntilTheFirstEnds) {
@@ -65,8 +65,8 @@ TEST_F(GuardiaTest, SecondGuardOnTheSameNameIsRefusedUntilTheFirstEnds) {
   // Another executable name does not matter at level 0.
   EXPECT_FALSE(second.TestUnicitaApplicazione(0, "TESSAR", "/altrove/copia"));
   ASSERT_EQ(ui.shown.size(), 1u);
-  EXPECT_EQ(ui.shown[0].tipo, MessaggiRegistrati::Tipo::Avviso);
-  EXPECT_EQ(ui.shown[0].testo, "Una istanza dell'applicazione è già in esecuzione sulla macchina.");
+  EXPECT_EQ(ui.shown[0].kind, RecordingMessages::Kind::Warning);
+  EXPECT_EQ(ui.shown[0].text, "Una istanza dell'applicazione è già in esecuzione sulla macchina.");
 
   first.reset();
   EXPECT_TRUE(std::filesystem::exists(lock)) << "the lock file is never deleted";

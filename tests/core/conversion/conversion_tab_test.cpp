@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/util/error.h"
+#include "support/recording_messages.h"
 #include "support/temp_dir.h"
 
 namespace tessar {
@@ -297,15 +298,6 @@ TEST(ConversionTabStateTest, ZeroPositionZeroesItsLength) {
   EXPECT_TRUE(state.btnConvTestEnabled);
 }
 
-class RecordingMessages final : public MessaggiUtente {
- public:
-  int MostraMessaggio(const std::string&, const std::string& text, int flags) override {
-    shown.emplace_back(text, flags);
-    return IDOK;
-  }
-  std::vector<std::pair<std::string, int>> shown;
-};
-
 class SaveTest : public testing::TempDirTest {
  protected:
   // "key=value" of every key of the section, in order.
@@ -340,7 +332,7 @@ TEST_F(SaveTest, ValidSettingsInKeyOrderFromTheRecord) {
   fields.edConvSensoE = " E ";
   ConversionSettings s;
   ASSERT_TRUE(ValidateConversionSettings(fields, s));
-  RecordingMessages ui;
+  testing::RecordingMessages ui;
   MessaggiPredefiniti messaggi;
   btnConvSaveClick(true, s, store, messaggi, ui);
   EXPECT_EQ(Section(store),
@@ -350,8 +342,8 @@ TEST_F(SaveTest, ValidSettingsInKeyOrderFromTheRecord) {
                                       "direction-exit=U", "canteen-pos=20", "canteen-sequence=M",
                                       "reason-pos=21", "reason-len=2", "terminal-pos=23", "terminal-len=3"}));
   ASSERT_EQ(ui.shown.size(), 1u);
-  EXPECT_EQ(ui.shown[0].first, "parametri di conversione salvati.");
-  EXPECT_EQ(ui.shown[0].second, MessaggiUtente::MB_ICONINFORMATION);
+  EXPECT_EQ(ui.shown[0].text, "parametri di conversione salvati.");
+  EXPECT_EQ(ui.shown[0].flags, MessaggiUtente::MB_ICONINFORMATION);
   // The save button leaves the writing of the file to later.
   EXPECT_FALSE(std::filesystem::exists(tmp.str("c.ini")));
 }
@@ -380,7 +372,7 @@ class ConversionTestTest : public testing::TempDirTest {
 
   ConversionSettings settings;
   MessaggiPredefiniti messaggi;
-  RecordingMessages ui;
+  testing::RecordingMessages ui;
   std::vector<std::pair<ConversionTestReport, std::string>> reports;
 };
 
@@ -440,7 +432,7 @@ TEST_F(ConversionTestTest, RefusalsCreateNothing) {
     const ConversionTestResult r = Run(c.field);
     EXPECT_EQ(r.resultPath, "") << c.field;
     EXPECT_EQ(reports, c.reports) << c.field;
-    EXPECT_EQ(ui.shown, c.shown) << c.field;
+    EXPECT_EQ(ui.TextsAndFlags(), c.shown) << c.field;
     EXPECT_TRUE(WorkFiles().empty()) << c.field;
   }
 }

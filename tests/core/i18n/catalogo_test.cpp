@@ -9,21 +9,13 @@
 
 #include "core/settings/registro.h"
 #include "core/ui/user_messages.h"
+#include "support/recording_messages.h"
 #include "support/temp_dir.h"
 
 namespace tessar {
 namespace {
 
 constexpr const char* kChiave = "\\SOFTWARE\\Vestrando\\tessar\\{default}";
-
-class MessaggiRegistrati : public MessaggiUtente {
- public:
-  int MostraMessaggio(const std::string&, const std::string& text, int flags) override {
-    shown.emplace_back(text, flags);
-    return IDOK;
-  }
-  std::vector<std::pair<std::string, int>> shown;
-};
 
 class CatalogoTest : public testing::TempDirTest {
  protected:
@@ -47,7 +39,7 @@ class CatalogoTest : public testing::TempDirTest {
   }
 
   Registro registro;
-  MessaggiRegistrati messaggi;
+  testing::RecordingMessages messaggi;
 };
 
 struct EscapeCase {
@@ -190,10 +182,10 @@ TEST_F(CatalogoTest, ChangeWhileRunningClosesTheMainWindow) {
   cat->ImpostaLingua("English");
   EXPECT_EQ(Salvata(), "English");
   ASSERT_EQ(messaggi.shown.size(), 1u);
-  EXPECT_EQ(messaggi.shown[0].first,
+  EXPECT_EQ(messaggi.shown[0].text,
             "E' stata cambiata la lingua dell'applicazione.\r\n"
             "Il programma verrà chiuso per attivare la nuova configurazione.");
-  EXPECT_EQ(messaggi.shown[0].second, MessaggiUtente::MB_ICONWARNING);
+  EXPECT_EQ(messaggi.shown[0].flags, MessaggiUtente::MB_ICONWARNING);
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(cat->Lingua(), "Italiano");
 

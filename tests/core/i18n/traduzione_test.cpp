@@ -6,6 +6,7 @@
 #include "core/i18n/componente.h"
 #include "core/settings/registro.h"
 #include "core/ui/user_messages.h"
+#include "support/recording_messages.h"
 #include "support/temp_dir.h"
 
 namespace tessar {
@@ -14,11 +15,6 @@ namespace {
 const std::vector<std::string> kForm = {"TForm", "TCustomForm", "TWinControl", "TControl", "TComponent"};
 const std::vector<std::string> kControl = {"TWinControl", "TControl", "TComponent"};
 const std::vector<std::string> kFrame = {"TFrame", "TCustomFrame", "TWinControl", "TControl", "TComponent"};
-
-class Silenzio : public MessaggiUtente {
- public:
-  int MostraMessaggio(const std::string&, const std::string&, int) override { return IDOK; }
-};
 
 class TraduzioneTest : public testing::TempDirTest {
  protected:
@@ -67,7 +63,7 @@ class TraduzioneTest : public testing::TempDirTest {
   }
 
   Registro registro;
-  Silenzio silenzio;
+  testing::RecordingMessages silenzio;
 };
 
 TEST_F(TraduzioneTest, KeysOfAWindowAndItsComponents) {

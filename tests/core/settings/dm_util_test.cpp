@@ -6,23 +6,11 @@
 
 #include "core/crypto/blowfish.h"
 #include "core/util/error.h"
+#include "support/recording_messages.h"
 #include "support/temp_dir.h"
 
 namespace tessar {
 namespace {
-
-class MessaggiRegistrati : public MessaggiUtente {
- public:
-  int MostraMessaggio(const std::string& caption, const std::string& text, int flags) override {
-    shown.push_back({caption, text, flags});
-    return IDOK;
-  }
-  struct Shown {
-    std::string caption, text;
-    int flags;
-  };
-  std::vector<Shown> shown;
-};
 
 class DmUtilTest : public testing::TempDirTest {
  protected:
@@ -38,7 +26,7 @@ class DmUtilTest : public testing::TempDirTest {
     o.messaggiUtente = &messaggi;
     return o;
   }
-  MessaggiRegistrati messaggi;
+  testing::RecordingMessages messaggi{MessaggiUtente::IDOK};
 };
 
 TEST_F(DmUtilTest, StateFromTheCommandLine) {
