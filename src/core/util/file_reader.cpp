@@ -1,6 +1,7 @@
 #include "core/util/file_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     throw ReadError(path, errno);
   }
   std::string content;
+  struct stat st {};
+  // Queue files run to megabytes: one allocation instead of a growing string.
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    content.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);

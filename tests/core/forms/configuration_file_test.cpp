@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core/forms/conversion_tab_model.h"
+#include "core/forms/main_form_keys.h"
 #include "core/settings/ini_store.h"
 #include "support/temp_dir.h"
 
@@ -135,6 +138,21 @@ TEST_F(ConfigurationFileTest, ALoadedFileIsStoredBackUnchanged) {
     tab.SaveConversionSettings(ini);
     EXPECT_FALSE(ini.Modificato());
   }
+}
+
+// The windows bind their fields through the table: each field has one key.
+TEST(MainFormKeysTest, EveryFieldHasExactlyOneKey) {
+  MainFormModel m;
+  std::map<const void*, int> keys;
+  for (const MainFormKey& k : MainFormKeys()) {
+    const void* field =
+        k.kind == MainFormKeyKind::Tick ? static_cast<const void*>(&(m.*k.tick)) : &(m.*k.edit);
+    ++keys[field];
+  }
+  for (const CampoEtichettato* c : m.Campi()) EXPECT_EQ(keys[c], 1) << c->name;
+  EXPECT_EQ(keys[&m.cbProxyEnabled], 1);
+  EXPECT_EQ(keys[&m.cbBypassCertCheck], 1);
+  EXPECT_EQ(keys.size(), m.Campi().size() + 2);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST_F(FileReaderTest, AMissingFileIsNoFile) {
   EXPECT_EQ(ReadWholeFile(tmp.str("plain/a.ini")), std::nullopt) << "a file on the path";
 }
 
-TEST_F(FileReaderTest, FailuresToOpenOrReadRaise) {
+TEST_F(FileReaderTest, AFailedReadRaises) {
   // A folder opens but every read fails.
   std::filesystem::create_directories(tmp.path() / "folder");
   const std::string folder = tmp.str("folder");
@@ -46,7 +46,9 @@ TEST_F(FileReaderTest, FailuresToOpenOrReadRaise) {
   } catch (const Errore& e) {
     EXPECT_EQ(std::string(e.what()), "Impossibile leggere il file \"" + folder + "\": Is a directory");
   }
+}
 
+TEST_F(FileReaderTest, AFailedOpeningRaises) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const std::string locked = tmp.write("locked", "secret");
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
