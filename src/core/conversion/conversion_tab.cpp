@@ -199,7 +199,8 @@ void btnConvSaveClick(bool enabled, const ConversionSettings& settings, TMemIniF
 
 ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
                                        const ConversionSettings& settings, Messaggi& messaggi,
-                                       MessaggiUtente& messaggiUtente, const ConversionTestReporter& report) {
+                                       MessaggiUtente& messaggiUtente, const ConversionTestReporter& report,
+                                       const ProgressFunction& progress) {
   ConversionTestResult result;
   const std::string name = text::Trim(request.sourceField);
   if (name.empty()) {
@@ -242,6 +243,9 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
   const LineConverter converter(settings);
   const std::string failed(static_cast<std::size_t>(std::max(settings.RequiredLength, 0)), '?');
   char record[ConvertedLineLength];
+  RunProgress done{RunProgress::Phase::ConversionTest, 0, 0, sourcePath};
+  // Often enough for a progress bar, rarely enough to cost nothing.
+  constexpr std::uint64_t kReportEvery = 4096;
   try {
     LineReader reader(sourcePath);
     std::string_view line;
@@ -249,6 +253,7 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
       const int n = converter.Convert(line, true, record);
       out.Write(n < 0 ? std::string_view(failed) : std::string_view(record, static_cast<std::size_t>(n)));
       out.Write("\r\n");
+      if (++done.done % kReportEvery == 0 && progress) progress(done);
     }
   } catch (...) {
     // The lines already converted stay in the result file.
@@ -259,6 +264,7 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
     throw;
   }
   out.Close(false);
+  if (progress) progress(done);
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include "core/i18n/messaggi.h"
 #include "core/settings/ini_store.h"
 #include "core/ui/user_messages.h"
+#include "core/util/run_progress.h"
 
 // The conversion tab without its widgets: the texts of its fields, the state
 // a front shows (enabled fields, test button, preview lines), and the
@@ -100,8 +101,11 @@ struct ConversionTestResult {
 // a new result file in the working folder (RequiredLength "?" for a line that
 // fails), CR LF after each line. A missing source file is told through
 // MessaggioInformazione (msg21). Read and write failures raise Errore.
+// progress, when given, hears of the lines converted now and then and of
+// their number at the end (phase ConversionTest).
 ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
                                        const ConversionSettings& settings, Messaggi& messaggi,
-                                       MessaggiUtente& messaggiUtente, const ConversionTestReporter& report);
+                                       MessaggiUtente& messaggiUtente, const ConversionTestReporter& report,
+                                       const ProgressFunction& progress = {});
 
 }  // namespace tessar

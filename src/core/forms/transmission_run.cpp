@@ -6,8 +6,7 @@
 
 #include "core/forms/configuration_file.h"
 #include "core/i18n/messaggi_main.h"
-#include "core/run/queue_delivery.h"
-#include "core/run/segmentation.h"
+#include "core/run/run_queue.h"
 #include "core/settings/ini_store.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
@@ -44,8 +43,14 @@ std::string DefaultDataFolder(const std::string& commonAppData, const AppIdentit
 }
 
 void TransmissionRun::SetState(RunState s) {
-  state_ = s;
+  state_.store(s);
   if (onStateChanged) onStateChanged(s);
+}
+
+void TransmissionRun::RaiseOutcome(int level) {
+  int current = outcome_.load();
+  while (current < level && !outcome_.compare_exchange_weak(current, level)) {
+  }
 }
 
 void TransmissionRun::btnOKClick() {
@@ -53,7 +58,15 @@ void TransmissionRun::btnOKClick() {
 }
 
 void TransmissionRun::btnElaboraClick() {
-  outcome_ = OutcomeNothingSent;
+  if (BeginRun()) {
+    const StopToken stop;
+    RunQueue(stop, {});
+  }
+  EndRun();
+}
+
+bool TransmissionRun::BeginRun() {
+  outcome_.store(OutcomeNothingSent);
   d_.log.Clear();
   SetState(RunState::Running);
 
@@ -62,23 +75,25 @@ void TransmissionRun::btnElaboraClick() {
   if (d_.identity.environment != kDefaultEnvironment) d_.log.LogLine(d_.identity.environment, false);
   d_.log.LogLine("", false);
 
-  const bool valid = ReadAndCheckSettings();
-  if (valid) {
-    // A configuration file that cannot be written must not leave the run
-    // half-done and the window stuck in Running: it is handled as a run error.
-    try {
-      StoreSettings();
-    } catch (const std::exception& e) {
-      HandleError(e);
-    }
-    EchoSettings();
-    PrepareFolders();
-    if (outcome_ < OutcomeFailed) RunQueue();
+  settingsValid_ = ReadAndCheckSettings();
+  if (!settingsValid_) return false;
+  // A configuration file that cannot be written must not leave the run
+  // half-done and the window stuck in Running: it is handled as a run error.
+  try {
+    StoreSettings();
+  } catch (const std::exception& e) {
+    HandleError(e);
   }
-  SaveLogs(valid);
+  EchoSettings();
+  PrepareFolders();
+  if (settings_.conversionEnabled) conversionSettings_ = d_.conversion.Settings();
+  return outcome_.load() < OutcomeFailed;
+}
 
+void TransmissionRun::EndRun() {
+  SaveLogs(settingsValid_);
   SetState(d_.log.Count() > 0 ? RunState::Finished : RunState::Idle);
-  if (state_ == RunState::Finished && d_.unattended && onEnableExitTimer) onEnableExitTimer();
+  if (state_.load() == RunState::Finished && d_.unattended && onEnableExitTimer) onEnableExitTimer();
 }
 
 bool TransmissionRun::ReadAndCheckSettings() {
@@ -213,13 +228,18 @@ void TransmissionRun::PrepareFolders() {
   }
 }
 
-void TransmissionRun::RunQueue() {
+void TransmissionRun::RunQueue(const StopToken& stop, const ProgressFunction& progress) {
+  int outcome = outcome_.load();
   try {
-    const ConversionSettings* conversion = settings_.conversionEnabled ? &d_.conversion.Settings() : nullptr;
-    SegmentInputFile(settings_, conversion, d_.identity.program, d_.log, d_.messaggi);
-    auto sender = d_.makeSender(settings_);
-    DeliverQueue(settings_, *sender, d_.log, d_.messaggi, outcome_, queueList_);
+    const ConversionSettings* conversion = settings_.conversionEnabled ? &conversionSettings_ : nullptr;
+    tessar::RunQueue(settings_, conversion, d_.identity.program, d_.makeSender, d_.log, d_.messaggi, stop,
+                     progress, outcome, queueList_);
+    RaiseOutcome(outcome);
+  } catch (const RunStopped&) {
+    // A stop is no failure: what was sent stays sent, the rest waits in the queue.
+    RaiseOutcome(outcome);
   } catch (const std::exception& e) {
+    RaiseOutcome(outcome);
     HandleError(e);
   }
 }
@@ -228,18 +248,18 @@ void TransmissionRun::HandleError(const std::exception& e) {
   const std::string message = text::NormalizeCrLf(e.what());
   if (!d_.unattended) d_.messaggiUtente.MessaggioErrore(message);
   d_.log.LogError(message);
-  outcome_ = std::max(outcome_, OutcomeFailed);
+  RaiseOutcome(OutcomeFailed);
 }
 
 void TransmissionRun::SaveLogs(bool settingsValid) {
   if (!settingsValid || d_.log.Count() == 0) return;
   try {
     d_.log.SaveToFile(settings_.logFolder + settings_.runTimestamp + "-log.txt");
-    if (outcome_ > OutcomeNothingSent) d_.log.SaveToFile(settings_.saveFolder + "lastlog.txt");
+    if (outcome_.load() > OutcomeNothingSent) d_.log.SaveToFile(settings_.saveFolder + "lastlog.txt");
   } catch (const std::exception& e) {
     // A run whose log could not be kept must not look like a clean one.
     d_.log.LogError(text::NormalizeCrLf(e.what()));
-    outcome_ = std::max(outcome_, OutcomeFailed);
+    RaiseOutcome(OutcomeFailed);
   }
 }
 

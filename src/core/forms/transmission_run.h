@@ -1,18 +1,22 @@
 #pragma once
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/conversion/conversion_settings.h"
 #include "core/forms/conversione_run.h"
 #include "core/forms/main_form_model.h"
 #include "core/i18n/messaggi.h"
 #include "core/run/app_identity.h"
 #include "core/run/queue_sender.h"
 #include "core/run/run_log.h"
+#include "core/run/run_progress.h"
 #include "core/run/run_settings.h"
 #include "core/ui/user_messages.h"
+#include "core/util/stop_token.h"
 
 namespace tessar {
 
@@ -22,7 +26,11 @@ std::string NormalizeUrl(const std::string& typed);
 // Common application data + company + program [+ environment] + "/".
 std::string DefaultDataFolder(const std::string& commonAppData, const AppIdentity& id);
 
-// One transmission run, what the "TRASMISSIONE" button does.
+// One transmission run, what the "TRASMISSIONE" button does. A window runs
+// BeginRun and EndRun on its own thread and RunQueue on a worker between
+// them; the console runs all three with btnElaboraClick. During RunQueue the
+// run reads only what BeginRun took from the fields, so the window's models
+// may change meanwhile; the log takes lines from any thread.
 class TransmissionRun {
  public:
   struct Dependencies {
@@ -30,6 +38,8 @@ class TransmissionRun {
     ConversioneRun& conversion;
     RunLog& log;
     Messaggi& messaggi;
+    // The error box of the run's guard. RunQueue may call it from the worker
+    // thread: a window's implementation answers on its own thread.
     MessaggiUtente& messaggiUtente;
     TMemIniFileDERVO& config;
     std::function<std::string(const std::string&)> criptaPassword;
@@ -43,17 +53,31 @@ class TransmissionRun {
 
   explicit TransmissionRun(Dependencies deps) : d_(std::move(deps)) {}
 
-  // The whole run; never raises (errors are logged and raise the outcome).
+  // The whole run on the calling thread: BeginRun, RunQueue when it says so,
+  // EndRun. Never raises (errors are logged and raise the outcome).
   void btnElaboraClick();
+
+  // Window thread: state Running, header, the fields read, checked, stored
+  // and echoed, folders prepared. True when RunQueue must follow.
+  bool BeginRun();
+  // Any thread: segmentation and delivery inside the run's error guard. A
+  // stop ends it quietly, the files not sent left in the queue. Never raises.
+  void RunQueue(const StopToken& stop, const ProgressFunction& progress);
+  // Window thread: logs saved, state Finished (Idle with an empty log), the
+  // exit timer started when unattended.
+  void EndRun();
   // "OK" on the log tab: back to the settings.
   void btnOKClick();
 
-  RunState State() const { return state_; }
-  int Outcome() const { return outcome_; }
+  RunState State() const { return state_.load(); }
+  // May be read from any thread; final once RunQueue has returned.
+  int Outcome() const { return outcome_.load(); }
+  // Both kept until the next run; read them when no RunQueue is working.
   const RunSettings& Settings() const { return settings_; }
   const std::vector<std::string>& QueueList() const { return queueList_; }
 
-  // Called whenever the state changes (UpdateControls of the front).
+  // Called whenever the state changes (UpdateControls of the front), on the
+  // thread that changes it: BeginRun's, EndRun's, btnOKClick's.
   std::function<void(RunState)> onStateChanged;
   // Called when an unattended run has finished: the front starts its exit timer.
   std::function<void()> onEnableExitTimer;
@@ -64,14 +88,17 @@ class TransmissionRun {
   void StoreSettings();
   void EchoSettings();
   void PrepareFolders();
-  void RunQueue();
   void HandleError(const std::exception& e);
+  void RaiseOutcome(int level);
   void SaveLogs(bool settingsValid);
 
   Dependencies d_;
-  RunState state_ = RunState::Idle;
-  int outcome_ = OutcomeNothingSent;
+  std::atomic<RunState> state_{RunState::Idle};
+  std::atomic<int> outcome_{OutcomeNothingSent};
+  bool settingsValid_ = false;
   RunSettings settings_;
+  // Taken at BeginRun: the tab may change while the queue runs.
+  ConversionSettings conversionSettings_{};
   std::vector<std::string> queueList_;
 };
 

@@ -1,8 +1,11 @@
 #include "core/portal/http_transport.h"
 
+#include <curl/curl.h>
+
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "core/util/text.h"
 
@@ -57,6 +60,128 @@ void AddHeader(HeaderList& list, const char* header) {
   list.reset(next);
 }
 
+// The stop of the run, watched by libcurl's progress callback.
+struct StopWatch {
+  const StopToken* stop;
+  std::chrono::milliseconds grace;
+  std::optional<std::chrono::steady_clock::time_point> seen;
+  bool fired = false;
+};
+
+int WatchStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* watch = static_cast<StopWatch*>(user);
+  if (!watch->stop->StopRequested()) return 0;
+  const auto now = std::chrono::steady_clock::now();
+  if (!watch->seen) watch->seen = now;
+  if (now - *watch->seen < watch->grace) return 0;
+  watch->fired = true;
+  return 1;  // makes libcurl abort the transfer
+}
+
+// What is sent, to where, and where the answer goes.
+void SetRequest(CURL* h, const HttpOptions& options, std::string_view body, const HeaderList& headers,
+                Sink& sink, char* errorText) {
+  curl_easy_setopt(h, CURLOPT_URL, options.url.c_str());
+#if LIBCURL_VERSION_NUM >= 0x075500
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+#else
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS, long{CURLPROTO_HTTP | CURLPROTO_HTTPS});
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS, long{CURLPROTO_HTTP | CURLPROTO_HTTPS});
+#endif
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_1});
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(h, CURLOPT_USERAGENT, "TESSAR");
+  curl_easy_setopt(h, CURLOPT_POST, 1L);
+  curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxAnswerBytes));
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ReadHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &sink);
+}
+
+void SetTimeouts(CURL* h, const HttpOptions& options, StopWatch* watch) {
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, options.lowSpeedTimeSeconds);
+  if (watch) {
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &WatchStop);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, watch);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  }
+}
+
+void SetProxy(CURL* h, const HttpOptions& options) {
+  if (!options.proxy.empty()) curl_easy_setopt(h, CURLOPT_PROXY, options.proxy.c_str());
+  curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+}
+
+void SetTls(CURL* h, const HttpOptions& options) {
+  if (!options.insecure) return;
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+}
+
+// Credentials asked for by the server or the proxy, kept between rounds.
+struct Credentials {
+  std::string proxyUser, proxyPassword, serverUser, serverPassword;
+};
+
+void SetCredentials(CURL* h, const Credentials& c) {
+  if (!c.proxyUser.empty() || !c.proxyPassword.empty()) {
+    curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, c.proxyUser.c_str());
+    curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, c.proxyPassword.c_str());
+  }
+  if (!c.serverUser.empty() || !c.serverPassword.empty()) {
+    curl_easy_setopt(h, CURLOPT_USERNAME, c.serverUser.c_str());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, c.serverPassword.c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+  }
+}
+
+// The result of one round, from libcurl's code and what the handle saw.
+void Decode(CURL* h, CURLcode code, const Sink& sink, const char* errorText, HttpResult& result) {
+  result.answered = code == CURLE_OK;
+  result.tooLarge = sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
+  result.status = 0;
+  result.fromProxy = false;
+  result.contentType.clear();
+  result.error.clear();
+  // A proxy may refuse before reading the body and close at once; the
+  // reset can then cut its answer short after the status line.
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
+  long connectCode = 0;
+  curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+  if (result.answered) {
+    char* type = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) result.contentType = type;
+    return;
+  }
+  if (connectCode >= 300) {
+    result.status = connectCode;
+    result.fromProxy = true;
+  }
+  result.error = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code));
+  result.body.clear();
+}
+
+// A 401 or 407 answered through the dialog: true to send again.
+bool AskAgain(const HttpOptions& options, const HttpResult& result, Credentials& c) {
+  const bool askProxy = result.status == 407 || (result.fromProxy && result.status == 401);
+  const bool askServer = result.status == 401 && !askProxy;
+  if (!(askProxy || askServer) || !options.errorDialog) return false;
+  const std::string who = askProxy && !options.proxy.empty() ? options.proxy : THTTPRIO2::HostOf(options.url);
+  std::string& user = askProxy ? c.proxyUser : c.serverUser;
+  std::string& password = askProxy ? c.proxyPassword : c.serverPassword;
+  return options.errorDialog->AskCredentials(result.status, who, user, password);
+}
+
 }  // namespace
 
 bool THTTPRIO2::IsHttpUrl(std::string_view url) {
@@ -92,90 +217,24 @@ HttpResult THTTPRIO2::Post(const HttpOptions& options, std::string_view body) co
 
   char errorText[CURL_ERROR_SIZE] = {};
   Sink sink{&result.body, options.maxAnswerBytes};
+  std::optional<StopWatch> watch;
+  if (options.stop) watch.emplace(StopWatch{options.stop, options.stopGrace, std::nullopt});
 
-  curl_easy_setopt(h, CURLOPT_URL, options.url.c_str());
-#if LIBCURL_VERSION_NUM >= 0x075500
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-#else
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS, long{CURLPROTO_HTTP | CURLPROTO_HTTPS});
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS, long{CURLPROTO_HTTP | CURLPROTO_HTTPS});
-#endif
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_1});
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "TESSAR");
-  curl_easy_setopt(h, CURLOPT_POST, 1L);
-  curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, options.lowSpeedTimeSeconds);
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxAnswerBytes));
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ReadHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &sink);
+  SetRequest(h, options, body, headers, sink, errorText);
+  SetTimeouts(h, options, watch ? &*watch : nullptr);
+  SetProxy(h, options);
+  SetTls(h, options);
 
-  std::string proxyUser = options.proxyUserName;
-  std::string proxyPassword = options.proxyPassword;
-  std::string serverUser;
-  std::string serverPassword;
-  if (!options.proxy.empty()) curl_easy_setopt(h, CURLOPT_PROXY, options.proxy.c_str());
-  curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
-
-  for (;;) {
-    if (!proxyUser.empty() || !proxyPassword.empty()) {
-      curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
-      curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
-    }
-    if (!serverUser.empty() || !serverPassword.empty()) {
-      curl_easy_setopt(h, CURLOPT_USERNAME, serverUser.c_str());
-      curl_easy_setopt(h, CURLOPT_PASSWORD, serverPassword.c_str());
-      curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
-    }
+  Credentials credentials{options.proxyUserName, options.proxyPassword, {}, {}};
+  do {
+    SetCredentials(h, credentials);
     result.body.clear();
     sink.tooLarge = false;
     errorText[0] = '\0';
-    if (options.beforePost) options.beforePost(h);
-
     const CURLcode code = curl_easy_perform(h);
-    result.answered = code == CURLE_OK;
-    result.tooLarge = sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
-    result.status = 0;
-    result.fromProxy = false;
-    result.contentType.clear();
-    result.error.clear();
-    // A proxy may refuse before reading the body and close at once; the
-    // reset can then cut its answer short after the status line.
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
-    long connectCode = 0;
-    curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
-    if (result.answered) {
-      char* type = nullptr;
-      if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) result.contentType = type;
-    } else {
-      if (connectCode >= 300) {
-        result.status = connectCode;
-        result.fromProxy = true;
-      }
-      result.error = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code));
-      result.body.clear();
-    }
-
-    const bool askProxy = result.status == 407 || (result.fromProxy && result.status == 401);
-    const bool askServer = result.status == 401 && !askProxy;
-    if ((askProxy || askServer) && options.errorDialog) {
-      const std::string who = askProxy && !options.proxy.empty() ? options.proxy : HostOf(options.url);
-      std::string& user = askProxy ? proxyUser : serverUser;
-      std::string& password = askProxy ? proxyPassword : serverPassword;
-      if (options.errorDialog->AskCredentials(result.status, who, user, password)) continue;
-    }
-    break;
-  }
+    if (code == CURLE_ABORTED_BY_CALLBACK && watch && watch->fired) throw RunStopped();
+    Decode(h, code, sink, errorText, result);
+  } while (AskAgain(options, result, credentials));
   return result;
 }
 

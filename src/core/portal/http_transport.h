@@ -1,16 +1,17 @@
 #pragma once
-#include <curl/curl.h>
-
+#include <chrono>
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
+
+#include "core/util/stop_token.h"
 
 namespace tessar::portal {
 
 // What the front does when a server (401) or a proxy (407) asks for
 // credentials. The window asks the user; an unattended run has none, and the
-// call then ends with an error naming the status.
+// call then ends with an error naming the status. Called on the thread of
+// the call (a run's worker): a window answers on its own thread.
 class InternetErrorDialog {
  public:
   virtual ~InternetErrorDialog() = default;
@@ -29,9 +30,14 @@ struct HttpOptions {
   // Sent to the proxy only, never to the server.
   std::string proxyUserName;
   std::string proxyPassword;
-  // Called on the request handle just before it is sent.
-  std::function<void(CURL*)> beforePost;
+  // The server's certificate and name go unchecked (the bypass setting).
+  bool insecure = false;
   InternetErrorDialog* errorDialog = nullptr;
+  // Watched while the call waits: once set, the call is given stopGrace to
+  // bring its answer (a file the portal took is then not sent twice) and is
+  // then abandoned with RunStopped.
+  const StopToken* stop = nullptr;
+  std::chrono::milliseconds stopGrace{2000};
 
   long connectTimeoutSeconds = 60;
   // A transfer slower than 1 byte/s for this long is abandoned.
@@ -59,7 +65,8 @@ struct HttpResult {
 class THTTPRIO2 {
  public:
   // body must stay valid during the call: libcurl sends it from memory, so
-  // that it can be sent again after a proxy authentication round.
+  // that it can be sent again after a proxy authentication round. Raises
+  // RunStopped when options.stop ended the call.
   HttpResult Post(const HttpOptions& options, std::string_view body) const;
 
   // "host:port" of an "http" or "https" URL (default port added); empty for

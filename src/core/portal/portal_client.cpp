@@ -174,8 +174,10 @@ portal::HttpOptions PortalClient::TransportOptions() {
     options.proxyUserName = settings_.proxyUserName;
     options.proxyPassword = settings_.proxyPassword;
   }
-  options.beforePost = [this](CURL* handle) { BeforePostHook(handle); };
+  // Read at every call, as the bypass setting is.
+  options.insecure = settings_.bypassCertCheck;
   options.errorDialog = errorDialog_;
+  options.stop = stop_;
   return options;
 }
 
@@ -243,12 +245,6 @@ void PortalClient::RequestHook(std::string& request) {
 void PortalClient::ResponseHook(const std::string& response) {
   portal::SaveXmlLayout(settings_.logFolder + std::string(portal::LastResponseFile),
                         portal::JoinLinesCrLf(response), messaggi_);
-}
-
-void PortalClient::BeforePostHook(CURL* handle) {
-  if (!settings_.bypassCertCheck) return;
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
 }
 
 }  // namespace tessar

@@ -1,6 +1,4 @@
 #pragma once
-#include <curl/curl.h>
-
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -56,17 +54,16 @@ class PortalClient : public QueueSender {
                portal::InternetErrorDialog* errorDialog = nullptr);
 
   bool SendQueueFile(const std::string& fullPath, const std::string& sendName) override;
+  // A call in progress when stop is set is abandoned (RunStopped).
+  void SetStopToken(const StopToken* stop) override { stop_ = stop; }
 
   // Puts the payload into the request's file element and keeps the
   // last-request copy. Run by every call just before the request leaves.
   void RequestHook(std::string& request);
   // Keeps the last-response copy of an answer that arrived.
   void ResponseHook(const std::string& response);
-  // Relaxes certificate checks on the request handle when the run asks so.
-  void BeforePostHook(CURL* handle);
-
   // The options the transport gets for a call: proxy, proxy credentials,
-  // hooks and the error dialog.
+  // the certificate-check bypass, the error dialog and the stop.
   portal::HttpOptions TransportOptions();
 
  private:
@@ -74,6 +71,7 @@ class PortalClient : public QueueSender {
   RunLog& log_;
   Messaggi& messaggi_;
   portal::InternetErrorDialog* errorDialog_;
+  const StopToken* stop_ = nullptr;
   portal::THTTPRIO2 transport_;
   std::string payload_;
 };

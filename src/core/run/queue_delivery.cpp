@@ -3,7 +3,6 @@
 #include <langinfo.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <thread>
@@ -12,7 +11,6 @@
 #include "core/util/error.h"
 #include "core/util/file_move.h"
 #include "core/util/helpers.h"
-#include "core/util/termination.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -45,19 +43,41 @@ std::string ListSeparator() {
   return (radix && radix[0] == ',') ? ";" : ",";
 }
 
+std::vector<std::string> ListQueueFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  ElencoFile(folder, names, "*");
+  // Every name with two separators, as the platform's "*!*!*.*" takes them:
+  // its "*.*" matches any name, dots anywhere or none.
+  std::erase_if(names, [](const std::string& name) {
+    return std::count(name.begin(), name.end(), QueueSeparator) < 2;
+  });
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return text::LessIgnoreCase(a, b); });
+  return names;
+}
+
 void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messaggi& messaggi,
                   int& outcome, std::vector<std::string>& queueList) {
-  queueList.clear();
-  ElencoFile(settings.queueFolder, queueList, "*!*!*.*");
-  std::sort(queueList.begin(), queueList.end(),
-            [](const std::string& a, const std::string& b) { return text::LessIgnoreCase(a, b); });
+  const StopToken stop;
+  DeliverQueue(settings, sender, log, messaggi, outcome, queueList, stop, {});
+}
+
+void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messaggi& messaggi,
+                  int& outcome, std::vector<std::string>& queueList, const StopToken& stop,
+                  const ProgressFunction& progress) {
+  queueList = ListQueueFiles(settings.queueFolder);
 
   log.LogLine(text::Formatta(messaggi.Messaggio(kUnita, "msg11", kMsg11), {std::to_string(queueList.size())}),
               false);
 
   const std::string separator = ListSeparator();
-  for (const std::string& name : queueList) {
-    if (TerminazioneRichiesta()) return;
+  const auto report = [&](std::size_t done, const std::string& name) {
+    if (progress) progress(RunProgress{RunProgress::Phase::Delivery, done, queueList.size(), name});
+  };
+  for (std::size_t index = 0; index < queueList.size(); ++index) {
+    const std::string& name = queueList[index];
+    if (stop.StopRequested()) return;
+    report(index, name);
 
     const auto parts = QueueNameParts(name);
     if (parts.size() != 3)
@@ -79,12 +99,14 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
     // instead of failing and being delivered a second time by the next run.
     for (int attempt = 0;; ++attempt) {
       const std::string backup = settings.backupFolder + TimestampCompatto(true) + "-" + sendName;
-      if (SpostaFile(path, backup)) break;
-      if (errno != EEXIST || attempt == 50)
+      const std::error_code moved = SpostaFile(path, backup);
+      if (!moved) break;
+      if (moved != std::errc::file_exists || attempt == 50)
         throw Errore(text::Formatta(messaggi.Messaggio(kUnita, "msg12", kMsg12), {path}));
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
+  report(queueList.size(), {});
 }
 
 }  // namespace tessar

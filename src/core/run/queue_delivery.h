@@ -5,7 +5,9 @@
 #include "core/i18n/messaggi.h"
 #include "core/run/queue_sender.h"
 #include "core/run/run_log.h"
+#include "core/run/run_progress.h"
 #include "core/run/run_settings.h"
+#include "core/util/stop_token.h"
 
 namespace tessar {
 
@@ -17,12 +19,20 @@ std::vector<std::string> QueueNameParts(const std::string& name);
 // The user's list separator: ";" where the decimal separator is ",", else ",".
 std::string ListSeparator();
 
+// The names in folder that hold at least two QueueSeparator, whatever else
+// they hold (dots included), sorted ignoring letter case; folders left out.
+std::vector<std::string> ListQueueFiles(const std::string& folder);
+
 // Sends every queue file, oldest first, moving each accepted one to the
 // backup folder; stops at the first refusal. `outcome` is raised (by maximum)
 // as files are accepted or refused. Raises Errore on a failed move, a foreign
-// name in the queue, or a failed call. Stops quietly when the program has
-// been asked to terminate.
+// name in the queue, or a failed call. Stops quietly, before the next file,
+// when stop is set (also when the program has been asked to terminate).
+// progress hears of each file before it is sent and of the end.
 void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messaggi& messaggi,
                   int& outcome, std::vector<std::string>& queueList);
+void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messaggi& messaggi,
+                  int& outcome, std::vector<std::string>& queueList, const StopToken& stop,
+                  const ProgressFunction& progress);
 
 }  // namespace tessar

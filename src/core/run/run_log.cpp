@@ -41,27 +41,65 @@ void RunLog::LogSetting(const std::string& label, const std::string& value) {
 }
 
 void RunLog::Append(std::string line) {
-  std::vector<std::pair<int, Observer>> observers;
-  std::size_t index;
-  {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(line);
-    index = lines_.size() - 1;
-    observers = observers_;
-  }
-  for (auto& [id, o] : observers)
-    if (o.lineAdded) o.lineAdded(index, line);
+  Deliver(Event{false, 0, std::move(line)});
 }
 
 void RunLog::Clear() {
-  std::vector<std::pair<int, Observer>> observers;
-  {
+  Deliver(Event{true, 0, {}});
+}
+
+void RunLog::Deliver(Event event) {
+  // The index is taken while the delivery lock is held, so that lines reach
+  // observers in the order of their indexes whatever thread adds them.
+  const auto record = [this](Event& e) {
     std::lock_guard lock(mutex_);
-    lines_.clear();
-    observers = observers_;
+    if (e.cleared) {
+      lines_.clear();
+    } else {
+      lines_.push_back(e.line);
+      e.index = lines_.size() - 1;
+    }
+    return observers_;
+  };
+  if (Delivering()) {
+    // From inside an observer's call: recorded now, delivered by the loop
+    // below once the current event has reached every observer.
+    record(event);
+    nested_.push_back(std::move(event));
+    return;
   }
-  for (auto& [id, o] : observers)
-    if (o.cleared) o.cleared();
+
+  std::lock_guard delivery(deliveryMutex_);
+  deliverer_.store(std::this_thread::get_id());
+  struct Release {
+    RunLog& log;
+    ~Release() {
+      log.nested_.clear();
+      log.deliverer_.store(std::thread::id{});
+    }
+  } release{*this};
+
+  std::vector<Event> pending;
+  pending.push_back(std::move(event));
+  std::vector<std::shared_ptr<Registered>> observers = record(pending.front());
+  for (std::size_t next = 0; next < pending.size(); ++next) {
+    if (next > 0) {
+      std::lock_guard lock(mutex_);
+      observers = observers_;
+    }
+    const Event& e = pending[next];
+    for (const auto& r : observers) {
+      // Removed by an earlier observer of this same delivery.
+      if (r->removed.load()) continue;
+      if (e.cleared) {
+        if (r->observer.cleared) r->observer.cleared();
+      } else if (r->observer.lineAdded) {
+        r->observer.lineAdded(e.index, e.line);
+      }
+    }
+    for (Event& n : nested_) pending.push_back(std::move(n));
+    nested_.clear();
+  }
 }
 
 std::vector<std::string> RunLog::Lines() const {
@@ -75,15 +113,35 @@ std::size_t RunLog::Count() const {
 }
 
 int RunLog::AddObserver(Observer observer) {
+  std::vector<std::string> ignored;
+  return AddObserver(std::move(observer), ignored);
+}
+
+int RunLog::AddObserver(Observer observer, std::vector<std::string>& linesSoFar) {
+  // Between deliveries, so that the lines so far are exactly those delivered.
+  std::unique_lock<std::mutex> delivery;
+  if (!Delivering()) delivery = std::unique_lock(deliveryMutex_);
   std::lock_guard lock(mutex_);
-  int id = nextObserverId_++;
-  observers_.emplace_back(id, std::move(observer));
-  return id;
+  auto r = std::make_shared<Registered>();
+  r->id = nextObserverId_++;
+  r->observer = std::move(observer);
+  observers_.push_back(r);
+  linesSoFar = lines_;
+  return r->id;
 }
 
 void RunLog::RemoveObserver(int id) {
-  std::lock_guard lock(mutex_);
-  std::erase_if(observers_, [id](const auto& p) { return p.first == id; });
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& r : observers_)
+      if (r->id == id) r->removed.store(true);
+    std::erase_if(observers_, [id](const auto& r) { return r->id == id; });
+  }
+  // Waits for a delivery in progress on another thread; on this thread the
+  // flag above already keeps the observer from being called again.
+  if (!Delivering()) {
+    std::lock_guard wait(deliveryMutex_);
+  }
 }
 
 void RunLog::SaveToFile(const std::string& path) const {

@@ -1,9 +1,12 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/i18n/messaggi.h"
@@ -13,6 +16,13 @@ namespace tessar {
 // The run log panel: an ordered list of lines that any number of observers
 // follow line by line (the console of an unattended run, the window's view,
 // a test). The only way the run and its phases report.
+//
+// Lines may be added from any thread. Observers are called on the thread
+// that adds the line (a run's worker: a window hops to its own thread), one
+// call at a time, in the order of the lines' indexes. An observer may add
+// lines, clear, or remove itself or others from inside its call: what it
+// adds reaches every observer after the line being delivered. It must not
+// wait for a thread that is adding lines or removing an observer.
 class RunLog {
  public:
   struct Observer {
@@ -31,6 +41,12 @@ class RunLog {
   std::size_t Count() const;
 
   int AddObserver(Observer observer);
+  // As AddObserver, with the lines so far: the observer gets every line after
+  // them, none twice.
+  int AddObserver(Observer observer, std::vector<std::string>& linesSoFar);
+  // Once it returns, the observer is not called again, and a call to it in
+  // progress on another thread has ended. From inside a call (to any
+  // observer) it returns at once.
   void RemoveObserver(int id);
 
   // Writes the lines, each followed by CR LF, replacing the file atomically.
@@ -43,12 +59,32 @@ class RunLog {
   static std::string SettingLine(const std::string& label, const std::string& value);
 
  private:
+  struct Registered {
+    int id;
+    Observer observer;
+    std::atomic<bool> removed{false};
+  };
+  // A line added (or a clear) waiting to reach the observers.
+  struct Event {
+    bool cleared;
+    std::size_t index;
+    std::string line;
+  };
+
   void Append(std::string line);
+  void Deliver(Event event);
+  bool Delivering() const { return deliverer_.load() == std::this_thread::get_id(); }
 
   Messaggi& messaggi_;
+  // Held while observers are called, so that they are called in order and
+  // a removal can wait for a call in progress; taken before mutex_.
+  std::mutex deliveryMutex_;
+  std::atomic<std::thread::id> deliverer_{};
+  // Events that an observer caused from inside its call, delivered next.
+  std::vector<Event> nested_;
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
-  std::vector<std::pair<int, Observer>> observers_;
+  std::vector<std::shared_ptr<Registered>> observers_;
   int nextObserverId_ = 1;
 };
 

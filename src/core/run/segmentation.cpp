@@ -1,6 +1,5 @@
 #include "core/run/segmentation.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,12 +11,15 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/conversion/convert_line.h"
 #include "core/i18n/messaggi_main.h"
+#include "core/util/atomic_file.h"
 #include "core/util/file_move.h"
 #include "core/util/helpers.h"
 #include "core/util/io_error.h"
@@ -36,65 +38,6 @@ std::string Segment5(int32_t n) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%5.5d", static_cast<int>(n));
   return digits;
-}
-
-// Makes the renames in folder durable before the transactions file leaves.
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw ErroreFile("impossibile aprire la cartella", folder, errno);
-  const int rc = ::fsync(fd);
-  const int err = errno;
-  ::close(fd);
-  if (rc != 0 && err != EINVAL) throw ErroreFile("errore di scrittura della cartella", folder, err);
-}
-
-// Copies source to a new target, then removes source; on any failure the
-// target is removed again and errno tells why.
-bool CopyThenUnlink(const std::string& source, const std::string& target) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (out < 0) {
-    const int err = errno;
-    ::close(in);
-    errno = err;
-    return false;
-  }
-  bool ok = true;
-  char buffer[1 << 16];
-  while (ok) {
-    const ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    for (ssize_t done = 0; ok && done < n;) {
-      const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
-      if (w > 0) {
-        done += w;
-      } else if (w == 0 || errno != EINTR) {
-        if (w == 0) errno = ENOSPC;
-        ok = false;
-      }
-    }
-  }
-  if (ok && ::fdatasync(out) != 0 && errno != EINVAL) ok = false;
-  int err = errno;
-  if (::close(out) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  ::close(in);
-  if (ok && ::unlink(source.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(target.c_str());
-    errno = err;
-  }
-  return ok;
 }
 
 // One queue file's content, filled by the reading thread and written by the
@@ -119,8 +62,13 @@ struct SegmentJob {
 class QueueWriter {
  public:
   QueueWriter(const RunSettings& settings, const std::string& programName, const WriteFunction& write,
-              std::size_t capacity)
-      : settings_(settings), programName_(programName), write_(write), capacity_(capacity) {
+              std::size_t capacity, std::vector<std::string>& renamed, const std::function<void()>& pace)
+      : settings_(settings),
+        programName_(programName),
+        write_(write),
+        capacity_(capacity),
+        renamed_(renamed),
+        pace_(pace) {
     for (SegmentJob& job : jobs_) job.data = std::make_unique_for_overwrite<char[]>(capacity_);
     thread_ = std::thread([this] { WriterLoop(); });
   }
@@ -189,7 +137,10 @@ class QueueWriter {
       writer.Write(beginning);
       std::string_view piece;
       bool complete = rest == nullptr;
-      while (!complete && rest->Next(piece, complete)) writer.Write(piece);
+      while (!complete && rest->Next(piece, complete)) {
+        writer.Write(piece);
+        pace_();
+      }
       writer.Write("\r\n");
       writer.Close(true);
     } catch (...) {
@@ -219,6 +170,7 @@ class QueueWriter {
       ::unlink(tempPath.c_str());
       throw ErroreFile("impossibile rinominare il file", finalPath, err);
     }
+    renamed_.push_back(finalPath);
   }
 
   // Renames, in order, the files written so far; raises the error of the
@@ -271,6 +223,8 @@ class QueueWriter {
   const std::string& programName_;
   const WriteFunction& write_;
   std::size_t capacity_;
+  std::vector<std::string>& renamed_;  // final names, in order
+  const std::function<void()>& pace_;
   std::array<SegmentJob, kBuffers> jobs_;
   std::mutex mutex_;
   std::condition_variable workCv_;
@@ -283,9 +237,10 @@ class QueueWriter {
 
 class Segmenter {
  public:
-  Segmenter(const RunSettings& settings, const std::string& programName, const WriteFunction& write)
+  Segmenter(const RunSettings& settings, const std::string& programName, const WriteFunction& write,
+            std::vector<std::string>& renamed, const std::function<void()>& pace)
       : limit_(static_cast<int64_t>(settings.maxSegmentSizeKb) * 1024),
-        writer_(settings, programName, write, BufferFor(limit_)),
+        writer_(settings, programName, write, BufferFor(limit_), renamed, pace),
         job_(&writer_.Acquire(0)) {}
 
   bool PassesLimit(std::size_t length) const {
@@ -321,12 +276,6 @@ class Segmenter {
     StartNext();
     startedForNext_ = true;
     return true;
-  }
-
-  // Lines that fit in Room() and already stand as they are written.
-  void WriteRun(std::string_view run) {
-    std::memcpy(job_->data.get() + job_->size, run.data(), run.size());
-    job_->size += run.size();
   }
 
   // A line known to pass the limit from its beginning: alone in its file.
@@ -396,17 +345,42 @@ class Segmenter {
   bool startedForNext_ = false;
 };
 
-void CopyLines(LineReader& reader, Segmenter& segmenter) {
+// Between lines, once more input has been read: the stop is checked and the
+// progress reported, at most once per block read.
+class Pacer {
+ public:
+  Pacer(const LineReader& reader, const SegmentationHooks& hooks, std::uint64_t total, std::string name)
+      : reader_(reader),
+        hooks_(hooks),
+        progress_{RunProgress::Phase::Segmentation, 0, total, std::move(name)} {}
+
+  void operator()() {
+    const std::uint64_t read = reader_.InputOffset();
+    if (read == last_) return;
+    last_ = read;
+    if (hooks_.stop && hooks_.stop->StopRequested()) throw RunStopped();
+    Report(std::min(read, progress_.total));
+  }
+
+  void Report(std::uint64_t done) {
+    progress_.done = done;
+    if (hooks_.progress) hooks_.progress(progress_);
+  }
+
+ private:
+  const LineReader& reader_;
+  const SegmentationHooks& hooks_;
+  RunProgress progress_;
+  std::uint64_t last_ = 0;
+};
+
+void CopyLines(LineReader& reader, Segmenter& segmenter, Pacer& pace) {
   std::string_view piece;
   bool complete;
   std::string joined;
   for (;;) {
+    pace();
     if (segmenter.ReadRun(reader)) continue;
-    const std::string_view run = reader.NextCrLfRun(segmenter.Room());
-    if (!run.empty()) {
-      segmenter.WriteRun(run);
-      continue;
-    }
     if (!reader.Next(piece, complete)) break;
     if (complete) {
       segmenter.WriteLine(piece);
@@ -417,6 +391,7 @@ void CopyLines(LineReader& reader, Segmenter& segmenter) {
     joined.assign(piece);
     while (!complete && !segmenter.PassesLimit(joined.size()) && reader.Next(piece, complete)) {
       joined.append(piece);
+      pace();
     }
     if (complete) {
       segmenter.WriteLine(joined);
@@ -427,24 +402,19 @@ void CopyLines(LineReader& reader, Segmenter& segmenter) {
 }
 
 void ConvertLines(LineReader& reader, Segmenter& segmenter, const ConversionSettings& settings, RunLog& log,
-                  Messaggi& messaggi) {
+                  Messaggi& messaggi, Pacer& pace) {
   const LineConverter converter(settings);
   std::string_view line;
   ConversionFault fault;
-  while (reader.NextLine(line)) {
+  for (;;) {
+    pace();
+    if (!reader.NextLine(line)) break;
     if (segmenter.WriteConverted(converter, line, fault)) continue;
     std::string refused = ">";
     refused += line;
     log.LogLine(refused, false);
     log.LogLine(converter.FaultMessage(fault, line, messaggi), false);
   }
-}
-
-// A plain move that never replaces the target; across file systems the file
-// is copied first, as a move between volumes does.
-bool MoveInputFile(const std::string& source, const std::string& target) {
-  if (SpostaFile(source, target)) return true;
-  return errno == EXDEV && CopyThenUnlink(source, target);
 }
 
 }  // namespace
@@ -474,31 +444,42 @@ void SegmentInputFile(const RunSettings& settings, const ConversionSettings* con
   // Missing or empty: nothing to do. A file that exists but cannot be read is
   // not skipped: opening it below raises, so it is reported, not left unsent.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(inputPath, ec) || std::filesystem::file_size(inputPath, ec) == 0 || ec)
-    return;
+  if (!std::filesystem::is_regular_file(inputPath, ec)) return;
+  const std::uint64_t size = std::filesystem::file_size(inputPath, ec);
+  if (size == 0 || ec) return;
 
-  log.LogLine(conversion ? messaggi.Messaggio(kUnita, "msg19", kMsg19)
-                         : messaggi.Messaggio(kUnita, "msg10", kMsg10),
-              true);
+  log.LogLine(
+      conversion ? messaggi.Messaggio(kUnita, "msg19", kMsg19) : messaggi.Messaggio(kUnita, "msg10", kMsg10),
+      true);
 
-  {
+  // Files of this run already under their final names; a stop takes them
+  // back, so that the next run, which cuts the same file again, does not
+  // send its lines twice.
+  std::vector<std::string> renamed;
+  try {
     LineReader reader(inputPath, kReadBuffer);
-    Segmenter segmenter(settings, programName, hooks.write);
+    Pacer pacer(reader, hooks, size, inputPath);
+    const std::function<void()> pace = [&pacer] { pacer(); };
+    pacer.Report(0);
+    Segmenter segmenter(settings, programName, hooks.write, renamed, pace);
     if (conversion) {
-      ConvertLines(reader, segmenter, *conversion, log, messaggi);
+      ConvertLines(reader, segmenter, *conversion, log, messaggi, pacer);
     } else {
-      CopyLines(reader, segmenter);
+      CopyLines(reader, segmenter, pacer);
     }
     segmenter.Finish();
+    pacer.Report(size);
+  } catch (const RunStopped&) {
+    for (const std::string& path : renamed) ::unlink(path.c_str());
+    throw;
   }
-  SyncFolder(settings.queueFolder);
+  if (const std::error_code synced = SyncFolder(settings.queueFolder))
+    throw ErroreFile("errore di scrittura della cartella", settings.queueFolder, synced.value());
 
   const std::string backupPath =
       settings.backupOrigFolder + TimestampCompatto(true) + "-" + settings.inputFileName;
-  if (!MoveInputFile(inputPath, backupPath)) {
-    throw Errore(text::Formatta(
-        messaggi.Messaggio(kUnita, "msg12", kMsg12),
-        {inputPath}));
+  if (SpostaFile(inputPath, backupPath)) {
+    throw Errore(text::Formatta(messaggi.Messaggio(kUnita, "msg12", kMsg12), {inputPath}));
   }
 }
 

@@ -5,8 +5,10 @@
 #include "core/conversion/conversion_settings.h"
 #include "core/i18n/messaggi.h"
 #include "core/run/run_log.h"
+#include "core/run/run_progress.h"
 #include "core/run/run_settings.h"
 #include "core/util/file_writer.h"
+#include "core/util/stop_token.h"
 
 namespace tessar {
 
@@ -19,6 +21,11 @@ std::string QueueTempFileName(const std::string& runTimestamp, int32_t n);
 
 struct SegmentationHooks {
   WriteFunction write;  // replaces write(2) for the queue files
+  // Checked between blocks of input: once set, the files of this run are
+  // removed, the transactions file stays in place and RunStopped is raised.
+  const StopToken* stop = nullptr;
+  // Bytes of the transactions file read, from 0 to its size.
+  ProgressFunction progress;
 };
 
 // Cuts the transactions file (settings.inputFolder + inputFileName) into

@@ -4,7 +4,10 @@
 namespace tessar {
 
 // Modal messages to the user. The console implementation writes to standard
-// error; the window front shows message boxes.
+// error; the window front shows message boxes. The error box of a run's guard
+// is shown from the thread the queue runs on (a worker in a window): a
+// window's implementation shows it on its own thread and waits there for
+// the answer.
 class MessaggiUtente {
  public:
   // Message-box style flags and results, kept with their Windows values.

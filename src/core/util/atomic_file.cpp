@@ -72,12 +72,18 @@ void EscriviFileAtomico(const std::string& path, std::string_view bytes, mode_t 
   }
 
   // The new name must survive a crash too; a folder that cannot be synced
-  // (some file systems refuse) still holds the complete file.
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
+  // still holds the complete file.
+  (void)SyncFolder(folder);
+}
+
+std::error_code SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {errno, std::generic_category()};
+  const int rc = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0 && err != EINVAL) return {err, std::generic_category()};
+  return {};
 }
 
 }  // namespace tessar

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <sys/types.h>
 
 namespace tessar {
@@ -14,5 +15,9 @@ namespace tessar {
 // On failure the old file is intact, the temporary is gone and Errore is
 // raised naming the file and the system error.
 void EscriviFileAtomico(const std::string& path, std::string_view bytes, mode_t newFileMode = 0600);
+
+// Makes the names created, renamed or removed in folder durable. A file
+// system that cannot sync a folder (EINVAL) counts as done.
+std::error_code SyncFolder(const std::string& folder);
 
 }  // namespace tessar

@@ -94,6 +94,7 @@ std::size_t LineReader::ReadInput(char* at, std::size_t size) {
     n = static_cast<const char*>(z) - at;
     eof_ = true;
   }
+  inputOffset_ += static_cast<std::uint64_t>(n);
   return static_cast<std::size_t>(n);
 }
 
@@ -155,19 +156,6 @@ bool LineReader::Next(std::string_view& text, bool& complete) {
     written_ = scanned_ = end_ = content;
     Fill();
   }
-}
-
-std::string_view LineReader::NextCrLfRun(std::size_t maxBytes) {
-  if (lineHasBytes_ || written_ != begin_ || scanned_ != begin_) return {};
-  if (begin_ == end_) {
-    begin_ = written_ = scanned_ = end_ = 0;
-    if (!Fill()) return {};
-  }
-  const std::size_t window = std::min(end_ - begin_, maxBytes);
-  const std::size_t length = CrLfPrefix(buffer_.get() + begin_, window);
-  const std::string_view run(buffer_.get() + begin_, length);
-  begin_ = written_ = scanned_ = begin_ + length;
-  return run;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,18 +86,17 @@ class LineReader {
 
   // Between lines: the longest run of whole lines, at most maxBytes long with
   // their line ends, whose bytes in the input are exactly the lines each
-  // followed by CR LF. Empty when the next line is not such a line or does
-  // not fit, and at the end of the input; Next then reads it. Lets a copy of
-  // the lines skip the line-by-line work.
-  std::string_view NextCrLfRun(std::size_t maxBytes);
-
-  // As NextCrLfRun, but the run is placed at to (room for maxBytes bytes),
-  // read there straight from the file when little is buffered, which spares
-  // a copy. full: the line after the run cannot fit in what is left of
-  // maxBytes, so the caller starts a new file before reading it.
+  // followed by CR LF, placed at to (room for maxBytes bytes); 0 when the
+  // next line is not such a line or does not fit, and at the end of the
+  // input, Next then reads it. Read straight from the file when little is
+  // buffered, which spares a copy, so a copy of the lines skips the
+  // line-by-line work. full: the line after the run cannot fit in what is
+  // left of maxBytes, so the caller starts a new file before reading it.
   std::size_t ReadCrLfRunInto(char* to, std::size_t maxBytes, bool& full);
 
   std::size_t BufferSize() const { return capacity_; }
+  // Bytes read from the file so far (up to a Ctrl-Z).
+  std::uint64_t InputOffset() const { return inputOffset_; }
   const std::string& Path() const { return path_; }
 
  private:
@@ -114,6 +114,7 @@ class LineReader {
   std::size_t end_ = 0;        // end of the data in the buffer
   bool lineHasBytes_ = false;  // the line being read has consumed input
   bool eof_ = false;
+  std::uint64_t inputOffset_ = 0;
   std::string joined_;
 };
 

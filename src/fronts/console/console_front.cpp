@@ -3,15 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 #include <thread>
 
-#include "core/portal/portal_client.h"
-#include "core/forms/configuration_file.h"
-#include "core/i18n/messaggi_main.h"
-#include "core/settings/shell_folders.h"
-#include "core/util/helpers.h"
 #include "core/util/termination.h"
 #include "core/util/text.h"
 
@@ -30,85 +24,32 @@ std::optional<std::string> DialogoConfigurazioneConsole(const std::string& propo
   return line.empty() ? proposed : line;
 }
 
-ConsoleFront::ConsoleFront(TdmMain& dm, std::FILE* out) : dm_(dm), out_(out), log_(dm.Catalogo()) {
-  log_.AddObserver({[this](std::size_t, const std::string& line) {
-                      std::fputs(line.c_str(), out_);
-                      std::fputc('\n', out_);
-                      std::fflush(out_);
-                    },
-                    nullptr});
+ConsoleFront::ConsoleFront(TdmMain& dm, std::FILE* out) : out_(out), session_(dm) {
+  session_.Log().AddObserver({[this](std::size_t, const std::string& line) {
+                                std::fputs(line.c_str(), out_);
+                                std::fputc('\n', out_);
+                                std::fflush(out_);
+                              },
+                              nullptr});
 }
 
 ConsoleFront::~ConsoleFront() = default;
 
-void ConsoleFront::FormCreate() {
-  // Looked up once so that capture mode records their texts.
-  using namespace fm_main;
-  for (const auto& [id, def] : {std::pair{"msg01", kMsg01},
-                                {"msg02", kMsg02},
-                                {"msg03", kMsg03},
-                                {"msg04", kMsg04},
-                                {"msg07", kMsg07},
-                                {"msg08", kMsg08},
-                                {"msg09", kMsg09},
-                                {"msg10", kMsg10},
-                                {"msg11", kMsg11},
-                                {"msg12", kMsg12},
-                                {"msg14", kMsg14},
-                                {"msg15", kMsg15},
-                                {"msg16", kMsg16},
-                                {"msg18", kMsg18},
-                                {"msg19", kMsg19},
-                                {"msg20", kMsg20},
-                                {"msg21", kMsg21}})
-    dm_.Messaggio(kUnita, id, def);
-  model_.TraduciEtichette(dm_.Catalogo());
-  exitInterval_ = std::chrono::milliseconds(dm_.SwitchPresente("nowait") ? 100 : 5000);
-}
-
-void ConsoleFront::FormActivate() {
-  computerName_ = NomeComputer();
-  defaultDataFolder_ = DefaultDataFolder(dm_.PercorsoShellWindows(CSIDL_COMMON_APPDATA),
-                                         AppIdentity{dm_.NomeSocieta, dm_.NomeProdotto, "", dm_.Ambiente});
-  std::error_code ec;
-  std::filesystem::create_directories(defaultDataFolder_, ec);
-
-  TMemIniFileDERVO& ini = *dm_.IniConfigurazione;
-  CaricaParametriESistema(
-      ini, model_, [this](const std::string& s) { return dm_.DecriptaPassword(s); }, computerName_,
-      defaultDataFolder_);
-  conversion_.Carica(ini);
-  conversion_.edConv_Change();
-
-  run_ = std::make_unique<TransmissionRun>(TransmissionRun::Dependencies{
-      model_, conversion_, log_, dm_.Catalogo(), dm_.Utente(), ini,
-      [this](const std::string& p) { return dm_.CriptaPassword(p); },
-      [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
-        return std::make_unique<PortalClient>(s, log_, dm_.Catalogo());
-      },
-      AppIdentity{dm_.NomeSocieta, dm_.NomeProdotto, dm_.VersionText, dm_.Ambiente}, dm_.ModoBatch,
-      computerName_, defaultDataFolder_});
-  run_->onEnableExitTimer = [this] { exitTimerEnabled_ = true; };
-
-  // Unattended: the run starts by itself, as a press of "TRASMISSIONE".
-  if (dm_.ModoBatch) run_->btnElaboraClick();
-}
-
-int ConsoleFront::FormDestroy() {
-  return dm_.ModoBatch ? run_->Outcome() : 0;
-}
-
 int ConsoleFront::Esegui() {
-  FormCreate();
-  FormActivate();
+  session_.FormCreate();
+  session_.FormActivate();
+  TransmissionRun& run = session_.Run();
+  run.onEnableExitTimer = [this] { exitTimerEnabled_ = true; };
+  // Unattended: the run starts by itself, as a press of "TRASMISSIONE".
+  if (session_.Unattended()) run.btnElaboraClick();
   if (exitTimerEnabled_) {
     // A termination request ends the wait early: the outcome is already known.
-    const auto deadline = std::chrono::steady_clock::now() + exitInterval_;
+    const auto deadline = std::chrono::steady_clock::now() + session_.ExitTimerInterval();
     while (!TerminazioneRichiesta() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
           deadline - std::chrono::steady_clock::now(), std::chrono::milliseconds(20)));
   }
-  return FormDestroy();
+  return session_.ExitCode();
 }
 
 }  // namespace tessar

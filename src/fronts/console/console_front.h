@@ -1,13 +1,11 @@
 #pragma once
 #include <chrono>
 #include <cstdio>
-#include <memory>
+#include <optional>
+#include <string>
 
 #include "core/app/dm_main.h"
-#include "core/forms/conversion_tab_model.h"
-#include "core/forms/main_form_model.h"
-#include "core/run/run_log.h"
-#include "core/forms/transmission_run.h"
+#include "core/forms/main_session.h"
 
 namespace tessar {
 
@@ -24,23 +22,12 @@ class ConsoleFront {
   // destruction. Returns the process exit code.
   int Esegui();
 
-  std::chrono::milliseconds ExitTimerInterval() const { return exitInterval_; }
+  std::chrono::milliseconds ExitTimerInterval() const { return session_.ExitTimerInterval(); }
 
  private:
-  void FormCreate();
-  void FormActivate();
-  int FormDestroy();
-
-  TdmMain& dm_;
   std::FILE* out_;
-  MainFormModel model_;
-  ConversionTabModel conversion_;
-  RunLog log_;
-  std::unique_ptr<TransmissionRun> run_;
-  std::chrono::milliseconds exitInterval_{5000};
+  MainSession session_;
   bool exitTimerEnabled_ = false;
-  std::string computerName_;
-  std::string defaultDataFolder_;
 };
 
 // Asks for a configuration file name on the terminal when there is one;

@@ -453,5 +453,25 @@ TEST_F(ConversionTestTest, FolderAsSourceAndUncreatableResult) {
   EXPECT_THROW(RunConversionTest(request, settings, messaggi, ui, {}), Errore);
 }
 
+// Lines converted, now and then and all of them at the end; the count of
+// lines is not known in advance.
+TEST_F(ConversionTestTest, ProgressCountsTheLines) {
+  std::string content;
+  for (int i = 0; i < 10000; ++i) content += i % 3 == 0 ? "short\n" : "00012345 2403150730E12003\r\n";
+  const std::string source = tmp.write("in/timbrature.txt", content);
+  ConversionTestRequest request;
+  request.sourceField = source;
+  request.workFolder = tmp.str();
+  request.programName = "TESSAR";
+  std::vector<std::uint64_t> done;
+  RunConversionTest(request, settings, messaggi, ui, {}, [&](const RunProgress& p) {
+    EXPECT_EQ(p.phase, RunProgress::Phase::ConversionTest);
+    EXPECT_EQ(p.total, 0u);
+    EXPECT_EQ(p.name, source);
+    done.push_back(p.done);
+  });
+  EXPECT_EQ(done, (std::vector<std::uint64_t>{4096, 8192, 10000}));
+}
+
 }  // namespace
 }  // namespace tessar

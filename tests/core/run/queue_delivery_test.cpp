@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "core/util/termination.h"
 #include "support/run_fixture.h"
@@ -123,6 +124,62 @@ TEST_F(DeliverQueueTest, TerminationRequestStopsQuietlyBetweenFiles) {
   DeliverQueue(settings, stopper, log, messaggi, outcome, list);
   AnnullaRichiestaTerminazione();
   EXPECT_EQ(ListDir(tmp.path() / "queue"), std::vector<std::string>{"20251211090000000!00001!TESSAR"});
+  EXPECT_EQ(outcome, 1);
+}
+
+// Dots anywhere in a name do not keep it from the listing: every name with
+// two "!" is a queue file, as the platform's "*!*!*.*" takes it.
+TEST_F(DeliverQueueTest, NamesWithDotsAreListedAndSent) {
+  Queue("a.b!00001!TESSAR");
+  Queue(".20250101000000000!00000!TESSAR");
+  Queue("20250101000000000!00002!TES.SAR");
+  Queue("20250101000000000!00003!TESSAR");
+  Queue("solo!un-punto.txt");                                      // one "!": not a queue file
+  Queue(".seg-20250101000000000-00004.tmp");                       // a segment being written
+  fs::create_directories(tmp.path() / "queue" / "x!y!cartella");  // a folder
+  EXPECT_EQ(ListQueueFiles(settings.queueFolder),
+            (std::vector<std::string>{".20250101000000000!00000!TESSAR", "20250101000000000!00002!TES.SAR",
+                                      "20250101000000000!00003!TESSAR", "a.b!00001!TESSAR"}));
+  Deliver();
+  EXPECT_EQ(log.Lines().front(), "trovati 4 file nella coda di trasmissione.");
+  EXPECT_EQ(sender.sent, (std::vector<std::string>{"TESSAR", "TES.SAR+2", "TESSAR+3", "TESSAR+1"}));
+  EXPECT_EQ(outcome, 1);
+  EXPECT_EQ(ListDir(tmp.path() / "queue"),
+            (std::vector<std::string>{".seg-20250101000000000-00004.tmp", "solo!un-punto.txt", "x!y!cartella"}));
+}
+
+// A stop between files ends the delivery quietly, as the termination request
+// does; progress names each file before it is sent and ends with all done.
+TEST_F(DeliverQueueTest, StopTokenAndProgressBetweenFiles) {
+  Queue("20251211090000000!00000!TESSAR");
+  Queue("20251211090000000!00001!TESSAR");
+  Queue("20251211090000000!00002!TESSAR");
+  std::vector<std::pair<std::uint64_t, std::string>> seen;
+  const auto progress = [&](const RunProgress& p) {
+    EXPECT_EQ(p.phase, RunProgress::Phase::Delivery);
+    EXPECT_EQ(p.total, 3u);
+    seen.emplace_back(p.done, p.name);
+  };
+  DeliverQueue(settings, sender, log, messaggi, outcome, list, StopToken{}, progress);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::uint64_t, std::string>>{{0, "20251211090000000!00000!TESSAR"},
+                                                                      {1, "20251211090000000!00001!TESSAR"},
+                                                                      {2, "20251211090000000!00002!TESSAR"},
+                                                                      {3, ""}}));
+
+  for (int i = 3; i < 6; ++i) Queue("20251211090000000!0000" + std::to_string(i) + "!TESSAR");
+  StopToken stop;
+  struct StopAfterFirst : QueueSender {
+    StopToken& stop;
+    explicit StopAfterFirst(StopToken& s) : stop(s) {}
+    bool SendQueueFile(const std::string&, const std::string&) override {
+      stop.RequestStop();
+      return true;
+    }
+  } stopper{stop};
+  seen.clear();
+  DeliverQueue(settings, stopper, log, messaggi, outcome, list, stop, progress);
+  EXPECT_EQ(ListDir(tmp.path() / "queue").size(), 2u);
+  EXPECT_EQ(seen.size(), 1u) << "no report after the stop";
   EXPECT_EQ(outcome, 1);
 }
 

@@ -124,15 +124,9 @@ TEST_F(LineReaderTest, CrLfRunsMatchTheLines) {
     std::string got;
     for (;;) {
       const std::size_t maxBytes = random() % 150;
-      std::string run;
       bool full = false;
-      if (random() % 2 == 0) {
-        run = reader.NextCrLfRun(maxBytes);
-      } else {
-        std::string into(maxBytes + 1, '#');
-        into.resize(reader.ReadCrLfRunInto(into.data(), maxBytes, full));
-        run = into;
-      }
+      std::string run(maxBytes + 1, '#');
+      run.resize(reader.ReadCrLfRunInto(run.data(), maxBytes, full));
       ASSERT_LE(run.size(), maxBytes);
       if (!run.empty()) {
         ASSERT_TRUE(run.size() >= 2 && run.substr(run.size() - 2) == "\r\n");

@@ -1,0 +1,80 @@
+#include "core/forms/main_session.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "core/forms/configuration_file.h"
+#include "core/i18n/messaggi_main.h"
+#include "core/portal/portal_client.h"
+#include "core/settings/shell_folders.h"
+#include "core/util/helpers.h"
+
+namespace tessar {
+
+MainSession::MainSession(TdmMain& dm, portal::InternetErrorDialog* errorDialog)
+    : dm_(dm), errorDialog_(errorDialog), log_(dm.Catalogo()) {}
+
+MainSession::~MainSession() = default;
+
+void MainSession::FormCreate() {
+  // Looked up once so that capture mode records their texts.
+  using namespace fm_main;
+  for (const auto& [id, def] : {std::pair{"msg01", kMsg01},
+                                {"msg02", kMsg02},
+                                {"msg03", kMsg03},
+                                {"msg04", kMsg04},
+                                {"msg07", kMsg07},
+                                {"msg08", kMsg08},
+                                {"msg09", kMsg09},
+                                {"msg10", kMsg10},
+                                {"msg11", kMsg11},
+                                {"msg12", kMsg12},
+                                {"msg14", kMsg14},
+                                {"msg15", kMsg15},
+                                {"msg16", kMsg16},
+                                {"msg18", kMsg18},
+                                {"msg19", kMsg19},
+                                {"msg20", kMsg20},
+                                {"msg21", kMsg21}})
+    dm_.Messaggio(kUnita, id, def);
+  model_.TraduciEtichette(dm_.Catalogo());
+  exitInterval_ = std::chrono::milliseconds(dm_.SwitchPresente("nowait") ? 100 : 5000);
+}
+
+void MainSession::FormActivate() {
+  if (run_) return;
+  computerName_ = NomeComputer();
+  defaultDataFolder_ = DefaultDataFolder(dm_.PercorsoShellWindows(CSIDL_COMMON_APPDATA),
+                                         AppIdentity{dm_.NomeSocieta, dm_.NomeProdotto, "", dm_.Ambiente});
+  std::error_code ec;
+  std::filesystem::create_directories(defaultDataFolder_, ec);
+
+  TMemIniFileDERVO& ini = *dm_.IniConfigurazione;
+  CaricaParametriESistema(
+      ini, model_, [this](const std::string& s) { return dm_.DecriptaPassword(s); }, computerName_,
+      defaultDataFolder_);
+  conversion_.Carica(ini);
+  conversion_.edConv_Change();
+
+  run_ = std::make_unique<TransmissionRun>(TransmissionRun::Dependencies{
+      model_, conversion_, log_, dm_.Catalogo(), dm_.Utente(), ini,
+      [this](const std::string& p) { return dm_.CriptaPassword(p); },
+      [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
+        return std::make_unique<PortalClient>(s, log_, dm_.Catalogo(), errorDialog_);
+      },
+      AppIdentity{dm_.NomeSocieta, dm_.NomeProdotto, dm_.VersionText, dm_.Ambiente}, dm_.ModoBatch,
+      computerName_, defaultDataFolder_});
+}
+
+TransmissionRun& MainSession::Run() {
+  if (!run_) throw std::logic_error("MainSession::Run before FormActivate");
+  return *run_;
+}
+
+int MainSession::ExitCode() const {
+  return dm_.ModoBatch && run_ ? run_->Outcome() : 0;
+}
+
+}  // namespace tessar

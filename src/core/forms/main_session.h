@@ -1,0 +1,64 @@
+#pragma once
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "core/app/dm_main.h"
+#include "core/forms/conversion_tab_model.h"
+#include "core/forms/main_form_model.h"
+#include "core/forms/transmission_run.h"
+#include "core/portal/http_transport.h"
+#include "core/run/run_log.h"
+
+namespace tessar {
+
+// The main window's loading and wiring that every front shares: the
+// messages looked up once, the captions, the exit interval, the settings
+// loaded into the models and the run with its dependencies. A front binds
+// its widgets (or its console) to the models and the log, and starts the
+// run: on its own thread (btnElaboraClick) or split over a worker.
+class MainSession {
+ public:
+  // errorDialog answers a 401/407 during a run (may be null: the call ends
+  // with its error). The error box of the run's guard goes through
+  // dm.Utente() and may be called from the worker thread: a window's
+  // MessaggiUtente must answer on its own thread. Both outlive the session.
+  explicit MainSession(TdmMain& dm, portal::InternetErrorDialog* errorDialog = nullptr);
+  ~MainSession();
+  MainSession(const MainSession&) = delete;
+  MainSession& operator=(const MainSession&) = delete;
+
+  // Messages looked up once (capture mode records them), label captions
+  // translated, exit interval (100 ms with "nowait", else 5000).
+  void FormCreate();
+  // Acts once: computer name, DefaultDataFolder (created), settings loaded
+  // into the models, edConv_Change, the run wired. It does not start the
+  // run: in unattended mode the front does, as a press of the button.
+  void FormActivate();
+
+  MainFormModel& Model() { return model_; }
+  ConversionTabModel& Conversion() { return conversion_; }
+  RunLog& Log() { return log_; }
+  // The run; exists from FormActivate on (std::logic_error before).
+  TransmissionRun& Run();
+
+  std::chrono::milliseconds ExitTimerInterval() const { return exitInterval_; }
+  bool Unattended() const { return dm_.ModoBatch; }
+  // The run's outcome when unattended, else 0.
+  int ExitCode() const;
+  const std::string& ComputerName() const { return computerName_; }
+  const std::string& DefaultDataFolderPath() const { return defaultDataFolder_; }
+
+ private:
+  TdmMain& dm_;
+  portal::InternetErrorDialog* errorDialog_;
+  MainFormModel model_;
+  ConversionTabModel conversion_;
+  RunLog log_;
+  std::unique_ptr<TransmissionRun> run_;
+  std::chrono::milliseconds exitInterval_{5000};
+  std::string computerName_;
+  std::string defaultDataFolder_;
+};
+
+}  // namespace tessar
