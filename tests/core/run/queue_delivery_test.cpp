@@ -134,8 +134,8 @@ TEST_F(DeliverQueueTest, NamesWithDotsAreListedAndSent) {
   Queue(".20250101000000000!00000!TESSAR");
   Queue("20250101000000000!00002!TES.SAR");
   Queue("20250101000000000!00003!TESSAR");
-  Queue("solo!un-punto.txt");                                      // one "!": not a queue file
-  Queue(".seg-20250101000000000-00004.tmp");                       // a segment being written
+  Queue("solo!un-punto.txt");                                     // one "!": not a queue file
+  Queue(".seg-20250101000000000-00004.tmp");                      // a segment being written
   fs::create_directories(tmp.path() / "queue" / "x!y!cartella");  // a folder
   EXPECT_EQ(ListQueueFiles(settings.queueFolder),
             (std::vector<std::string>{".20250101000000000!00000!TESSAR", "20250101000000000!00002!TES.SAR",
@@ -144,8 +144,8 @@ TEST_F(DeliverQueueTest, NamesWithDotsAreListedAndSent) {
   EXPECT_EQ(log.Lines().front(), "trovati 4 file nella coda di trasmissione.");
   EXPECT_EQ(sender.sent, (std::vector<std::string>{"TESSAR", "TES.SAR+2", "TESSAR+3", "TESSAR+1"}));
   EXPECT_EQ(outcome, 1);
-  EXPECT_EQ(ListDir(tmp.path() / "queue"),
-            (std::vector<std::string>{".seg-20250101000000000-00004.tmp", "solo!un-punto.txt", "x!y!cartella"}));
+  EXPECT_EQ(ListDir(tmp.path() / "queue"), (std::vector<std::string>{".seg-20250101000000000-00004.tmp",
+                                                                     "solo!un-punto.txt", "x!y!cartella"}));
 }
 
 // A stop between files ends the delivery quietly, as the termination request

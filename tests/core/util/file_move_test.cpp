@@ -35,8 +35,10 @@ TEST(SpostaFileTest, ReturnsTheErrorAndNeverReplaces) {
 TEST(SpostaFileTest, MovesAcrossFileSystems) {
   TempDir tmp;
   const fs::path shm = "/dev/shm";
-  struct stat a {}, b {};
-  if (::stat(shm.c_str(), &b) != 0 || ::stat(tmp.path().c_str(), &a) != 0 || a.st_dev == b.st_dev)
+  struct stat here {};
+  struct stat there {};
+  if (::stat(shm.c_str(), &there) != 0 || ::stat(tmp.path().c_str(), &here) != 0 ||
+      here.st_dev == there.st_dev)
     GTEST_SKIP() << "no second file system at /dev/shm";
   const fs::path other = shm / ("tessar-move-" + tmp.path().filename().string());
   fs::create_directories(other);
