@@ -15,6 +15,8 @@ namespace tessar {
 
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // False when the file does not exist; any other failure raises.
 bool LeggiFile(const std::string& fileName, std::string& content) {
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -43,6 +45,9 @@ bool LeggiFile(const std::string& fileName, std::string& content) {
 TMemIniFileDERVO::TMemIniFileDERVO(std::string fileName) : fileName_(std::move(fileName)) {
   std::string raw;
   if (!LeggiFile(fileName_, raw)) return;
+  // Editors on Windows start UTF-8 files with a byte-order mark; left in place
+  // it would hide the first section header.
+  if (raw.starts_with(kByteOrderMark)) raw.erase(0, kByteOrderMark.size());
   const std::string content = text::ToUtf8Lenient(raw);
 
   Section* current = nullptr;
