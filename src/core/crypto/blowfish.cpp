@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/util/error.h"
+#include "core/util/text.h"
 
 namespace tessar {
 
@@ -160,7 +161,9 @@ std::string CifrarioPassword::CriptaPassword(std::string_view password) const {
 }
 
 std::string CifrarioPassword::DecriptaPassword(std::string_view stored) const {
-  return DecriptaTesto(HexInTesto(stored), chiave_.chiave);
+  // Installations whose texts were Windows-1252 enciphered that code page;
+  // the request must carry UTF-8.
+  return text::ToUtf8Lenient(DecriptaTesto(HexInTesto(stored), chiave_.chiave));
 }
 
 }  // namespace tessar
