@@ -133,7 +133,10 @@ std::string JoinLinesCrLf(std::string_view s) {
 std::string MaskPassword(std::string_view request, std::size_t maskLength) {
   static constexpr std::string_view Open = "<m_Password>";
   static constexpr std::string_view Close = "</m_Password>";
-  const auto open = request.find(Open);
+  // Parameter values are escaped, so the first CDATA section is the payload:
+  // the element is looked for only before it.
+  const auto payload = request.find("<![CDATA[");
+  const auto open = request.substr(0, payload).find(Open);
   if (open == std::string_view::npos) return std::string(request);
   const auto from = open + Open.size();
   const auto close = request.find(Close, from);

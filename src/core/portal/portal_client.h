@@ -39,7 +39,8 @@ std::string CdataBlock(std::string_view payload);
 // Lines joined with CR LF after every line, as the request hook sends them.
 std::string JoinLinesCrLf(std::string_view text);
 
-// The request with the content of m_Password replaced by maskLength "*".
+// The request with the content of the m_Password parameter replaced by
+// maskLength "*"; the payload's CDATA is never touched.
 std::string MaskPassword(std::string_view request, std::size_t maskLength);
 
 // Lays xml out with IndentaXml (one TAB) and writes the lines, each followed
