@@ -108,6 +108,26 @@ std::string PreparePayload(std::string_view in, std::vector<RemovedCharacter>& r
   return out;
 }
 
+std::string RemoveXmlControlCharacters(std::string_view value, std::vector<RemovedCharacter>& removed) {
+  std::string out;
+  out.reserve(value.size());
+  std::size_t position = 1;
+  std::size_t i = 0;
+  while (i < value.size()) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    if (c < 32 && c != '\t' && c != '\n' && c != '\r') {
+      removed.push_back({c, position});
+      ++i;
+      continue;
+    }
+    const std::size_t length = CharacterLength(value, i);
+    out.append(value.substr(i, length));
+    i += length;
+    ++position;
+  }
+  return out;
+}
+
 std::string CdataBlock(std::string_view payload) {
   std::string out;
   out.reserve(payload.size() + 12);
@@ -223,6 +243,26 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
       }
     }
   }
+  const auto parameter = [this](const char* name, const std::string& value) {
+    std::vector<portal::RemovedCharacter> removed;
+    std::string clean = portal::RemoveXmlControlCharacters(value, removed);
+    for (const auto& r : removed) {
+      log_.LogLine(portal::Message(messaggi_, "msg14",
+                                   "eliminato carattere non valido (%d) da posizione %d del parametro %s.",
+                                   {std::to_string(r.code), std::to_string(r.position), name}),
+                   false);
+    }
+    return clean;
+  };
+  const std::string userName = parameter("m_UserName", settings_.userName);
+  const std::string password = parameter("m_Password", settings_.password);
+  const std::string company = parameter("m_Company", settings_.environment);
+  const std::string environment = parameter("codiceAmbiente", settings_.environment);
+  const std::string procedure = parameter("applicativo", settings_.procedure);
+  const std::string layout = parameter("codiceTracciato", settings_.layout);
+  const std::string plant = parameter("codiceImpianto", settings_.plant);
+  const std::string location = parameter("postazione", settings_.location);
+  const std::string fileName = parameter("nomeFile", sendName);
   log_.LogLine(messaggi_.Messaggio(fm_main::kUnita, "msg07", fm_main::kMsg07), true);
 
   portal::SoapHooks hooks;
@@ -230,9 +270,9 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
   hooks.response = [this](const std::string& response) { ResponseHook(response); };
   portal::usws_fwbterminalsWS service = portal::GetServiceInterface(
       portal::ServiceEndpoint(settings_.url), transport_, TransportOptions(), std::move(hooks), messaggi_);
-  const std::string result = service.usws_fwbterminals_Run(
-      settings_.userName, settings_.password, settings_.environment, settings_.environment, settings_.procedure,
-      settings_.layout, settings_.plant, settings_.location, sendName, std::string(portal::PayloadPlaceholder));
+  const std::string result =
+      service.usws_fwbterminals_Run(userName, password, company, environment, procedure, layout, plant,
+                                    location, fileName, std::string(portal::PayloadPlaceholder));
 
   if (text::EqualsIgnoreCase(result, "true")) {
     log_.LogLine(messaggi_.Messaggio(fm_main::kUnita, "msg08", fm_main::kMsg08), true);

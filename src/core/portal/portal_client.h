@@ -32,6 +32,10 @@ struct RemovedCharacter {
 // sequence is one character, any other byte is one character.
 std::string PreparePayload(std::string_view fileBytes, std::vector<RemovedCharacter>& removed);
 
+// value without the control characters that XML 1.0 cannot hold (all below
+// 32 but TAB, LF and CR), each reported with its position as PreparePayload does.
+std::string RemoveXmlControlCharacters(std::string_view value, std::vector<RemovedCharacter>& removed);
+
 // "<![CDATA[" + payload + "]]>", a "]]>" inside the payload being split over
 // two sections so that the receiver reads the payload unchanged.
 std::string CdataBlock(std::string_view payload);

@@ -23,7 +23,9 @@ void AppendEscaped(std::string& out, std::string_view value) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
-      default: out += c;
+      default:
+        // XML 1.0 cannot hold them; the client reports them before it calls.
+        if (static_cast<unsigned char>(c) >= 32 || c == '\t' || c == '\n' || c == '\r') out += c;
     }
   }
 }
