@@ -97,7 +97,7 @@ bool Tdm_main_::Avvia() {
     }
 
     WorkFolder = PercorsoShellWindows(kCsidlLocalAppData) + "/" + NomeSocieta + "/" + NomeProdotto + "/" +
-                 std::filesystem::path(NomeEseguibileCorrente()).stem().string() + "/";
+                 std::filesystem::path(ExecutableName()).stem().string() + "/";
     std::error_code ec;
     std::filesystem::create_directories(WorkFolder, ec);
     if (!std::filesystem::is_directory(WorkFolder)) {

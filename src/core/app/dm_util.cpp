@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "core/i18n/messaggi_dm_util.h"
 #include "core/settings/shell_folders.h"
@@ -39,8 +40,10 @@ Tdm_util_::Tdm_util_(int argc, const char* const* argv) : Tdm_util_(DaArgomenti(
 
 Tdm_util_::Tdm_util_(Opzioni opzioni)
     : cmdLine_(opzioni.argomenti),
-      nomeEseguibile_(opzioni.nomeEseguibile.empty() ? NomeEseguibile()
-                                                     : text::LowerAscii(opzioni.nomeEseguibile)),
+      executableName_(opzioni.nomeEseguibile.empty()
+                          ? std::filesystem::path(PercorsoEseguibile()).filename().string()
+                          : opzioni.nomeEseguibile),
+      nomeEseguibile_(text::LowerAscii(executableName_)),
       console_(opzioni.messaggiUtente ? nullptr : std::make_unique<ConsoleMessaggiUtente>()),
       messaggiUtente_(opzioni.messaggiUtente ? opzioni.messaggiUtente : console_.get()),
       registro_(opzioni.radiceRegistro),

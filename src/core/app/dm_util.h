@@ -30,7 +30,7 @@ class Tdm_util_ {
     // The executable's folder when empty; made the current folder when asked.
     std::string cartellaApplicazione;
     bool impostaCartellaCorrente = true;
-    // NomeEseguibile() when empty (lower case, extension included).
+    // The executable's file name, extension included; its own when empty.
     std::string nomeEseguibile;
     // Registro::RadicePredefinita() when empty.
     std::string radiceRegistro;
@@ -63,7 +63,10 @@ class Tdm_util_ {
   std::unique_ptr<TMemIniFileDERVO> IniConfigurazione;
 
   bool ModoSviluppo() const { return catalogo_.ModoSviluppo(); }
+  // Lower case, extension included (the layout key).
   const std::string& NomeEseguibileCorrente() const { return nomeEseguibile_; }
+  // In its own letter case, extension included (the working folder).
+  const std::string& ExecutableName() const { return executableName_; }
 
   cdsCmdLine& CmdLine() { return cmdLine_; }
   CatalogoMessaggi& Catalogo() { return catalogo_; }
@@ -114,6 +117,7 @@ class Tdm_util_ {
   static Opzioni DaArgomenti(int argc, const char* const* argv);
 
   cdsCmdLine cmdLine_;
+  std::string executableName_;
   std::string nomeEseguibile_;
   std::unique_ptr<MessaggiUtente> console_;
   MessaggiUtente* messaggiUtente_;

@@ -68,7 +68,7 @@ class AvvioTest : public testing::TempDirTest {
     o.argomenti = std::move(args);
     o.cartellaApplicazione = tmp.str("bin");
     o.impostaCartellaCorrente = false;
-    o.nomeEseguibile = "tessar";
+    o.nomeEseguibile = nomeEseguibile;
     o.radiceRegistro = tmp.str("registry");
     o.modoSviluppo = false;
     o.chiavePassword = ChiavePasswordPredefinita();
@@ -94,6 +94,7 @@ class AvvioTest : public testing::TempDirTest {
   AmbienteTemporaneo ambiente;
   MessaggiRegistrati ui{MessaggiUtente::IDOK};
   std::vector<std::string> dialogs, guide;
+  std::string nomeEseguibile = "tessar";
 };
 
 TEST(ComponiVersionText, DisplayForm) {
@@ -143,6 +144,17 @@ TEST_F(AvvioTest, IdentityValuesAndLocalisedTexts) {
       {"3:description", "riga uno/riga due"},
   };
   for (const auto& [name, value] : attesi) EXPECT_EQ(layout.ReadString("", name, "<assente>"), value) << name;
+}
+
+// The working folder keeps the executable's own letter case; only the
+// layout key is in lower case.
+TEST_F(AvvioTest, WorkFolderKeepsTheExecutablesLetterCase) {
+  nomeEseguibile = "TessarBatch.Bin";
+  auto dm = Crea({"/batch", "/ini=" + tmp.write("tessar.ini", Corrente())});
+  ASSERT_TRUE(dm->Avvia()) << ::testing::PrintToString(ui.Testi());
+  EXPECT_EQ(dm->WorkFolder, tmp.str("data/Vestrando/TESSAR/TessarBatch", true));
+  EXPECT_TRUE(std::filesystem::is_directory(dm->WorkFolder));
+  EXPECT_EQ(dm->PercorsoChiaveLayout(), kChiaveApplicazione + "\\[tessarbatch.bin]");
 }
 
 TEST_F(AvvioTest, BuiltInTitleAndDescriptionWithoutALanguageFile) {
