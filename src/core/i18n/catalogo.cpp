@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -58,7 +59,18 @@ std::string CatalogoMessaggi::CartellaLingue() const {
 }
 
 std::string CatalogoMessaggi::FileLingua(const std::string& lingua) const {
-  return EspandiPercorso(ConSeparatore(cartellaApplicazione_) + "../lng/" + lingua + ".ini");
+  const std::string file =
+      EspandiPercorso(ConSeparatore(cartellaApplicazione_) + "../lng/" + lingua + ".ini");
+  if (std::filesystem::exists(file)) return file;
+  // The list offers "Deutsch" for "Deutsch.INI" too: open the file it saw.
+  std::vector<std::string> files;
+  ElencoFile(CartellaLingue(), files, "*.ini");
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files) {
+    if (f.size() == lingua.size() + 4 && f.compare(0, lingua.size(), lingua) == 0)
+      return CartellaLingue() + f;
+  }
+  return file;
 }
 
 std::string CatalogoMessaggi::Messaggio(std::string_view unit, std::string_view id, std::string_view def) {

@@ -74,6 +74,8 @@ class CatalogoMessaggi : public Messaggi {
   TMemIniFileDERVO* IniLingua() const { return iniLingua_.get(); }
   // Absolute "lng" folder beside the application folder, with trailing "/".
   std::string CartellaLingue() const;
+  // "<lng folder>/<lingua>.ini", or the listed file of that name whose
+  // extension differs in letter case ("Deutsch.INI").
   std::string FileLingua(const std::string& lingua) const;
 
  private:

@@ -143,6 +143,19 @@ TEST_F(CatalogoTest, LanguageList) {
   EXPECT_EQ(std::count(again->ElencoLingue().begin(), again->ElencoLingue().end(), "Italiano"), 0);
 }
 
+// The name offered is the name opened, whatever the extension's letter case.
+TEST_F(CatalogoTest, UpperCaseExtensionIsListedAndOpened) {
+  for (const char* file : {"Deutsch.INI", "Deutsch.Ini"}) {
+    std::filesystem::remove_all(tmp.path() / "lng");
+    tmp.write(std::string("lng/") + file, "[messages]\r\napp.titolo=Titel\r\n");
+    auto cat = Nuovo();
+    EXPECT_EQ(cat->ElencoLingue(), std::vector<std::string>{"Deutsch"}) << file;
+    cat->ImpostaLingua("Deutsch");
+    EXPECT_EQ(cat->Messaggio("app", "titolo", "Titolo"), "Titel") << file;
+    EXPECT_EQ(cat->FileLingua("Deutsch"), tmp.str(std::string("lng/") + file)) << file;
+  }
+}
+
 TEST_F(CatalogoTest, MissingLanguageFolder) {
   auto cat = Nuovo();
   EXPECT_TRUE(cat->ElencoLingue().empty());
