@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "core/conversion/convert_line.h"
 #include "core/i18n/messaggi_main.h"
@@ -127,29 +128,79 @@ std::string BuildRuler(int32_t length) {
   return ruler;
 }
 
-std::string BuildLayoutTemplate(const ConversionSettings& s) {
+namespace {
+
+// The template drawn only at the columns the converter reads, squeezed
+// together in their order, with the settings moved to match: it converts
+// exactly as the whole template would, whatever RequiredLength says.
+std::string CompactTemplate(const ConversionSettings& s, ConversionSettings& compact) {
+  std::vector<int64_t> columns;
+  const auto cover = [&](int32_t position, int64_t length) {
+    for (int64_t i = 0; position > 0 && i < length; ++i) columns.push_back(int64_t{position} + i);
+  };
+  cover(s.BadgePosition, s.BadgeLength);
+  for (int32_t p : {s.YearPosition, s.MonthPosition, s.DayPosition, s.HourPosition, s.MinutePosition})
+    cover(p, 2);
+  cover(s.DirectionPosition, 1);
+  cover(s.CanteenPosition, static_cast<int64_t>(s.CanteenSequence.size()));
+  cover(s.ReasonPosition, s.ReasonLength);
+  cover(s.TerminalPosition, s.TerminalLength);
+  std::sort(columns.begin(), columns.end());
+  columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+  const auto moved = [&](int32_t position) {
+    if (position <= 0) return position;
+    const auto at = std::lower_bound(columns.begin(), columns.end(), int64_t{position});
+    return static_cast<int32_t>(at - columns.begin() + 1);
+  };
+  compact = s;
+  compact.BadgePosition = moved(s.BadgePosition);
+  compact.YearPosition = moved(s.YearPosition);
+  compact.MonthPosition = moved(s.MonthPosition);
+  compact.DayPosition = moved(s.DayPosition);
+  compact.HourPosition = moved(s.HourPosition);
+  compact.MinutePosition = moved(s.MinutePosition);
+  compact.DirectionPosition = moved(s.DirectionPosition);
+  compact.CanteenPosition = moved(s.CanteenPosition);
+  compact.ReasonPosition = moved(s.ReasonPosition);
+  compact.TerminalPosition = moved(s.TerminalPosition);
+  compact.RequiredLength = static_cast<int32_t>(columns.size());
+  return BuildLayoutTemplate(compact, columns.size());
+}
+
+}  // namespace
+
+std::string BuildLayoutTemplate(const ConversionSettings& s, std::size_t maxLength) {
   if (!s.Valid) return {};
-  std::string line(static_cast<std::size_t>(std::max(s.RequiredLength, 0)), '#');
-  Draw(line, s.BadgePosition, s.BadgeLength, 'B');
-  Draw(line, s.YearPosition, "yy");
-  Draw(line, s.MonthPosition, "mm");
-  Draw(line, s.DayPosition, "dd");
-  Draw(line, s.HourPosition, "hh");
-  Draw(line, s.MinutePosition, "nn");
-  Draw(line, s.DirectionPosition, "S");
-  Draw(line, s.ReasonPosition, s.ReasonLength, 'C');
-  Draw(line, s.TerminalPosition, s.TerminalLength, 'T');
-  if (line.size() != static_cast<std::size_t>(s.RequiredLength)) {
+  const std::size_t length = static_cast<std::size_t>(std::max(s.RequiredLength, 0));
+  std::string line(std::min(length, maxLength), '#');
+  const auto drawn = [&](int32_t position, int32_t width) {
+    return position > 0 &&
+           static_cast<std::size_t>(position) - 1 + static_cast<std::size_t>(width) <= line.size();
+  };
+  // A field that would not show whole is left out rather than cut.
+  if (drawn(s.BadgePosition, s.BadgeLength)) Draw(line, s.BadgePosition, s.BadgeLength, 'B');
+  if (drawn(s.YearPosition, 2)) Draw(line, s.YearPosition, "yy");
+  if (drawn(s.MonthPosition, 2)) Draw(line, s.MonthPosition, "mm");
+  if (drawn(s.DayPosition, 2)) Draw(line, s.DayPosition, "dd");
+  if (drawn(s.HourPosition, 2)) Draw(line, s.HourPosition, "hh");
+  if (drawn(s.MinutePosition, 2)) Draw(line, s.MinutePosition, "nn");
+  if (drawn(s.DirectionPosition, 1)) Draw(line, s.DirectionPosition, "S");
+  if (drawn(s.ReasonPosition, s.ReasonLength)) Draw(line, s.ReasonPosition, s.ReasonLength, 'C');
+  if (drawn(s.TerminalPosition, s.TerminalLength)) Draw(line, s.TerminalPosition, s.TerminalLength, 'T');
+  if (line.size() != std::min(length, maxLength)) {
     throw std::logic_error("BuildLayoutTemplate: a field ends past RequiredLength");
   }
   return line;
 }
 
 void RefreshPreview(const ConversionSettings& s, ConversionTabState& state) {
-  state.lbConvTestHeader = BuildRuler(s.RequiredLength);
+  state.lbConvTestHeader = BuildRuler(static_cast<int32_t>(
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(s.RequiredLength, 0)), PreviewMaxLength)));
   state.lbConvTestPre = BuildLayoutTemplate(s);
+  ConversionSettings compact;
+  const std::string whole = CompactTemplate(s, compact);
   char record[ConvertedLineLength];
-  const int n = LineConverter(s).Convert(state.lbConvTestPre, false, record);
+  const int n = LineConverter(compact).Convert(whole, false, record);
   state.lbConvTestPost.assign(record, static_cast<std::size_t>(std::max(n, 0)));
 }
 
@@ -245,14 +296,25 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
   result.resultPath = resultPath;
 
   const LineConverter converter(settings);
-  const std::string failed(static_cast<std::size_t>(std::max(settings.RequiredLength, 0)), '?');
+  // A failed line is RequiredLength "?", written in pieces: the length comes
+  // from the configuration file and may be two thousand million.
+  const std::size_t failedLength = static_cast<std::size_t>(std::max(settings.RequiredLength, 0));
+  const std::string failed(std::min<std::size_t>(failedLength, 65536), '?');
+  const auto writeFailed = [&] {
+    for (std::size_t left = failedLength; left > 0; left -= std::min(left, failed.size()))
+      out.Write(std::string_view(failed).substr(0, std::min(left, failed.size())));
+  };
   char record[ConvertedLineLength];
   try {
     LineReader reader(sourcePath);
     std::string_view line;
     while (reader.NextLine(line)) {
       const int n = converter.Convert(line, true, record);
-      out.Write(n < 0 ? std::string_view(failed) : std::string_view(record, static_cast<std::size_t>(n)));
+      if (n < 0) {
+        writeFailed();
+      } else {
+        out.Write(std::string_view(record, static_cast<std::size_t>(n)));
+      }
       out.Write("\r\n");
     }
   } catch (...) {
