@@ -7,9 +7,11 @@
 #include <iostream>
 #include <thread>
 
-#include "core/portal/portal_client.h"
 #include "core/forms/configuration_file.h"
+#include "core/i18n/messaggi_dm_main.h"
 #include "core/i18n/messaggi_main.h"
+#include "core/portal/portal_client.h"
+#include "core/util/error.h"
 #include "core/util/helpers.h"
 #include "core/util/termination.h"
 #include "core/util/text.h"
@@ -77,11 +79,16 @@ void ConsoleFront::FormActivate() {
   std::filesystem::create_directories(defaultDataFolder_, ec);
 
   TMemIniFileDERVO& ini = *dm_.IniConfigurazione;
-  CaricaParametriESistema(
-      ini, model_, [this](const std::string& s) { return dm_.DecriptaPassword(s); }, computerName_,
-      defaultDataFolder_);
-  conversion_.Carica(ini);
-  conversion_.edConv_Change();
+  try {
+    CaricaParametriESistema(
+        ini, model_, [this](const std::string& s) { return dm_.DecriptaPassword(s); }, computerName_,
+        defaultDataFolder_);
+    conversion_.Carica(ini);
+    conversion_.edConv_Change();
+  } catch (const std::exception& e) {
+    throw Errore(text::Formatta(dm_.Messaggio(dm_main::kUnita, "msg09", dm_main::kMsg09),
+                                {text::NormalizeCrLf(e.what()), ini.FileName()}));
+  }
 
   run_ = std::make_unique<TransmissionRun>(TransmissionRun::Dependencies{
       model_, conversion_, log_, dm_.Catalogo(), dm_.Utente(), ini,
@@ -102,8 +109,15 @@ int ConsoleFront::FormDestroy() {
 }
 
 int ConsoleFront::Esegui() {
-  FormCreate();
-  FormActivate();
+  // A run catches its own errors; what reaches here stopped the window
+  // before it could run, a value of the configuration file as a rule.
+  try {
+    FormCreate();
+    FormActivate();
+  } catch (const std::exception& e) {
+    dm_.MessaggioErrore(text::NormalizeCrLf(e.what()));
+    return ExitCodeError;
+  }
   if (exitTimerEnabled_) {
     // A termination request ends the wait early: the outcome is already known.
     const auto deadline = std::chrono::steady_clock::now() + exitInterval_;
