@@ -49,7 +49,7 @@ int RunConsole(int argc, char** argv) {
   tessar::Tdm_util_::Opzioni options;
   options.argomenti.assign(argv + 1, argv + argc);
   tessar::TdmMain dm(std::move(options));
-  dm.DialogoConfigurazione = tessar::DialogoConfigurazioneConsole;
+  dm.DialogoConfigurazione = tessar::DialogoConfigurazioneConsole(dm.Catalogo());
   dm.ApriGuida = OpenWithDesktop;
   int code = 0;
   if (dm.Avvia()) {

@@ -9,6 +9,7 @@
 #include "core/i18n/catalogo.h"
 #include "core/settings/ini_store.h"
 #include "core/settings/registro.h"
+#include "core/ui/console_messages.h"
 #include "core/ui/user_messages.h"
 
 namespace tessar {
@@ -88,6 +89,10 @@ class Tdm_util_ {
   std::string Messaggio(std::string_view unit, std::string_view id, std::string_view def) {
     return catalogo_.Messaggio(unit, id, def);
   }
+  std::string Messaggio(const MessageRecord& record) { return tessar::Messaggio(catalogo_, record); }
+  // The console boxes' texts from the active language (unit "console"); the
+  // window front's boxes translate themselves.
+  void TranslateConsoleTexts();
 
   // Per-user store: "\SOFTWARE\" + company + "\" + product + "\" + environment,
   // an empty argument replaced by NomeSocieta, NomeProdotto, Ambiente.
@@ -119,7 +124,7 @@ class Tdm_util_ {
   cdsCmdLine cmdLine_;
   std::string executableName_;
   std::string nomeEseguibile_;
-  std::unique_ptr<MessaggiUtente> console_;
+  std::unique_ptr<ConsoleMessaggiUtente> console_;
   MessaggiUtente* messaggiUtente_;
   tessar::Registro registro_;
   CifrarioPassword cifrario_;

@@ -249,8 +249,7 @@ void SaveConversionSettings(bool enabled, const ConversionSettings& s, TMemIniFi
 void btnConvSaveClick(bool enabled, const ConversionSettings& settings, TMemIniFileDERVO& store,
                       Messaggi& messaggi, MessaggiUtente& messaggiUtente) {
   SaveConversionSettings(enabled, settings, store);
-  messaggiUtente.MessaggioInformazione(
-      messaggi.Messaggio(kUnita, "msg20", kMsg20));
+  messaggiUtente.MessaggioInformazione(Messaggio(messaggi, kMsg20));
 }
 
 ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
@@ -261,7 +260,7 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
   if (name.empty()) {
     if (report) {
       report(ConversionTestReport::EmptySourceName,
-             messaggi.Messaggio(kUnita, "msg02", kMsg02) + " " + request.sourceCaption);
+             Messaggio(messaggi, kMsg02) + " " + request.sourceCaption);
     }
     return result;
   }
@@ -274,9 +273,7 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
   if (!CartellaScrivibile(result.sourceFolder)) {
     if (report) {
       report(ConversionTestReport::SourceFolderUnusable,
-             text::Formatta(
-                 messaggi.Messaggio(kUnita, "msg04", kMsg04),
-                 {result.sourceFolder}));
+             text::Formatta(Messaggio(messaggi, kMsg04), {result.sourceFolder}));
     }
     return result;
   }
@@ -284,8 +281,7 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
   const std::string sourcePath = result.sourceFolder + result.sourceFileName;
   struct stat st;
   if (::stat(sourcePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    messaggiUtente.MessaggioInformazione(
-        text::Formatta(messaggi.Messaggio(kUnita, "msg21", kMsg21), {sourcePath}));
+    messaggiUtente.MessaggioInformazione(text::Formatta(Messaggio(messaggi, kMsg21), {sourcePath}));
     return result;
   }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/i18n/message_tables.h"
 #include "core/i18n/messaggi_dm_util.h"
 #include "core/settings/registro.h"
 #include "core/ui/user_messages.h"
@@ -168,7 +169,7 @@ void CatalogoMessaggi::ImpostaLingua(const std::string& lingua) {
   if (!lingua_.empty()) {
     // A running program never switches its texts: the choice waits for the next start.
     if (finestra_.esiste && finestra_.esiste()) {
-      messaggiUtente_->MessaggioAvviso(Messaggio(dm_util::kUnita, "msg13", dm_util::kMsg13));
+      messaggiUtente_->MessaggioAvviso(tessar::Messaggio(*this, dm_util::kMsg13));
       if (finestra_.chiudiSenzaConferma) finestra_.chiudiSenzaConferma();
     }
     return;
@@ -179,13 +180,7 @@ void CatalogoMessaggi::ImpostaLingua(const std::string& lingua) {
 }
 
 void CatalogoMessaggi::PreparaMessaggi(Componente* modulo) {
-  using namespace dm_util;
-  const std::pair<const char*, std::string_view> messages[] = {
-      {"msg01", kMsg01}, {"msg02", kMsg02}, {"msg03", kMsg03}, {"msg04", kMsg04},
-      {"msg05", kMsg05}, {"msg07", kMsg07}, {"msg08", kMsg08}, {"msg09", kMsg09},
-      {"msg10", kMsg10}, {"msg11", kMsg11}, {"msg12", kMsg12}, {"msg13", kMsg13},
-  };
-  for (const auto& [id, def] : messages) Messaggio(kUnita, id, def);
+  LookUpTable(*this, dm_util::kTabella);
   if (modulo) TraduciForm(*modulo);
 }
 

@@ -4,8 +4,9 @@
 #include <fstream>
 #include <utility>
 
-#include "core/portal/soap_client.h"
 #include "core/i18n/messaggi_main.h"
+#include "core/i18n/messaggi_portal.h"
+#include "core/portal/soap_client.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
 #include "core/util/text.h"
@@ -16,10 +17,8 @@ namespace portal {
 
 namespace {
 
-
-std::string Message(Messaggi& messaggi, std::string_view id, std::string_view def,
-                    const std::vector<std::string>& args) {
-  return text::Formatta(messaggi.Messaggio(ServiceUnit, id, def), args);
+std::string Message(Messaggi& messaggi, const MessageRecord& record, const std::vector<std::string>& args) {
+  return text::Formatta(Messaggio(messaggi, record), args);
 }
 
 bool IsContinuation(std::string_view s, std::size_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
@@ -180,7 +179,7 @@ void SaveXmlLayout(const std::string& path, std::string_view xml, Messaggi& mess
   }
   out.close();
   if (!out) {
-    throw Errore(Message(messaggi, "msg11", "impossibile scrivere il file \"%s\".", {path}));
+    throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg11, {path}));
   }
 }
 
@@ -205,8 +204,7 @@ std::string ReadWholeFile(const std::string& path, Messaggi& messaggi) {
     }
   }
   if (!in) {
-    throw Errore(text::Formatta(
-        messaggi.Messaggio(portal::ServiceUnit, "msg10", "impossibile leggere il file \"%s\"."), {path}));
+    throw Errore(text::Formatta(Messaggio(messaggi, ws_usws_fwbterminals::kMsg10), {path}));
   }
   return bytes;
 }
@@ -237,7 +235,7 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
     std::vector<portal::RemovedCharacter> removed;
     payload_ = portal::PreparePayload(ReadWholeFile(fullPath, messaggi_), removed);
     if (!removed.empty()) {
-      const std::string format = messaggi_.Messaggio(fm_main::kUnita, "msg14", fm_main::kMsg14);
+      const std::string format = Messaggio(messaggi_, fm_main::kMsg14);
       for (const auto& r : removed) {
         log_.LogLine(text::Formatta(format, {std::to_string(r.code), std::to_string(r.position)}), false);
       }
@@ -247,8 +245,7 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
     std::vector<portal::RemovedCharacter> removed;
     std::string clean = portal::RemoveXmlControlCharacters(value, removed);
     for (const auto& r : removed) {
-      log_.LogLine(portal::Message(messaggi_, "msg14",
-                                   "eliminato carattere non valido (%d) da posizione %d del parametro %s.",
+      log_.LogLine(portal::Message(messaggi_, ws_usws_fwbterminals::kMsg14,
                                    {std::to_string(r.code), std::to_string(r.position), name}),
                    false);
     }
@@ -263,7 +260,7 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
   const std::string plant = parameter("codiceImpianto", settings_.plant);
   const std::string location = parameter("postazione", settings_.location);
   const std::string fileName = parameter("nomeFile", sendName);
-  log_.LogLine(messaggi_.Messaggio(fm_main::kUnita, "msg07", fm_main::kMsg07), true);
+  log_.LogLine(Messaggio(messaggi_, fm_main::kMsg07), true);
 
   portal::SoapHooks hooks;
   hooks.request = [this](std::string& request) { RequestHook(request); };
@@ -275,10 +272,10 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
                                     location, fileName, std::string(portal::PayloadPlaceholder));
 
   if (text::EqualsIgnoreCase(result, "true")) {
-    log_.LogLine(messaggi_.Messaggio(fm_main::kUnita, "msg08", fm_main::kMsg08), true);
+    log_.LogLine(Messaggio(messaggi_, fm_main::kMsg08), true);
     return true;
   }
-  log_.LogError(messaggi_.Messaggio(fm_main::kUnita, "msg09", fm_main::kMsg09));
+  log_.LogError(Messaggio(messaggi_, fm_main::kMsg09));
   return false;
 }
 
@@ -289,9 +286,8 @@ void PortalClient::RequestHook(std::string& request) {
   const std::string marker = "<file>" + std::string(portal::PayloadPlaceholder);
   const auto at = text.rfind(marker);
   if (at == std::string::npos) {
-    throw Errore(text::Formatta(
-        messaggi_.Messaggio(portal::ServiceUnit, "msg12", "richiesta senza il segnaposto del file: %s"),
-        {std::string(portal::PayloadPlaceholder)}));
+    throw Errore(text::Formatta(Messaggio(messaggi_, ws_usws_fwbterminals::kMsg12),
+                                {std::string(portal::PayloadPlaceholder)}));
   }
   const auto from = at + 6;
   std::string sent;

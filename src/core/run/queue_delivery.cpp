@@ -52,8 +52,7 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
   std::sort(queueList.begin(), queueList.end(),
             [](const std::string& a, const std::string& b) { return text::LessIgnoreCase(a, b); });
 
-  log.LogLine(text::Formatta(messaggi.Messaggio(kUnita, "msg11", kMsg11), {std::to_string(queueList.size())}),
-              false);
+  log.LogLine(text::Formatta(Messaggio(messaggi, kMsg11), {std::to_string(queueList.size())}), false);
 
   const std::string separator = ListSeparator();
   for (const std::string& name : queueList) {
@@ -80,8 +79,7 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
     for (int attempt = 0;; ++attempt) {
       const std::string backup = settings.backupFolder + TimestampCompatto(true) + "-" + sendName;
       if (SpostaFile(path, backup)) break;
-      if (errno != EEXIST || attempt == 50)
-        throw Errore(text::Formatta(messaggi.Messaggio(kUnita, "msg12", kMsg12), {path}));
+      if (errno != EEXIST || attempt == 50) throw Errore(text::Formatta(Messaggio(messaggi, kMsg12), {path}));
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }

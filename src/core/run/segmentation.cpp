@@ -477,9 +477,7 @@ void SegmentInputFile(const RunSettings& settings, const ConversionSettings* con
   if (!std::filesystem::is_regular_file(inputPath, ec) || std::filesystem::file_size(inputPath, ec) == 0 || ec)
     return;
 
-  log.LogLine(conversion ? messaggi.Messaggio(kUnita, "msg19", kMsg19)
-                         : messaggi.Messaggio(kUnita, "msg10", kMsg10),
-              true);
+  log.LogLine(conversion ? Messaggio(messaggi, kMsg19) : Messaggio(messaggi, kMsg10), true);
 
   {
     LineReader reader(inputPath, kReadBuffer);
@@ -496,9 +494,7 @@ void SegmentInputFile(const RunSettings& settings, const ConversionSettings* con
   const std::string backupPath =
       settings.backupOrigFolder + TimestampCompatto(true) + "-" + settings.inputFileName;
   if (!MoveInputFile(inputPath, backupPath)) {
-    throw Errore(text::Formatta(
-        messaggi.Messaggio(kUnita, "msg12", kMsg12),
-        {inputPath}));
+    throw Errore(text::Formatta(Messaggio(messaggi, kMsg12), {inputPath}));
   }
 }
 

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "core/forms/configuration_file.h"
+#include "core/i18n/message_tables.h"
+#include "core/i18n/messaggi_console.h"
 #include "core/i18n/messaggi_dm_main.h"
 #include "core/i18n/messaggi_main.h"
 #include "core/portal/portal_client.h"
@@ -22,17 +24,20 @@ namespace {
 constexpr int kCsidlCommonAppData = 35;
 }  // namespace
 
-std::optional<std::string> DialogoConfigurazioneConsole(const std::string& proposed) {
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO)) {
-    std::cerr << "TESSAR: nessun file di configurazione utilizzabile (" << proposed
-              << "); indicarlo con /ini=FILE. Avvio interrotto.\n";
-    return std::nullopt;
-  }
-  std::cerr << "Selezione file di configurazione\nNome file [" << proposed << "]: " << std::flush;
-  std::string line;
-  if (!std::getline(std::cin, line)) return std::nullopt;
-  line = text::Trim(line);
-  return line.empty() ? proposed : line;
+std::function<std::optional<std::string>(const std::string&)> DialogoConfigurazioneConsole(
+    Messaggi& messaggi) {
+  return [&messaggi](const std::string& proposed) -> std::optional<std::string> {
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO)) {
+      std::cerr << "TESSAR: " << text::Formatta(Messaggio(messaggi, console::kMsg03), {proposed}) << "\n";
+      return std::nullopt;
+    }
+    std::cerr << Messaggio(messaggi, console::kMsg01) << "\n"
+              << text::Formatta(Messaggio(messaggi, console::kMsg02), {proposed}) << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line)) return std::nullopt;
+    line = text::Trim(line);
+    return line.empty() ? proposed : line;
+  };
 }
 
 ConsoleFront::ConsoleFront(TdmMain& dm, std::FILE* out) : dm_(dm), out_(out), log_(dm.Catalogo()) {
@@ -48,25 +53,7 @@ ConsoleFront::~ConsoleFront() = default;
 
 void ConsoleFront::FormCreate() {
   // Looked up once so that capture mode records their texts.
-  using namespace fm_main;
-  for (const auto& [id, def] : {std::pair{"msg01", kMsg01},
-                                {"msg02", kMsg02},
-                                {"msg03", kMsg03},
-                                {"msg04", kMsg04},
-                                {"msg07", kMsg07},
-                                {"msg08", kMsg08},
-                                {"msg09", kMsg09},
-                                {"msg10", kMsg10},
-                                {"msg11", kMsg11},
-                                {"msg12", kMsg12},
-                                {"msg14", kMsg14},
-                                {"msg15", kMsg15},
-                                {"msg16", kMsg16},
-                                {"msg18", kMsg18},
-                                {"msg19", kMsg19},
-                                {"msg20", kMsg20},
-                                {"msg21", kMsg21}})
-    dm_.Messaggio(kUnita, id, def);
+  LookUpTable(dm_.Catalogo(), fm_main::kTabella);
   model_.TraduciEtichette(dm_.Catalogo());
   exitInterval_ = std::chrono::milliseconds(dm_.SwitchPresente("nowait") ? 100 : 5000);
 }
@@ -86,8 +73,8 @@ void ConsoleFront::FormActivate() {
     conversion_.Carica(ini);
     conversion_.edConv_Change();
   } catch (const std::exception& e) {
-    throw Errore(text::Formatta(dm_.Messaggio(dm_main::kUnita, "msg09", dm_main::kMsg09),
-                                {text::NormalizeCrLf(e.what()), ini.FileName()}));
+    throw Errore(
+        text::Formatta(dm_.Messaggio(dm_main::kMsg09), {text::NormalizeCrLf(e.what()), ini.FileName()}));
   }
 
   run_ = std::make_unique<TransmissionRun>(TransmissionRun::Dependencies{

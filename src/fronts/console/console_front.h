@@ -1,13 +1,14 @@
 #pragma once
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "core/app/dm_main.h"
 #include "core/forms/conversion_tab_model.h"
 #include "core/forms/main_form_model.h"
-#include "core/run/run_log.h"
 #include "core/forms/transmission_run.h"
+#include "core/run/run_log.h"
 
 namespace tessar {
 
@@ -43,8 +44,10 @@ class ConsoleFront {
   std::string defaultDataFolder_;
 };
 
-// Asks for a configuration file name on the terminal when there is one;
-// otherwise says why start-up stops, on standard error, and answers Cancel.
-std::optional<std::string> DialogoConfigurazioneConsole(const std::string& proposed);
+// The configuration dialog on the console, its texts from messaggi: asks for
+// a file name on the terminal when there is one; otherwise says why start-up
+// stops, on standard error, and answers Cancel.
+std::function<std::optional<std::string>(const std::string&)> DialogoConfigurazioneConsole(
+    Messaggi& messaggi);
 
 }  // namespace tessar
