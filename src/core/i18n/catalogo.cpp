@@ -80,6 +80,7 @@ std::string CatalogoMessaggi::Messaggio(std::string_view unit, std::string_view 
 
 std::string CatalogoMessaggi::LeggiTesto(std::string_view section, std::string_view unit, std::string_view id,
                                          bool capture, std::string_view def) {
+  const std::lock_guard lock(mutex_);
   if (!iniLingua_) return {};
   const std::string sec(section);
   const std::string key = std::string(unit) + "." + std::string(id);
@@ -89,6 +90,7 @@ std::string CatalogoMessaggi::LeggiTesto(std::string_view section, std::string_v
 }
 
 void CatalogoMessaggi::TraduciForm(Componente& component) {
+  const std::lock_guard lock(mutex_);
   if (!iniLingua_) return;
   const std::string section = SenzaPrimaLettera(component.ClassName());
   if (Traducibile(component)) TraduciComponente(section, {}, component);
@@ -104,6 +106,7 @@ void CatalogoMessaggi::TraduciForm(Componente& component) {
 
 void CatalogoMessaggi::TraduciComponente(const std::string& section, const std::string& prefix,
                                          Componente& component) {
+  const std::lock_guard lock(mutex_);
   if (!iniLingua_) return;
   const std::string keyPrefix = prefix.empty() ? std::string() : prefix + ".";
   const std::string keyName =
@@ -139,6 +142,8 @@ void CatalogoMessaggi::TraduciComponente(const std::string& section, const std::
 }
 
 const std::vector<std::string>& CatalogoMessaggi::ElencoLingue() {
+  // Built once and never changed after: the reference stays valid unlocked.
+  const std::lock_guard lock(mutex_);
   if (lingue_) return *lingue_;
   std::vector<std::string> files;
   ElencoFile(CartellaLingue(), files, "*.ini");
@@ -164,9 +169,14 @@ std::string CatalogoMessaggi::LinguaSalvata() {
 }
 
 void CatalogoMessaggi::ImpostaLingua(const std::string& lingua) {
-  if (lingua == lingua_) return;
+  bool active;
+  {
+    const std::lock_guard lock(mutex_);
+    if (lingua == lingua_) return;
+    active = !lingua_.empty();
+  }
   chiaveApplicazione_().WriteString(kSezioneLingua, kValoreLingua, lingua);
-  if (!lingua_.empty()) {
+  if (active) {
     // A running program never switches its texts: the choice waits for the next start.
     if (finestra_.esiste && finestra_.esiste()) {
       messaggiUtente_->MessaggioAvviso(tessar::Messaggio(*this, dm_util::kMsg13));
@@ -174,6 +184,7 @@ void CatalogoMessaggi::ImpostaLingua(const std::string& lingua) {
     }
     return;
   }
+  const std::lock_guard lock(mutex_);
   lingua_ = lingua;
   iniLingua_.reset();
   iniLingua_ = std::make_unique<TMemIniFileDERVO>(FileLingua(lingua));
@@ -231,8 +242,14 @@ std::string CatalogoMessaggi::DecodificaTestoIni(std::string_view s) {
 }
 
 void CatalogoMessaggi::Chiudi() {
-  auto store = std::move(iniLingua_);
-  if (!store || !Cattura() || !store->Modificato()) return;
+  std::unique_ptr<TMemIniFileDERVO> store;
+  bool capture;
+  {
+    const std::lock_guard lock(mutex_);
+    store = std::move(iniLingua_);
+    capture = Cattura();
+  }
+  if (!store || !capture || !store->Modificato()) return;
   // A developer's build may not have the folder yet.
   std::error_code ec;
   std::filesystem::create_directories(CartellaLingue(), ec);
