@@ -11,6 +11,7 @@
 #include "core/settings/shell_folders.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
+#include "core/util/io_error.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -57,8 +58,7 @@ Tdm_util_::Tdm_util_(Opzioni opzioni)
                                                                             : opzioni.cartellaApplicazione);
   // Relative paths (the language folder, configuration files) are taken against it.
   if (opzioni.impostaCartellaCorrente && ::chdir(CartellaApplicazione.c_str()) != 0)
-    throw Errore("Impossibile usare la cartella dell'applicazione \"" + CartellaApplicazione +
-                 "\": " + std::strerror(errno));
+    throw ErroreFile("impossibile usare la cartella dell'applicazione", CartellaApplicazione, errno);
   NomeProdotto = SenzaEstensione(nomeEseguibile_);
   Ambiente = cmdLine_.Ambiente();
   ModoBatch = cmdLine_.ModoBatch();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/util/error.h"
+#include "core/util/io_error.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -56,7 +57,7 @@ int Nibble(char c) {
 }
 
 [[noreturn]] void FileNonValido(const std::string& path, const std::string& why) {
-  throw Errore("File della chiave password \"" + path + "\" non valido: " + why);
+  throw ErroreFile("file della chiave password non valido", path, why);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/util/atomic_file.h"
 #include "core/util/error.h"
+#include "core/util/io_error.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -22,7 +23,7 @@ bool LeggiFile(const std::string& fileName, std::string& content) {
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return false;
-    throw Errore("Impossibile leggere il file \"" + fileName + "\": " + std::strerror(errno));
+    throw ErroreFile("impossibile leggere il file", fileName, errno);
   }
   char buf[65536];
   for (;;) {
@@ -31,7 +32,7 @@ bool LeggiFile(const std::string& fileName, std::string& content) {
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd);
-      throw Errore("Impossibile leggere il file \"" + fileName + "\": " + std::strerror(err));
+      throw ErroreFile("impossibile leggere il file", fileName, err);
     }
     if (n == 0) break;
     content.append(buf, static_cast<std::size_t>(n));

@@ -14,6 +14,7 @@
 
 #include "core/util/atomic_file.h"
 #include "core/util/error.h"
+#include "core/util/io_error.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -209,7 +210,7 @@ std::vector<Registro::Valore> Registro::Carica(const std::string& folder) const 
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return values;
-    throw Errore("Impossibile leggere il file \"" + file + "\": " + std::strerror(errno));
+    throw ErroreFile("impossibile leggere il file", file, errno);
   }
   std::string content;
   char buf[8192];
@@ -334,9 +335,7 @@ void Registro::EraseSection(const std::string& section) {
   if (folder.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  if (ec)
-    throw Errore("[dm_util.Registro,EraseSection] impossibile cancellare \"" + folder +
-                 "\": " + ec.message());
+  if (ec) throw ErroreFile("[dm_util.Registro,EraseSection] impossibile cancellare", folder, ec.value());
 }
 
 void Registro::DeleteKey(const std::string& section, const std::string& ident) {
