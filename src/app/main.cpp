@@ -49,7 +49,7 @@ int RunConsole(int argc, char** argv) {
   tessar::Tdm_util_::Opzioni options;
   options.argomenti.assign(argv + 1, argv + argc);
   tessar::TdmMain dm(std::move(options));
-  dm.DialogoConfigurazione = tessar::DialogoConfigurazioneConsole;
+  dm.DialogoConfigurazione = tessar::DialogoConfigurazioneConsole(dm.Catalogo());
   dm.ApriGuida = OpenWithDesktop;
   int code = 0;
   if (dm.Avvia()) {
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   InstallTerminationHandlers();
   if (!tessar::AutoTestBlowFish()) {
     std::fputs("BlowFish self-test failed !\n", stderr);
-    std::abort();
+    return tessar::ExitCodeError;
   }
 
   const tessar::cdsCmdLine cmd(argc, argv);
@@ -86,5 +86,13 @@ int main(int argc, char** argv) {
         stderr);
     return 3;
   }
-  return RunConsole(argc, argv);
+  // The last guard: whatever escapes is told, never left to abort the process.
+  try {
+    return RunConsole(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "TESSAR: %s\n", e.what());
+  } catch (...) {
+    std::fputs("TESSAR: errore imprevisto.\n", stderr);
+  }
+  return tessar::ExitCodeError;
 }

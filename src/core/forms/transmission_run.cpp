@@ -18,10 +18,6 @@ namespace {
 using namespace fm_main;
 constexpr const char* kDefaultEnvironment = "{default}";
 
-std::string Msg(Messaggi& m, const char* id, std::string_view def) {
-  return m.Messaggio(kUnita, id, def);
-}
-
 // Non-numeric text counts as 0.
 int32_t ReadNumber(const std::string& trimmed) {
   return text::ParseDecimal(trimmed).value_or(0);
@@ -103,11 +99,11 @@ bool TransmissionRun::ReadAndCheckSettings() {
   RunSettings s;
   bool valid = true;
   auto empty = [&](const CampoEtichettato& c) {
-    log.LogError(Msg(msg, "msg02", kMsg02) + " " + c.labelCaption);
+    log.LogError(Messaggio(msg, kMsg02) + " " + c.labelCaption);
     valid = false;
   };
   auto notAllowed = [&](const CampoEtichettato& c) {
-    log.LogError(Msg(msg, "msg03", kMsg03) + " " + c.labelCaption);
+    log.LogError(Messaggio(msg, kMsg03) + " " + c.labelCaption);
     valid = false;
   };
 
@@ -144,7 +140,7 @@ bool TransmissionRun::ReadAndCheckSettings() {
   }
   s.saveFolder = ConSeparatore(EspandiPercorso(saveFolder));
   if (!CartellaScrivibile(s.saveFolder)) {
-    log.LogError(text::Formatta(Msg(msg, "msg04", kMsg04), {s.saveFolder}));
+    log.LogError(text::Formatta(Messaggio(msg, kMsg04), {s.saveFolder}));
     valid = false;
   }
 
@@ -154,7 +150,7 @@ bool TransmissionRun::ReadAndCheckSettings() {
   s.inputFolder = expanded.substr(0, slash + 1);
   s.inputFileName = expanded.substr(slash + 1);
   if (!CartellaScrivibile(s.inputFolder)) {
-    log.LogLine(text::Formatta(Msg(msg, "msg04", kMsg04), {s.inputFolder}), false);
+    log.LogLine(text::Formatta(Messaggio(msg, kMsg04), {s.inputFolder}), false);
     valid = false;
   }
   if (transactions.empty()) empty(m.edNomeFile);
@@ -174,7 +170,7 @@ bool TransmissionRun::ReadAndCheckSettings() {
 
   s.conversionEnabled = d_.conversion.Richiesta();
   if (s.conversionEnabled && !d_.conversion.ValidateConversionSettings()) {
-    log.LogError(Msg(msg, "msg15", kMsg15));
+    log.LogError(Messaggio(msg, kMsg15));
     valid = false;
   }
 
