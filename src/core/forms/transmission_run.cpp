@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "core/forms/configuration_file.h"
-#include "core/i18n/messaggi_main.h"
+#include "core/i18n/message_table_main.h"
 #include "core/run/run_queue.h"
 #include "core/settings/ini_store.h"
 #include "core/util/error.h"
@@ -33,7 +33,7 @@ std::string NormalizeUrl(const std::string& typed) {
 }
 
 std::string DefaultDataFolder(const std::string& commonAppData, const AppIdentity& id) {
-  std::string folder = ConSeparatore(commonAppData) + id.company + "/" + id.program + "/";
+  std::string folder = WithSeparator(commonAppData) + id.company + "/" + id.program + "/";
   if (id.environment != kDefaultEnvironment) folder += TestoPerNomeFile(id.environment, true) + "/";
   return folder;
 }
@@ -94,15 +94,15 @@ void TransmissionRun::EndRun() {
 
 bool TransmissionRun::ReadAndCheckSettings() {
   MainFormModel& m = d_.model;
-  Messaggi& msg = d_.messaggi;
+  Messages& msg = d_.messages;
   RunLog& log = d_.log;
   RunSettings s;
   bool valid = true;
-  auto empty = [&](const CampoEtichettato& c) {
+  auto empty = [&](const LabelledField& c) {
     log.LogError(Messaggio(msg, kMsg02) + " " + c.labelCaption);
     valid = false;
   };
-  auto notAllowed = [&](const CampoEtichettato& c) {
+  auto notAllowed = [&](const LabelledField& c) {
     log.LogError(Messaggio(msg, kMsg03) + " " + c.labelCaption);
     valid = false;
   };
@@ -138,14 +138,14 @@ bool TransmissionRun::ReadAndCheckSettings() {
     saveFolder = d_.defaultDataFolder;
     m.edPathSalva.text = saveFolder;
   }
-  s.saveFolder = ConSeparatore(EspandiPercorso(saveFolder));
+  s.saveFolder = WithSeparator(ExpandPath(saveFolder));
   if (!CartellaScrivibile(s.saveFolder)) {
     log.LogError(text::Formatta(Messaggio(msg, kMsg04), {s.saveFolder}));
     valid = false;
   }
 
   const std::string transactions = text::Trim(m.edNomeFile.text);
-  const std::string expanded = EspandiPercorso(transactions);
+  const std::string expanded = ExpandPath(transactions);
   const auto slash = expanded.rfind('/');
   s.inputFolder = expanded.substr(0, slash + 1);
   s.inputFileName = expanded.substr(slash + 1);
@@ -215,7 +215,7 @@ void TransmissionRun::PrepareFolders() {
     std::error_code ec;
     std::filesystem::create_directories(*folder, ec);
   }
-  s.runTimestamp = TimestampCompatto(false);
+  s.runTimestamp = CompactTimestamp(false);
   // The transport takes the proxy credentials only when the proxy is in use.
   if (!s.proxyEnabled) {
     s.proxyText.clear();
@@ -228,7 +228,7 @@ void TransmissionRun::RunQueue(const StopToken& stop, const ProgressFunction& pr
   int outcome = outcome_.load();
   try {
     const ConversionSettings* conversion = settings_.conversionEnabled ? &conversionSettings_ : nullptr;
-    tessar::RunQueue(settings_, conversion, d_.identity.program, d_.makeSender, d_.log, d_.messaggi, stop,
+    tessar::RunQueue(settings_, conversion, d_.identity.program, d_.makeSender, d_.log, d_.messages, stop,
                      progress, outcome, queueList_);
     RaiseOutcome(outcome);
   } catch (const RunStopped&) {
@@ -242,7 +242,7 @@ void TransmissionRun::RunQueue(const StopToken& stop, const ProgressFunction& pr
 
 void TransmissionRun::HandleError(const std::exception& e) {
   const std::string message = text::NormalizeCrLf(e.what());
-  if (!d_.unattended) d_.messaggiUtente.MessaggioErrore(message);
+  if (!d_.unattended) d_.userMessages.MessaggioErrore(message);
   d_.log.LogError(message);
   RaiseOutcome(OutcomeFailed);
 }

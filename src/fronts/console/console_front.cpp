@@ -6,7 +6,7 @@
 #include <iostream>
 #include <thread>
 
-#include "core/i18n/messaggi_console.h"
+#include "core/i18n/message_table_console.h"
 #include "core/util/error.h"
 #include "core/util/termination.h"
 #include "core/util/text.h"
@@ -14,14 +14,14 @@
 namespace tessar {
 
 std::function<std::optional<std::string>(const std::string&)> DialogoConfigurazioneConsole(
-    Messaggi& messaggi) {
-  return [&messaggi](const std::string& proposed) -> std::optional<std::string> {
+    Messages& messages) {
+  return [&messages](const std::string& proposed) -> std::optional<std::string> {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO)) {
-      std::cerr << "TESSAR: " << text::Formatta(Messaggio(messaggi, console::kMsg03), {proposed}) << "\n";
+      std::cerr << "TESSAR: " << text::Formatta(Messaggio(messages, console::kMsg03), {proposed}) << "\n";
       return std::nullopt;
     }
-    std::cerr << Messaggio(messaggi, console::kMsg01) << "\n"
-              << text::Formatta(Messaggio(messaggi, console::kMsg02), {proposed}) << std::flush;
+    std::cerr << Messaggio(messages, console::kMsg01) << "\n"
+              << text::Formatta(Messaggio(messages, console::kMsg02), {proposed}) << std::flush;
     std::string line;
     if (!std::getline(std::cin, line)) return std::nullopt;
     line = text::Trim(line);
@@ -57,7 +57,7 @@ int ConsoleFront::Esegui() {
   if (exitTimerEnabled_) {
     // A termination request ends the wait early: the outcome is already known.
     const auto deadline = std::chrono::steady_clock::now() + session_.ExitTimerInterval();
-    while (!TerminazioneRichiesta() && std::chrono::steady_clock::now() < deadline)
+    while (!TerminationRequested() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
           deadline - std::chrono::steady_clock::now(), std::chrono::milliseconds(20)));
   }
