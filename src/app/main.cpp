@@ -13,6 +13,7 @@
 #include "core/app/dm_main.h"
 #include "core/cmdline/cmdline.h"
 #include "core/crypto/blowfish.h"
+#include "core/operations/operation_switch.h"
 #include "core/util/termination.h"
 
 namespace {
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
     std::fputs("BlowFish self-test failed !\n", stderr);
     std::abort();
   }
+
+  // The operator's switches answer on the console, before any front.
+  if (const auto code = tessar::RunOperationSwitch(argc, argv)) return *code;
 
   const tessar::cdsCmdLine cmd(argc, argv);
   const bool unattended = cmd.SwitchPresente("batch") || cmd.ParametroPresente("action");

@@ -126,6 +126,26 @@ std::string MaskPassword(std::string_view request, std::size_t maskLength) {
   return out;
 }
 
+std::string RequestWithPayload(std::string_view request, std::string_view payload, Messaggi& messaggi) {
+  std::string text = JoinLinesCrLf(request);
+  // Only the file element's placeholder: a setting holding the same text is
+  // sent as typed. Values are escaped, so "<file>" cannot come from them.
+  const std::string marker = "<file>" + std::string(PayloadPlaceholder);
+  const auto at = text.rfind(marker);
+  if (at == std::string::npos) {
+    throw Errore(text::Formatta(
+        messaggi.Messaggio(ServiceUnit, "msg12", "richiesta senza il segnaposto del file: %s"),
+        {std::string(PayloadPlaceholder)}));
+  }
+  const auto from = at + 6;
+  std::string sent;
+  sent.reserve(text.size() + payload.size() + 64);
+  sent.append(text, 0, from);
+  AppendCdata(sent, payload);
+  sent.append(text, from + PayloadPlaceholder.size());
+  return sent;
+}
+
 void SaveXmlLayout(const std::string& path, std::string_view xml, Messaggi& messaggi) {
   std::vector<std::string> lines;
   IndentaXml(xml, lines, "\t");
@@ -217,26 +237,9 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
 }
 
 void PortalClient::RequestHook(std::string& request) {
-  std::string text = portal::JoinLinesCrLf(request);
-  // Only the file element's placeholder: a setting holding the same text is
-  // sent as typed. Values are escaped, so "<file>" cannot come from them.
-  const std::string marker = "<file>" + std::string(portal::PayloadPlaceholder);
-  const auto at = text.rfind(marker);
-  if (at == std::string::npos) {
-    throw Errore(text::Formatta(
-        messaggi_.Messaggio(portal::ServiceUnit, "msg12", "richiesta senza il segnaposto del file: %s"),
-        {std::string(portal::PayloadPlaceholder)}));
-  }
-  const auto from = at + 6;
-  std::string sent;
-  sent.reserve(text.size() + payload_.size() + 64);
-  sent.append(text, 0, from);
-  portal::AppendCdata(sent, payload_);
-  sent.append(text, from + portal::PayloadPlaceholder.size());
-  std::string().swap(text);
+  request = portal::RequestWithPayload(request, payload_, messaggi_);
   // The payload now lives in the request; it is not needed twice.
   std::string().swap(payload_);
-  request = std::move(sent);
 
   portal::SaveXmlLayout(settings_.logFolder + std::string(portal::LastRequestFile),
                         portal::MaskPassword(request, text::Utf8Length(settings_.password)), messaggi_);
