@@ -93,6 +93,8 @@ struct Attempt {
   long connectCode = 0;
   std::string contentType;
   std::string body;
+  // The proxy asked for its credentials during the transfer.
+  bool proxyAuthenticate = false;
   // Subject, issuer, start and end of the server's certificate, when seen.
   std::vector<std::string> certificate;
 };
@@ -103,6 +105,14 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
   // A service description is small; more says enough already.
   if (body->size() + n > (std::size_t{4} << 20)) return 0;
   body->append(data, n);
+  return n;
+}
+
+size_t ReadHeader(char* data, size_t size, size_t count, void* user) {
+  auto* a = static_cast<Attempt*>(user);
+  const size_t n = size * count;
+  const std::string_view line(data, n);
+  if (text::StartsWithIgnoreCase(line, "Proxy-Authenticate:")) a->proxyAuthenticate = true;
   return n;
 }
 
@@ -147,6 +157,8 @@ Attempt Perform(const std::string& url, const RunSettings& s, bool verify, bool 
   curl_easy_setopt(h, CURLOPT_TIMEOUT, options.totalTimeoutSeconds);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Collect);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &a.body);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ReadHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &a);
   curl_easy_setopt(h, CURLOPT_CERTINFO, 1L);
   if (!verify) {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
@@ -302,9 +314,19 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messaggi& messaggi, co
   steps.Add(R::Passed, msg("test05", kTest05, {connected}));
 
   // The proxy's verdict on a tunnel or a request it was asked to forward.
+  // Some proxies (tinyproxy) ask with 407 and then refuse the credentials
+  // they were given with 401.
   const auto proxyVerdict = [&](const Attempt& a) -> bool {
-    const long code = a.connectCode >= 300 ? a.connectCode : (a.status == 407 ? 407 : 0);
-    if (code == 407) {
+    long code = 0;
+    bool credentials = false;
+    if (a.connectCode >= 300) {
+      code = a.connectCode;
+      credentials = code == 407 || code == 401;
+    } else if (a.status == 407 || ((a.status == 401) && a.proxyAuthenticate)) {
+      code = a.status;
+      credentials = true;
+    }
+    if (credentials) {
       fail(msg("test08", kTest08, {proxyText, std::to_string(code)}));
       return false;
     }
