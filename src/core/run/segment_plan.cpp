@@ -24,6 +24,9 @@ SegmentPlan PlanSegments(const RunSettings& settings, const ConversionSettings* 
   char record[ConvertedLineLength + 2];
   ConversionFault fault;
 
+  PlannedSegment open;
+  std::string first;
+  const auto close = [&plan](const PlannedSegment& segment) { plan.segments.push_back(segment); };
   LineReader reader(inputPath);
   std::string_view line;
   while (reader.NextLine(line)) {
@@ -40,17 +43,24 @@ SegmentPlan PlanSegments(const RunSettings& settings, const ConversionSettings* 
       out = std::string_view(record, static_cast<std::size_t>(converted));
     }
     const auto length = static_cast<std::int64_t>(out.size()) + 2;
-    // A new file before a line would push the current one past the limit;
-    // a line longer than the limit stands alone in its file.
-    if (plan.segments.empty() || (plan.segments.back().size > 0 && plan.segments.back().size + length > limit))
-      plan.segments.emplace_back();
-    plan.segments.back().size += length;
-    plan.segments.back().lines += 1;
-    if (plan.segments.size() == 1) {
-      plan.firstSegment.append(out);
-      plan.firstSegment += "\r\n";
+    // As the segmentation decides: a new file before a line would push the
+    // open one past the limit, even when the open one is still empty (it is
+    // then written empty); a line longer than the limit gets a file of its own.
+    if (open.size + length > limit) {
+      close(open);
+      open = {};
     }
+    if (length > limit) {
+      close(PlannedSegment{length, 1});
+      if (plan.segments.size() == 1) first.append(out).append("\r\n");
+      continue;
+    }
+    open.size += length;
+    open.lines += 1;
+    if (plan.segments.empty()) first.append(out).append("\r\n");
   }
+  if (open.size >= 2) close(open);
+  plan.firstSegment = std::move(first);
   return plan;
 }
 
