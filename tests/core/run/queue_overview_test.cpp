@@ -229,7 +229,9 @@ TEST_P(SegmentPlanTest, SaysWhatTheSegmentationMakes) {
   auto runLines = runLog.Lines();
   runLines.erase(runLines.begin());
   EXPECT_EQ(planLog.Lines(), runLines);
-  if (c.convert) EXPECT_EQ(planLog.Count(), 4u);
+  if (c.convert) {
+    EXPECT_EQ(planLog.Count(), 4u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SegmentPlanTest, ::testing::ValuesIn(kPlanCases),
