@@ -309,8 +309,9 @@ void TransmissionRun::WarnIfQueueStale() {
 }
 
 void TransmissionRun::WriteLastRunSummary() {
-  // Without a usable save folder there is nowhere to keep it.
-  if (!settingsValid_ && !CartellaScrivibile(settings_.saveFolder)) return;
+  // A run with invalid settings writes no file at all; the summary of the
+  // last run that went ahead stays, and its age tells the supervisor.
+  if (!settingsValid_) return;
   const auto now = std::chrono::system_clock::now();
   LastRunSummary& s = lastRun_;
   s = {};
@@ -319,21 +320,15 @@ void TransmissionRun::WriteLastRunSummary() {
   s.start = started_;
   s.end = now;
   s.exitCode = outcome_.load();
-  if (!settingsValid_) {
-    s.outcome = LastRunSummary::Outcome::InvalidSettings;
-  } else {
-    s.outcome = s.exitCode >= OutcomeFailed     ? LastRunSummary::Outcome::Failed
-                : s.exitCode == OutcomeAccepted ? LastRunSummary::Outcome::Accepted
-                                                : LastRunSummary::Outcome::NothingSent;
-  }
+  s.outcome = s.exitCode >= OutcomeFailed     ? LastRunSummary::Outcome::Failed
+              : s.exitCode == OutcomeAccepted ? LastRunSummary::Outcome::Accepted
+                                              : LastRunSummary::Outcome::NothingSent;
   s.filesSent = counts_.sent;
   s.filesRefused = counts_.refused;
   s.bytesSent = counts_.bytesSent;
-  if (settingsValid_) {
-    const auto files = ListQueueOverview(settings_.saveFolder + "queue/", now, false);
-    s.filesQueued = static_cast<std::int64_t>(files.size());
-    if (auto oldest = OldestAge(files)) s.oldestQueuedSeconds = oldest->count();
-  }
+  const auto files = ListQueueOverview(settings_.queueFolder, now, false);
+  s.filesQueued = static_cast<std::int64_t>(files.size());
+  if (auto oldest = OldestAge(files)) s.oldestQueuedSeconds = oldest->count();
   // An error text may quote what was typed; the passwords stay out of the file.
   s.firstError = firstError_;
   ReplaceAll(s.firstError, settings_.password, "***");

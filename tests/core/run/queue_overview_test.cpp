@@ -175,7 +175,7 @@ struct PlanCase {
   bool convert;
 };
 
-const std::string kValid = "00001234 25121114305E01001";
+const std::string kValid = "00001234 2512111430E01001";
 const PlanCase kPlanCases[] = {
     {"OneSmallFile", "a\r\nb\r\n", 1, false},
     {"ExactlyAtTheLimit", std::string(510, 'a') + "\r\n" + std::string(510, 'b') + "\r\n" + "c\r\n", 1, false},
@@ -214,6 +214,7 @@ TEST_P(SegmentPlanTest, SaysWhatTheSegmentationMakes) {
   SegmentInputFile(folders.settings, conv, kProgram, runLog, messaggi);
   const auto files = folders.QueueFiles();
   ASSERT_TRUE(plan.input);
+  ASSERT_FALSE(files.empty());
   ASSERT_EQ(plan.segments.size(), files.size());
   int i = 0;
   for (const auto& [n, content] : files) {
