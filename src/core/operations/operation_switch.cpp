@@ -45,7 +45,13 @@ class Operator {
     dm_.FileVersion = version::FileVersion;
     dm_.VersionText = ComponiVersionText(version::Major, version::Minor, version::Release, dm_.FileVersion,
                                          version::PreRelease);
-    dm_.Catalogo().ImpostaLingua(dm_.Catalogo().LinguaSalvata());
+    // The language the user chose, activated without touching the per-user
+    // store when it holds none: Italian is the built-in default.
+    const std::string saved = dm_.ChiaveApplicazione({}, {}, {}, false).ReadString("localization", "language", "");
+    if (!saved.empty() && saved != "Italiano") {
+      dm_.Catalogo().ImpostaLingua(dm_.Catalogo().LinguaSalvata());
+      messaggi_ = &dm_.Catalogo();
+    }
   }
 
   int Run() {
@@ -62,8 +68,10 @@ class Operator {
   }
 
  private:
+  Messaggi& Texts() { return *messaggi_; }
+
   std::string Msg(std::string_view id, std::string_view def, const std::vector<std::string>& args = {}) {
-    return text::Formatta(dm_.Messaggio(kUnita, id, def), args);
+    return text::Formatta(Texts().Messaggio(kUnita, id, def), args);
   }
 
   // Which file and whether it may be read, as the start-up would decide,
@@ -110,13 +118,16 @@ class Operator {
     computerName_ = NomeComputer();
     identity_ = AppIdentity{dm_.NomeSocieta, dm_.NomeProdotto, dm_.VersionText, dm_.Ambiente};
     defaultDataFolder_ = DefaultDataFolder(dm_.PercorsoShellWindows(CSIDL_COMMON_APPDATA), identity_);
-    model_.TraduciEtichette(dm_.Catalogo());
+    model_.TraduciEtichette(Texts());
     CaricaParametriESistema(
         *ini_, model_, [this](const std::string& s) { return dm_.DecriptaPassword(s); }, computerName_,
         defaultDataFolder_);
-    // A password still in clear would be enciphered by the next start-up, then used.
+    // A file without a version or older than 1.3.0 has its password still in
+    // clear: the start-up of a run enciphers it first, then uses it.
+    const std::string version = ini_->ReadString("programma", "versione", "");
     const std::string legacy = ini_->ReadString("parameters", "password", "");
-    if (text::Trim(model_.edPassword.text).empty() && !text::Trim(legacy).empty()) model_.edPassword.text = legacy;
+    if ((version.empty() || NormalizzaVersione(version) < NormalizzaVersione("1.3.0")) && !text::Trim(legacy).empty())
+      model_.edPassword.text = text::Trim(legacy);
     conversion_.Carica(*ini_);
     conversion_.edConv_Change();
   }
@@ -131,19 +142,19 @@ class Operator {
     s.proxyPassword = text::Trim(model_.edProxyPassword.text);
     s.bypassCertCheck = model_.cbBypassCertCheck;
     const auto result = portal::TestConnection(
-        s, dm_.Catalogo(), [this](const portal::ConnectionStep& step) { Print(streams_.out, portal::FormatStep(step)); });
+        s, Texts(), [this](const portal::ConnectionStep& step) { Print(streams_.out, portal::FormatStep(step)); });
     return result.passed ? 0 : 2;
   }
 
   int Dry() {
-    RunLog log(dm_.Catalogo());
+    RunLog log(Texts());
     log.AddObserver({[this](std::size_t, const std::string& line) { Print(streams_.out, line); }, nullptr});
     TransmissionRun run(TransmissionRun::Dependencies{
-        model_, conversion_, log, dm_.Catalogo(), dm_.Utente(), *ini_,
+        model_, conversion_, log, Texts(), dm_.Utente(), *ini_,
         [this](const std::string& p) { return dm_.CriptaPassword(p); },
         [](const RunSettings&) -> std::unique_ptr<QueueSender> { return nullptr; }, identity_, true,
         computerName_, defaultDataFolder_});
-    return DryRun(run, log, dm_.Catalogo(), dm_.NomeProdotto);
+    return DryRun(run, log, Texts(), dm_.NomeProdotto);
   }
 
   int Status() {
@@ -152,7 +163,7 @@ class Operator {
     saveFolder = ConSeparatore(EspandiPercorso(saveFolder));
     const auto now = std::chrono::system_clock::now();
     const QueueOverview overview = ReadQueueOverview(saveFolder, StaleQueueHours(*ini_), now);
-    const RunStatus st = EvaluateStatus(overview, saveFolder, now, dm_.NomeProdotto, dm_.Catalogo());
+    const RunStatus st = EvaluateStatus(overview, saveFolder, now, dm_.NomeProdotto, Texts());
     if (dm_.SwitchPresente("json")) {
       std::fputs(st.json.c_str(), streams_.out);
       std::fflush(streams_.out);
@@ -163,6 +174,8 @@ class Operator {
   }
 
   TdmMain dm_;
+  MessaggiPredefiniti builtIn_;
+  Messaggi* messaggi_ = &builtIn_;
   OperationStreams streams_;
   Operation op_;
   std::unique_ptr<TMemIniFileDERVO> ini_;
