@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "fronts/console/console_front.h"
 #include "core/app/dm_main.h"
 #include "core/cmdline/cmdline.h"
 #include "core/crypto/blowfish.h"
 #include "core/operations/operation_switch.h"
 #include "core/util/termination.h"
+#include "fronts/console/console_front.h"
 
 namespace {
 

@@ -72,7 +72,8 @@ class OperationSwitchTest : public TempDirTest {
     const std::string out = output.str("run" + n + ".out"), err = output.str("run" + n + ".err");
 
     int master = -1, slave = -1;
-    if (terminal && ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    if (terminal && ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+      throw std::runtime_error("openpty");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -118,14 +119,17 @@ class OperationSwitchTest : public TempDirTest {
   std::string WriteConfiguration(const std::string& url, const std::string& extraParameters = {},
                                  const std::string& system = {}, const std::string& conversion = {}) {
     const std::string passwd = CifrarioPassword().CriptaPassword("segreto");
-    return tmp.write("tessar.ini", std::string("[programma]\r\nnome=TESSAR\r\nversione=") + version::FileVersion +
-                                       "\r\n[parameters]\r\nurl=" + url + "\r\nusername=demo\r\npasswd=" + passwd +
-                                       "\r\nbackup_path=" + tmp.str("save") + "\r\nfilename=" +
-                                       tmp.str("in/timbrature.txt") + "\r\n" + extraParameters + "[system]\r\n" +
-                                       system + "[conversion]\r\n" + conversion);
+    return tmp.write("tessar.ini",
+                     std::string("[programma]\r\nnome=TESSAR\r\nversione=") + version::FileVersion +
+                         "\r\n[parameters]\r\nurl=" + url + "\r\nusername=demo\r\npasswd=" + passwd +
+                         "\r\nbackup_path=" + tmp.str("save") +
+                         "\r\nfilename=" + tmp.str("in/timbrature.txt") + "\r\n" + extraParameters +
+                         "[system]\r\n" + system + "[conversion]\r\n" + conversion);
   }
 
-  static std::string UrlOf(const PortalSim& sim) { return "127.0.0.1:" + std::to_string(sim.port()) + "/WOLDERAN"; }
+  static std::string UrlOf(const PortalSim& sim) {
+    return "127.0.0.1:" + std::to_string(sim.port()) + "/WOLDERAN";
+  }
 
   // Every file and folder under the test's folder with its size and
   // modification time, and every file's bytes.
@@ -143,7 +147,8 @@ class OperationSwitchTest : public TempDirTest {
   }
 
   void Age(const fs::path& path, std::chrono::hours age) {
-    const auto secs = std::chrono::duration_cast<std::chrono::seconds>((Clock::now() - age).time_since_epoch()).count();
+    const auto secs =
+        std::chrono::duration_cast<std::chrono::seconds>((Clock::now() - age).time_since_epoch()).count();
     const timeval times[2] = {{static_cast<time_t>(secs), 0}, {static_cast<time_t>(secs), 0}};
     ASSERT_EQ(::utimes(path.c_str(), times), 0);
   }
@@ -154,7 +159,9 @@ class OperationSwitchTest : public TempDirTest {
   int runs_ = 0;
 };
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -172,13 +179,15 @@ std::vector<std::string> Lines(const std::string& text) {
 const std::string kConversion =
     "enabled=1\r\nbadge-pos=1\r\nbadge-len=8\r\ndate-year-pos=10\r\ndate-month-pos=12\r\ndate-day-pos=14\r\n"
     "time-hour-pos=16\r\ntime-min-pos=18\r\ndirection-pos=20\r\ndirection-entry=E\r\ndirection-exit=U\r\n"
-    "canteen-pos=20\r\ncanteen-sequence=M\r\nreason-pos=21\r\nreason-len=2\r\nterminal-pos=23\r\nterminal-len=3\r\n";
+    "canteen-pos=20\r\ncanteen-sequence=M\r\nreason-pos=21\r\nreason-len=2\r\nterminal-pos=23\r\nterminal-"
+    "len=3\r\n";
 
 TEST_F(OperationSwitchTest, DryRunChangesNothingAndShowsWhatTheRunThenDoes) {
   PortalSim sim;
   const std::string ini = WriteConfiguration(UrlOf(sim), {}, "max-segment-size-kilobytes=1\r\n", kConversion);
-  tmp.write("in/timbrature.txt",
-            "00001234 2512111430E01001\r\ncorta\r\n00001234 2512111430X01001\r\n00005678 2512111431U02002\r\n");
+  tmp.write(
+      "in/timbrature.txt",
+      "00001234 2512111430E01001\r\ncorta\r\n00001234 2512111430X01001\r\n00005678 2512111431U02002\r\n");
   // A queue file left by an earlier run, and the folders a run made.
   tmp.write("save/queue/20240101080000000!00000!TESSAR", "00000001240101080000E00001      \r\n");
   fs::create_directories(tmp.path() / "save/backup");
@@ -199,7 +208,8 @@ TEST_F(OperationSwitchTest, DryRunChangesNothingAndShowsWhatTheRunThenDoes) {
   ASSERT_EQ(real.code, 1) << real.out << real.err;
   // The same refusals, in the same two lines each.
   std::vector<std::string> dryRefusals, realRefusals;
-  for (const auto& [text, refusals] : {std::pair{&dry.out, &dryRefusals}, std::pair{&real.out, &realRefusals}}) {
+  for (const auto& [text, refusals] :
+       {std::pair{&dry.out, &dryRefusals}, std::pair{&real.out, &realRefusals}}) {
     const auto lines = Lines(*text);
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
       if (lines[i].starts_with(">")) {
@@ -212,7 +222,8 @@ TEST_F(OperationSwitchTest, DryRunChangesNothingAndShowsWhatTheRunThenDoes) {
   EXPECT_EQ(dryRefusals, realRefusals);
   // The first request as the portal received it, its password masked.
   const auto lines = Lines(dry.out);
-  auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("POST "); });
+  auto at =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("POST "); });
   ASSERT_NE(at, lines.end());
   std::string shown;
   for (++at; at != lines.end() && !at->empty(); ++at) shown += *at + "\r\n";
@@ -273,7 +284,8 @@ TEST_F(OperationSwitchTest, ConnectionTestExitCodes) {
   EXPECT_TRUE(Has(r.out, "verifica della connessione superata.")) << r.out;
   EXPECT_TRUE(sim.CallLines().empty());
 
-  r = Run({"/test", "/ini=" + WriteConfiguration("127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/WOLDERAN")});
+  r = Run({"/test",
+           "/ini=" + WriteConfiguration("127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/WOLDERAN")});
   EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_TRUE(Has(r.out, "non riuscita")) << r.out;
 }
@@ -309,7 +321,8 @@ TEST_F(OperationSwitchTest, StatusExitCodesAsMonitoringPluginsExpect) {
        },
        1, "WARNING"},
       {"refusal or error", [&] { summary(O::Failed, 2, std::chrono::hours(1)); }, 2, "CRITICAL"},
-      {"no run for twice the stale time", [&] { summary(O::Accepted, 1, std::chrono::hours(21)); }, 2, "CRITICAL"},
+      {"no run for twice the stale time", [&] { summary(O::Accepted, 1, std::chrono::hours(21)); }, 2,
+       "CRITICAL"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

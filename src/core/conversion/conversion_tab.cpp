@@ -193,8 +193,7 @@ void SaveConversionSettings(bool enabled, const ConversionSettings& s, TMemIniFi
 void btnConvSaveClick(bool enabled, const ConversionSettings& settings, TMemIniFileDERVO& store,
                       Messaggi& messaggi, MessaggiUtente& messaggiUtente) {
   SaveConversionSettings(enabled, settings, store);
-  messaggiUtente.MessaggioInformazione(
-      messaggi.Messaggio(kUnita, "msg20", kMsg20));
+  messaggiUtente.MessaggioInformazione(messaggi.Messaggio(kUnita, "msg20", kMsg20));
 }
 
 ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
@@ -219,9 +218,7 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
   if (!CartellaScrivibile(result.sourceFolder)) {
     if (report) {
       report(ConversionTestReport::SourceFolderUnusable,
-             text::Formatta(
-                 messaggi.Messaggio(kUnita, "msg04", kMsg04),
-                 {result.sourceFolder}));
+             text::Formatta(messaggi.Messaggio(kUnita, "msg04", kMsg04), {result.sourceFolder}));
     }
     return result;
   }

@@ -28,7 +28,8 @@ std::string Msg(Messaggi& m, const char* id, std::string_view def) {
 // Writable as far as the permissions tell, without leaving a trace.
 bool FolderLooksWritable(const std::string& folder) {
   std::error_code ec;
-  return !folder.empty() && std::filesystem::is_directory(folder, ec) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+  return !folder.empty() && std::filesystem::is_directory(folder, ec) &&
+         ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 void ReplaceAll(std::string& s, const std::string& what, const std::string& with) {
@@ -152,7 +153,9 @@ bool TransmissionRun::ReadAndCheckSettings() {
     NoteError(text);
     valid = false;
   };
-  auto empty = [&](const CampoEtichettato& c) { fault(Msg(msg, "msg02", kMsg02) + " " + c.labelCaption, true); };
+  auto empty = [&](const CampoEtichettato& c) {
+    fault(Msg(msg, "msg02", kMsg02) + " " + c.labelCaption, true);
+  };
   auto notAllowed = [&](const CampoEtichettato& c) {
     fault(Msg(msg, "msg03", kMsg03) + " " + c.labelCaption, true);
   };
@@ -213,7 +216,8 @@ bool TransmissionRun::ReadAndCheckSettings() {
   if (s.maxSegmentSizeKb < 1 || s.maxSegmentSizeKb > 2047) notAllowed(m.edMaxSegmentSize);
 
   s.conversionEnabled = d_.conversion.Richiesta();
-  if (s.conversionEnabled && !d_.conversion.ValidateConversionSettings()) fault(Msg(msg, "msg15", kMsg15), true);
+  if (s.conversionEnabled && !d_.conversion.ValidateConversionSettings())
+    fault(Msg(msg, "msg15", kMsg15), true);
 
   settings_ = std::move(s);
   return valid;

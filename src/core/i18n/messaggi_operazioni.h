@@ -19,12 +19,17 @@ inline constexpr std::string_view kTest08 = "il proxy %s rifiuta le credenziali 
 inline constexpr std::string_view kTest09 = "il proxy %s non inoltra la richiesta: %s";
 inline constexpr std::string_view kTest10 = "TLS: certificato del server verificato.";
 inline constexpr std::string_view kTest11 = "TLS: certificato del server non accettato: %s";
-inline constexpr std::string_view kTest12 = "certificato: soggetto \"%s\", emittente \"%s\", valido dal %s al %s.";
-inline constexpr std::string_view kTest13 = "la spunta \"bypass\" del controllo del certificato lo accetterebbe.";
-inline constexpr std::string_view kTest14 = "TLS: certificato accettato senza verifica (spunta \"bypass\" attiva).";
+inline constexpr std::string_view kTest12 =
+    "certificato: soggetto \"%s\", emittente \"%s\", valido dal %s al %s.";
+inline constexpr std::string_view kTest13 =
+    "la spunta \"bypass\" del controllo del certificato lo accetterebbe.";
+inline constexpr std::string_view kTest14 =
+    "TLS: certificato accettato senza verifica (spunta \"bypass\" attiva).";
 inline constexpr std::string_view kTest15 = "TLS: connessione sicura non riuscita: %s";
-inline constexpr std::string_view kTest16 = "GET %s: risposta HTTP %s, descrizione del servizio con usws_fwbterminals_Run.";
-inline constexpr std::string_view kTest17 = "GET %s: la risposta non è la descrizione del servizio attesa (%s).";
+inline constexpr std::string_view kTest16 =
+    "GET %s: risposta HTTP %s, descrizione del servizio con usws_fwbterminals_Run.";
+inline constexpr std::string_view kTest17 =
+    "GET %s: la risposta non è la descrizione del servizio attesa (%s).";
 inline constexpr std::string_view kTest18 = "GET %s non riuscita: %s";
 inline constexpr std::string_view kTest19 =
     "le credenziali del portale non sono verificate: il test non invia file e non chiama operazioni.";
@@ -51,7 +56,8 @@ inline constexpr std::string_view kProva09 = "esito: una trasmissione reale si f
 // Configuration file of the switches.
 inline constexpr std::string_view kConf01 = "file di configurazione: %s";
 inline constexpr std::string_view kConf02 = "file di configurazione \"%s\" non trovato.";
-inline constexpr std::string_view kConf03 = "il file di configurazione \"%s\" appartiene al programma \"%s\".";
+inline constexpr std::string_view kConf03 =
+    "il file di configurazione \"%s\" appartiene al programma \"%s\".";
 inline constexpr std::string_view kConf04 =
     "il file di configurazione \"%s\" è stato scritto dalla versione %s, più recente di questa (%s).";
 inline constexpr std::string_view kConf05 =
@@ -77,7 +83,6 @@ inline constexpr std::string_view kStato07 = "coda ferma oltre %s ore";
 inline constexpr std::string_view kEsito0 = "nulla inviato";
 inline constexpr std::string_view kEsito1 = "file accettati";
 inline constexpr std::string_view kEsito2 = "rifiuto o errore";
-inline constexpr std::string_view kEsito3 = "impostazioni non valide";
 
 // Progress on a terminal.
 inline constexpr std::string_view kProgresso01 = "segmentazione: %s di %s byte";

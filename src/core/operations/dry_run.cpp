@@ -21,7 +21,8 @@ namespace {
 
 using namespace operazioni;
 
-std::string Msg(Messaggi& m, std::string_view id, std::string_view def, const std::vector<std::string>& args = {}) {
+std::string Msg(Messaggi& m, std::string_view id, std::string_view def,
+                const std::vector<std::string>& args = {}) {
   return text::Formatta(m.Messaggio(kUnita, id, def), args);
 }
 
@@ -51,8 +52,9 @@ int DryRun(TransmissionRun& run, RunLog& log, Messaggi& messaggi, const std::str
       for (std::size_t i = 0; i < plan.segments.size(); ++i) {
         const PlannedSegment& seg = plan.segments[i];
         const std::string name = QueueFileName(s.runTimestamp, static_cast<int32_t>(i), programName);
-        log.LogLine(Msg(messaggi, "prova03", kProva03, {name, std::to_string(seg.size), std::to_string(seg.lines)}),
-                    false);
+        log.LogLine(
+            Msg(messaggi, "prova03", kProva03, {name, std::to_string(seg.size), std::to_string(seg.lines)}),
+            false);
         queue.push_back({name, seg.size, static_cast<int>(i)});
       }
     } else {
@@ -85,9 +87,10 @@ int DryRun(TransmissionRun& run, RunLog& log, Messaggi& messaggi, const std::str
       const Listed& first = queue.front();
       const std::string endpoint = portal::ServiceEndpoint(s.url);
       if (!portal::THTTPRIO2::IsHttpUrl(endpoint))
-        throw Errore(text::Formatta(messaggi.Messaggio(portal::ServiceUnit, "msg08",
-                                                       "indirizzo del portale non ammesso: \"%s\" (solo http e https)."),
-                                    {endpoint}));
+        throw Errore(text::Formatta(
+            messaggi.Messaggio(portal::ServiceUnit, "msg08",
+                               "indirizzo del portale non ammesso: \"%s\" (solo http e https)."),
+            {endpoint}));
       std::string bytes;
       if (first.planned >= 0) {
         bytes = plan.firstSegment;
@@ -100,9 +103,16 @@ int DryRun(TransmissionRun& run, RunLog& log, Messaggi& messaggi, const std::str
       for (const auto& r : removed)
         log.LogLine(text::Formatta(format, {std::to_string(r.code), std::to_string(r.position)}), false);
 
-      portal::RunParameters p{s.userName,  s.password, s.environment, s.environment,
-                              s.procedure, s.layout,   s.plant,       s.location,
-                              SendName(QueueNameParts(first.name)),   std::string(portal::PayloadPlaceholder)};
+      portal::RunParameters p{s.userName,
+                              s.password,
+                              s.environment,
+                              s.environment,
+                              s.procedure,
+                              s.layout,
+                              s.plant,
+                              s.location,
+                              SendName(QueueNameParts(first.name)),
+                              std::string(portal::PayloadPlaceholder)};
       const std::string sent = portal::RequestWithPayload(portal::BuildRunRequest(p), payload, messaggi);
       log.LogLine(Msg(messaggi, "prova06", kProva06), false);
       log.LogLine("POST " + endpoint, false);

@@ -47,7 +47,8 @@ class Operator {
                                          version::PreRelease);
     // The language the user chose, activated without touching the per-user
     // store when it holds none: Italian is the built-in default.
-    const std::string saved = dm_.ChiaveApplicazione({}, {}, {}, false).ReadString("localization", "language", "");
+    const std::string saved =
+        dm_.ChiaveApplicazione({}, {}, {}, false).ReadString("localization", "language", "");
     if (!saved.empty() && saved != "Italiano") {
       dm_.Catalogo().ImpostaLingua(dm_.Catalogo().LinguaSalvata());
       messaggi_ = &dm_.Catalogo();
@@ -60,9 +61,12 @@ class Operator {
     if (!OpenConfiguration()) return cannot;
     LoadModels();
     switch (op_) {
-      case Operation::Test: return Test();
-      case Operation::DryRun: return Dry();
-      case Operation::Status: return Status();
+      case Operation::Test:
+        return Test();
+      case Operation::DryRun:
+        return Dry();
+      case Operation::Status:
+        return Status();
     }
     return cannot;
   }
@@ -94,7 +98,8 @@ class Operator {
     try {
       ini_ = std::make_unique<TMemIniFileDERVO>(name);
     } catch (const std::exception& e) {
-      Print(streams_.err, dm_.NomeProdotto + ": " + Msg("conf06", kConf06, {name, text::NormalizeCrLf(e.what())}));
+      Print(streams_.err,
+            dm_.NomeProdotto + ": " + Msg("conf06", kConf06, {name, text::NormalizeCrLf(e.what())}));
       return false;
     }
     const std::string owner = ini_->ReadString("programma", "nome", dm_.NomeProdotto);
@@ -126,7 +131,8 @@ class Operator {
     // clear: the start-up of a run enciphers it first, then uses it.
     const std::string version = ini_->ReadString("programma", "versione", "");
     const std::string legacy = ini_->ReadString("parameters", "password", "");
-    if ((version.empty() || NormalizzaVersione(version) < NormalizzaVersione("1.3.0")) && !text::Trim(legacy).empty())
+    if ((version.empty() || NormalizzaVersione(version) < NormalizzaVersione("1.3.0")) &&
+        !text::Trim(legacy).empty())
       model_.edPassword.text = text::Trim(legacy);
     conversion_.Carica(*ini_);
     conversion_.edConv_Change();
@@ -141,8 +147,9 @@ class Operator {
     s.proxyUserName = text::Trim(model_.edProxyUsername.text);
     s.proxyPassword = text::Trim(model_.edProxyPassword.text);
     s.bypassCertCheck = model_.cbBypassCertCheck;
-    const auto result = portal::TestConnection(
-        s, Texts(), [this](const portal::ConnectionStep& step) { Print(streams_.out, portal::FormatStep(step)); });
+    const auto result = portal::TestConnection(s, Texts(), [this](const portal::ConnectionStep& step) {
+      Print(streams_.out, portal::FormatStep(step));
+    });
     return result.passed ? 0 : 2;
   }
 

@@ -12,7 +12,8 @@ namespace {
 
 using namespace operazioni;
 
-std::string Msg(Messaggi& m, std::string_view id, std::string_view def, const std::vector<std::string>& args = {}) {
+std::string Msg(Messaggi& m, std::string_view id, std::string_view def,
+                const std::vector<std::string>& args = {}) {
   return text::Formatta(m.Messaggio(kUnita, id, def), args);
 }
 
@@ -45,10 +46,12 @@ std::string LocalTime(std::chrono::system_clock::time_point t) {
 
 std::string OutcomeText(const LastRunSummary& s, Messaggi& m) {
   switch (s.outcome) {
-    case LastRunSummary::Outcome::NothingSent: return Msg(m, "esito0", kEsito0);
-    case LastRunSummary::Outcome::Accepted: return Msg(m, "esito1", kEsito1);
-    case LastRunSummary::Outcome::Failed: return Msg(m, "esito2", kEsito2);
-    case LastRunSummary::Outcome::InvalidSettings: return Msg(m, "esito3", kEsito3);
+    case LastRunSummary::Outcome::NothingSent:
+      return Msg(m, "esito0", kEsito0);
+    case LastRunSummary::Outcome::Accepted:
+      return Msg(m, "esito1", kEsito1);
+    case LastRunSummary::Outcome::Failed:
+      return Msg(m, "esito2", kEsito2);
   }
   return {};
 }
@@ -70,12 +73,11 @@ RunStatus EvaluateStatus(const QueueOverview& o, const std::string& saveFolder,
     details.push_back(Msg(messaggi, "stato01", kStato01, {saveFolder}));
   } else {
     const LastRunSummary& r = *o.lastRun;
-    details.push_back(Msg(messaggi, "stato02", kStato02,
-                          {LocalTime(r.end), OutcomeText(r, messaggi), std::to_string(r.exitCode),
-                           std::to_string(r.filesSent), std::to_string(r.bytesSent),
-                           std::to_string(r.filesRefused)}));
-    const bool failed = r.outcome == LastRunSummary::Outcome::Failed ||
-                        r.outcome == LastRunSummary::Outcome::InvalidSettings;
+    details.push_back(
+        Msg(messaggi, "stato02", kStato02,
+            {LocalTime(r.end), OutcomeText(r, messaggi), std::to_string(r.exitCode),
+             std::to_string(r.filesSent), std::to_string(r.bytesSent), std::to_string(r.filesRefused)}));
+    const bool failed = r.outcome == LastRunSummary::Outcome::Failed;
     const auto sinceRun = std::chrono::duration_cast<std::chrono::seconds>(now - r.end);
     const bool silent = o.staleHours > 0 && sinceRun > std::chrono::hours(2 * o.staleHours);
     if (silent) details.push_back(Msg(messaggi, "stato06", kStato06, {hoursOf(sinceRun)}));
@@ -97,8 +99,8 @@ RunStatus EvaluateStatus(const QueueOverview& o, const std::string& saveFolder,
   json += "  \"summary\": " + JsonText(st.line) + ",\n";
   json += "  \"save_folder\": " + JsonText(saveFolder) + ",\n";
   json += "  \"stale_queue_hours\": " + std::to_string(o.staleHours) + ",\n";
-  json += "  \"queue\": {\"files\": " + std::to_string(o.files.size()) + ", \"oldest_age_seconds\": " +
-          (oldest ? std::to_string(oldest->count()) : std::string("null")) +
+  json += "  \"queue\": {\"files\": " + std::to_string(o.files.size()) +
+          ", \"oldest_age_seconds\": " + (oldest ? std::to_string(oldest->count()) : std::string("null")) +
           ", \"stale\": " + (o.stale ? "true" : "false") + "},\n";
   std::string last = o.lastRun ? LastRunJson(*o.lastRun) : "null";
   // Nested one level deeper.

@@ -54,9 +54,10 @@ using AddrList = std::unique_ptr<addrinfo, AddrInfoDeleter>;
 
 std::string AddressText(const addrinfo* a) {
   char text[INET6_ADDRSTRLEN] = {};
-  const void* where = a->ai_family == AF_INET6
-                          ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr)
-                          : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr);
+  const void* where =
+      a->ai_family == AF_INET6
+          ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr)
+          : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr);
   inet_ntop(a->ai_family, where, text, sizeof text);
   return text;
 }
@@ -234,7 +235,8 @@ std::string FormatStep(const ConnectionStep& step) {
   const std::time_t secs = Clock::to_time_t(step.at);
   std::tm local{};
   localtime_r(&secs, &local);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(step.at.time_since_epoch()).count() % 1000;
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(step.at.time_since_epoch()).count() % 1000;
   char clock[32];
   std::snprintf(clock, sizeof clock, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
                 static_cast<int>(ms));
@@ -310,7 +312,8 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messaggi& messaggi, co
       break;
     }
   }
-  if (connectError != 0) return fail(msg("test06", kTest06, {hop.host + ":" + hop.port, std::strerror(connectError)}));
+  if (connectError != 0)
+    return fail(msg("test06", kTest06, {hop.host + ":" + hop.port, std::strerror(connectError)}));
   steps.Add(R::Passed, msg("test05", kTest05, {connected}));
 
   // The proxy's verdict on a tunnel or a request it was asked to forward.

@@ -41,7 +41,8 @@ struct ConnectionTestOptions {
 // operation, so it cannot deliver anything, nor check the portal's
 // credentials. Uses settings.url (normalised), the proxy fields and the
 // bypass tick. onStep hears every line as it is made, on the calling thread.
-ConnectionTestResult TestConnection(const RunSettings& settings, Messaggi& messaggi, const StepFunction& onStep = {},
+ConnectionTestResult TestConnection(const RunSettings& settings, Messaggi& messaggi,
+                                    const StepFunction& onStep = {},
                                     const ConnectionTestOptions& options = {});
 
 // "hh:mm:ss.zzz  OK    text (12 ms)", the form of the console and the dialog.

@@ -5,8 +5,8 @@
 #include <optional>
 #include <utility>
 
-#include "core/portal/soap_client.h"
 #include "core/i18n/messaggi_main.h"
+#include "core/portal/soap_client.h"
 #include "core/util/error.h"
 #include "core/util/file_reader.h"
 #include "core/util/helpers.h"
@@ -17,7 +17,6 @@ namespace tessar {
 namespace portal {
 
 namespace {
-
 
 std::string Message(Messaggi& messaggi, std::string_view id, std::string_view def,
                     const std::vector<std::string>& args) {
@@ -133,9 +132,9 @@ std::string RequestWithPayload(std::string_view request, std::string_view payloa
   const std::string marker = "<file>" + std::string(PayloadPlaceholder);
   const auto at = text.rfind(marker);
   if (at == std::string::npos) {
-    throw Errore(text::Formatta(
-        messaggi.Messaggio(ServiceUnit, "msg12", "richiesta senza il segnaposto del file: %s"),
-        {std::string(PayloadPlaceholder)}));
+    throw Errore(
+        text::Formatta(messaggi.Messaggio(ServiceUnit, "msg12", "richiesta senza il segnaposto del file: %s"),
+                       {std::string(PayloadPlaceholder)}));
   }
   const auto from = at + 6;
   std::string sent;
@@ -225,8 +224,9 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
   portal::usws_fwbterminalsWS service = portal::GetServiceInterface(
       portal::ServiceEndpoint(settings_.url), transport_, TransportOptions(), std::move(hooks), messaggi_);
   const std::string result = service.usws_fwbterminals_Run(
-      settings_.userName, settings_.password, settings_.environment, settings_.environment, settings_.procedure,
-      settings_.layout, settings_.plant, settings_.location, sendName, std::string(portal::PayloadPlaceholder));
+      settings_.userName, settings_.password, settings_.environment, settings_.environment,
+      settings_.procedure, settings_.layout, settings_.plant, settings_.location, sendName,
+      std::string(portal::PayloadPlaceholder));
 
   if (text::EqualsIgnoreCase(result, "true")) {
     log_.LogLine(messaggi_.Messaggio(fm_main::kUnita, "msg08", fm_main::kMsg08), true);

@@ -1,7 +1,6 @@
 #include "core/portal/soap_client.h"
 
 #include <pugixml.hpp>
-
 #include <utility>
 
 #include "core/util/error.h"
@@ -19,11 +18,20 @@ std::string Message(Messaggi& messaggi, std::string_view id, std::string_view de
 void AppendEscaped(std::string& out, std::string_view value) {
   for (char c : value) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
 }
@@ -104,7 +112,9 @@ std::string BuildRunRequest(const RunParameters& p) {
   out += "<?xml version=\"1.0\"?>\r\n";
   out += "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"";
   out += SoapEnvelopeNamespace;
-  out += "\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">";
+  out +=
+      "\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">";
   out += "<SOAP-ENV:Body><usws_fwbterminals_Run xmlns=\"";
   out += ServiceNamespace;
   out += "\">";
@@ -162,7 +172,8 @@ std::string ReadRunAnswer(const HttpResult& answer, const std::string& host, Mes
                          {host, status}));
   }
   if (answer.status >= 300 && answer.status != 500) {
-    throw Errore(Message(messaggi, "msg03", "il portale %s ha risposto con lo stato HTTP %s.", {host, status}));
+    throw Errore(
+        Message(messaggi, "msg03", "il portale %s ha risposto con lo stato HTTP %s.", {host, status}));
   }
   if (IsTextAnswer(answer.contentType)) {
     throw Errore(Message(messaggi, "msg06",
@@ -171,7 +182,8 @@ std::string ReadRunAnswer(const HttpResult& answer, const std::string& host, Mes
                          {host, answer.contentType, status}));
   }
   const auto notEnvelope = [&] {
-    return Errore(Message(messaggi, "msg07", "la risposta del portale %s (stato HTTP %s) non è un messaggio SOAP.",
+    return Errore(Message(messaggi, "msg07",
+                          "la risposta del portale %s (stato HTTP %s) non è un messaggio SOAP.",
                           {host, status}));
   };
 
@@ -201,8 +213,8 @@ std::string ReadRunAnswer(const HttpResult& answer, const std::string& host, Mes
   return TextOf(FirstElement(first));
 }
 
-usws_fwbterminalsWS::usws_fwbterminalsWS(std::string endpoint, const THTTPRIO2& transport, HttpOptions options,
-                                         SoapHooks hooks, Messaggi& messaggi)
+usws_fwbterminalsWS::usws_fwbterminalsWS(std::string endpoint, const THTTPRIO2& transport,
+                                         HttpOptions options, SoapHooks hooks, Messaggi& messaggi)
     : endpoint_(std::move(endpoint)),
       transport_(transport),
       options_(std::move(options)),

@@ -14,7 +14,8 @@ inline constexpr std::string_view SoapEnvelopeNamespace = "http://schemas.xmlsoa
 // Catalogue unit of the service's own error messages.
 inline constexpr std::string_view ServiceUnit = "ws_usws_fwbterminals";
 // Used only when no address is given; the program always gives one.
-inline constexpr std::string_view DefaultEndpoint = "http://localhost:8080/WOLDERAN/servlet/usws_fwbterminals";
+inline constexpr std::string_view DefaultEndpoint =
+    "http://localhost:8080/WOLDERAN/servlet/usws_fwbterminals";
 
 // The ten parameters of usws_fwbterminals_Run, in their order on the wire.
 struct RunParameters {

@@ -20,11 +20,21 @@ std::string Quoted(const std::string& s) {
   for (const char c : s) {
     const auto u = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (u < 0x20) {
           char escaped[8];
@@ -134,9 +144,15 @@ class FlatReader {
       if (i_ >= s_.size()) return std::nullopt;
       const char e = s_[i_++];
       switch (e) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           if (i_ + 4 > s_.size()) return std::nullopt;
           const unsigned code = static_cast<unsigned>(std::stoul(s_.substr(i_, 4), nullptr, 16));
@@ -146,7 +162,8 @@ class FlatReader {
           out += static_cast<char>(code);
           break;
         }
-        default: out += e;
+        default:
+          out += e;
       }
     }
     return std::nullopt;
@@ -160,10 +177,12 @@ class FlatReader {
 
 const char* OutcomeName(LastRunSummary::Outcome outcome) {
   switch (outcome) {
-    case LastRunSummary::Outcome::NothingSent: return "nothing-sent";
-    case LastRunSummary::Outcome::Accepted: return "accepted";
-    case LastRunSummary::Outcome::Failed: return "failed";
-    case LastRunSummary::Outcome::InvalidSettings: return "invalid-settings";
+    case LastRunSummary::Outcome::NothingSent:
+      return "nothing-sent";
+    case LastRunSummary::Outcome::Accepted:
+      return "accepted";
+    case LastRunSummary::Outcome::Failed:
+      return "failed";
   }
   return "failed";
 }
@@ -215,7 +234,7 @@ std::optional<LastRunSummary> ParseLastRunJson(const std::string& json) {
   if (!outcome || !start || !end || !exitCode) return std::nullopt;
   bool known = false;
   for (auto o : {LastRunSummary::Outcome::NothingSent, LastRunSummary::Outcome::Accepted,
-                 LastRunSummary::Outcome::Failed, LastRunSummary::Outcome::InvalidSettings}) {
+                 LastRunSummary::Outcome::Failed}) {
     if (*outcome == OutcomeName(o)) {
       s.outcome = o;
       known = true;

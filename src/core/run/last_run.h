@@ -13,8 +13,9 @@ inline constexpr const char* LastRunFile = "lastrun.json";
 
 // What a run leaves for a supervisor in the save folder: enough to tell
 // whether last night's run worked without reading its log. Never a secret.
+// A run with invalid settings writes no file, so it leaves none.
 struct LastRunSummary {
-  enum class Outcome { NothingSent, Accepted, Failed, InvalidSettings };
+  enum class Outcome { NothingSent, Accepted, Failed };
 
   std::string program;
   std::string version;
@@ -31,7 +32,7 @@ struct LastRunSummary {
   std::string firstError;
 };
 
-// "nothing-sent", "accepted", "failed", "invalid-settings".
+// "nothing-sent", "accepted", "failed".
 const char* OutcomeName(LastRunSummary::Outcome outcome);
 
 // One JSON object, keys in a fixed order, times as local ISO 8601 with their

@@ -49,14 +49,15 @@ std::vector<QueuedFile> ListQueueOverview(const std::string& queueFolder,
     const std::string path = folder + name;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    const auto written = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+    const auto written =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
     QueuedFile f;
     f.name = name;
     f.size = st.st_size;
     if (countLines) f.lines = CountLines(path);
-    f.age = std::max(std::chrono::seconds(0), std::chrono::duration_cast<std::chrono::seconds>(now - written));
+    f.age =
+        std::max(std::chrono::seconds(0), std::chrono::duration_cast<std::chrono::seconds>(now - written));
     files.push_back(std::move(f));
   }
   return files;
@@ -77,8 +78,8 @@ bool IsStale(const std::vector<QueuedFile>& files, std::int32_t staleHours) {
 std::optional<std::string> StaleQueueWarning(const std::vector<QueuedFile>& files, std::int32_t staleHours,
                                              Messaggi& messaggi) {
   if (!IsStale(files, staleHours)) return std::nullopt;
-  const auto oldest = std::max_element(files.begin(), files.end(),
-                                       [](const QueuedFile& a, const QueuedFile& b) { return a.age < b.age; });
+  const auto oldest = std::max_element(
+      files.begin(), files.end(), [](const QueuedFile& a, const QueuedFile& b) { return a.age < b.age; });
   const auto hours = std::chrono::duration_cast<std::chrono::hours>(oldest->age).count();
   return text::Formatta(messaggi.Messaggio(kUnita, "coda01", kCoda01),
                         {oldest->name, std::to_string(hours), std::to_string(staleHours)});

@@ -34,7 +34,8 @@ ConsoleFront::ConsoleFront(TdmMain& dm, std::FILE* out, std::FILE* progress)
     : out_(out), progress_(progress), session_(dm), dm_(dm) {
   session_.Log().AddObserver({[this](std::size_t, const std::string& line) {
                                 {
-                                  // The log line takes the progress line's place; the next report draws it again.
+                                  // The log line takes the progress line's place; the next report draws it
+                                  // again.
                                   const std::lock_guard lock(mutex_);
                                   EraseProgress();
                                 }

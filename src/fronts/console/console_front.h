@@ -28,7 +28,7 @@ class ConsoleFront {
 
   std::chrono::milliseconds ExitTimerInterval() const { return session_.ExitTimerInterval(); }
 
- static std::FILE* TerminalStderr();
+  static std::FILE* TerminalStderr();
 
  private:
   void ShowProgress(const RunProgress& p);

@@ -23,7 +23,8 @@ class RunSummaryTest : public TempDirTest {
   std::string Queued(const std::string& name, std::chrono::hours age) {
     fs::create_directories(Save() + "queue");
     const std::string path = tmp.write("save/queue/" + name, "vecchia\r\n");
-    const auto secs = std::chrono::duration_cast<std::chrono::seconds>((Clock::now() - age).time_since_epoch()).count();
+    const auto secs =
+        std::chrono::duration_cast<std::chrono::seconds>((Clock::now() - age).time_since_epoch()).count();
     const timeval times[2] = {{static_cast<time_t>(secs), 0}, {static_cast<time_t>(secs), 0}};
     EXPECT_EQ(::utimes(path.c_str(), times), 0);
     return path;
@@ -48,7 +49,13 @@ TEST_F(RunSummaryTest, AfterADeliveryARefusalAndAnError) {
   };
   const Case cases[] = {
       {"delivery", {Answer::Accept, Answer::Accept}, LastRunSummary::Outcome::Accepted, 1, 2, 0, 0, ""},
-      {"refusal", {Answer::Accept, Answer::Refuse}, LastRunSummary::Outcome::Failed, 2, 1, 1, 1,
+      {"refusal",
+       {Answer::Accept, Answer::Refuse},
+       LastRunSummary::Outcome::Failed,
+       2,
+       1,
+       1,
+       1,
        "chiamata fallita lato portale."},
       {"error", {Answer::Fail}, LastRunSummary::Outcome::Failed, 2, 0, 0, 2, "portale non raggiungibile"},
   };
@@ -131,7 +138,8 @@ TEST_F(RunSummaryTest, StaleQueueWarningOnlyWhenTheOldestFileIsOlderThanTheLimit
     const auto warnings = Warnings();
     ASSERT_EQ(warnings.size(), c.warnings);
     if (c.warnings == 0) continue;
-    EXPECT_NE(warnings[0].find("il file \"20240101080000000!00000!TESSAR\" attende nella coda"), std::string::npos)
+    EXPECT_NE(warnings[0].find("il file \"20240101080000000!00000!TESSAR\" attende nella coda"),
+              std::string::npos)
         << warnings[0];
     // Timestamped, before the delivery's lines, and kept in the run's log file.
     const auto lines = h.log.Lines();

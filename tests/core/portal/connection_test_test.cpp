@@ -21,7 +21,8 @@ class ConnectionTest : public TempDirTest {
  protected:
   portal::ConnectionTestResult Run() {
     heard.clear();
-    auto result = portal::TestConnection(settings, messaggi, [this](const ConnectionStep& s) { heard.push_back(s); });
+    auto result =
+        portal::TestConnection(settings, messaggi, [this](const ConnectionStep& s) { heard.push_back(s); });
     return result;
   }
 
@@ -201,7 +202,8 @@ TEST_F(ConnectionProxy, UnreachableProxy) {
   settings.proxyPort = FreeLoopbackPort();
   const auto r = Run();
   EXPECT_FALSE(r.passed);
-  EXPECT_NE(Failed(r).find("connessione TCP a 127.0.0.1:" + std::to_string(settings.proxyPort)), std::string::npos)
+  EXPECT_NE(Failed(r).find("connessione TCP a 127.0.0.1:" + std::to_string(settings.proxyPort)),
+            std::string::npos)
       << Texts(r);
 }
 

@@ -25,12 +25,18 @@ TEST(PreparePayload, JoinsLinesWithCrLfAndRemovesControlCharacters) {
       {"empty lines kept", "\n\r\n\r", "\r\n\r\n\r\n", {}},
       {"LF CR is two line ends", "a\n\rb", "a\r\n\r\nb\r\n", {}},
       {"TAB in the third line", "riga1\r\nriga2\r\nab\tcd\r\n", "riga1\r\nriga2\r\nabcd\r\n", {{9, 17}}},
-      {"adjacent controls share the position", "a\x01\x02" "b\n", "ab\r\n", {{1, 2}, {2, 2}}},
+      {"adjacent controls share the position",
+       "a\x01\x02"
+       "b\n",
+       "ab\r\n",
+       {{1, 2}, {2, 2}}},
       {"NUL does not end the text", "a\0b\nc"s, "ab\r\nc\r\n", {{0, 2}}},
       {"a line of controls only", "\x1b\x1f", "\r\n", {{27, 1}, {31, 1}}},
       {"DEL and bytes above 127 stay", "\x7f\xe8\xff", "\x7f\xe8\xff\r\n", {}},
       // A UTF-8 sequence is one character; a stray byte counts one.
-      {"positions count UTF-8 characters", "\xc3\xa8\xe2\x82\xac\t\xe8\t", "\xc3\xa8\xe2\x82\xac\xe8\r\n",
+      {"positions count UTF-8 characters",
+       "\xc3\xa8\xe2\x82\xac\t\xe8\t",
+       "\xc3\xa8\xe2\x82\xac\xe8\r\n",
        {{9, 3}, {9, 4}}},
       {"a broken sequence counts byte by byte", "\xe2\x82\t", "\xe2\x82\r\n", {{9, 3}}},
   };

@@ -1,9 +1,10 @@
+#include "core/portal/portal_client.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/portal/portal_client.h"
 #include "core/util/error.h"
 #include "portal_fixture.h"
 
@@ -12,7 +13,9 @@ namespace {
 
 using namespace std::string_literals;
 
-bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+bool Contains(const std::string& s, const std::string& part) {
+  return s.find(part) != std::string::npos;
+}
 
 using SendQueueFile = PortalTest;
 
@@ -26,7 +29,8 @@ TEST_F(SendQueueFile, RequestOnTheWireIsTheContractsForm) {
   EXPECT_EQ(sim.Request(1),
             "<?xml version=\"1.0\"?>\r\n"
             "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
             "<SOAP-ENV:Body><usws_fwbterminals_Run xmlns=\"http://usws_fwbterminals.ws.localhost/\">"
             "<m_UserName>a&amp;b</m_UserName><m_Password/><m_Company>AMB01</m_Company>"
             "<codiceAmbiente>AMB01</codiceAmbiente><applicativo>TES</applicativo>"
@@ -49,8 +53,8 @@ TEST_F(SendQueueFile, OnlyTheAnswerTrueInAnyCaseAccepts) {
     std::string answer;
     bool accepted;
   };
-  const std::vector<Case> cases = {{"true", true},     {"TRUE", true}, {"tRuE", true}, {" true", false},
-                                   {"true\r\n", false}, {"1", false},   {"", false},   {"false", false}};
+  const std::vector<Case> cases = {{"true", true},      {"TRUE", true}, {"tRuE", true}, {" true", false},
+                                   {"true\r\n", false}, {"1", false},   {"", false},    {"false", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE("answer \"" + c.answer + "\"");
     PortalSim sim({"--answer", c.answer});
@@ -125,9 +129,10 @@ TEST_F(SendQueueFile, OnlyHttpAndHttpsEndpoints) {
     SendTo("riga\r\n");
     FAIL() << "no error";
   } catch (const Errore& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "indirizzo del portale non ammesso: \"ftp://127.0.0.1/WOLDERAN/servlet/usws_fwbterminals\" (solo "
-              "http e https).");
+    EXPECT_EQ(
+        std::string(e.what()),
+        "indirizzo del portale non ammesso: \"ftp://127.0.0.1/WOLDERAN/servlet/usws_fwbterminals\" (solo "
+        "http e https).");
   }
 }
 
@@ -143,9 +148,11 @@ TEST_F(SendQueueFile, UnreadableQueueFileRaisesBeforeAnyLine) {
 
 TEST_F(SendQueueFile, ControlCharactersAreRemovedAndReported) {
   PortalSim sim;
-  ASSERT_TRUE(Send(sim, "riga1\r\nriga2\nab\tcd\x01\x02" "e\0f\r\n"s));
-  EXPECT_EQ(Lines(), (std::vector<std::string>{Msg14(9, 17), Msg14(1, 19), Msg14(2, 19), Msg14(0, 20), Msg07,
-                                               Msg08}));
+  ASSERT_TRUE(Send(sim,
+                   "riga1\r\nriga2\nab\tcd\x01\x02"
+                   "e\0f\r\n"s));
+  EXPECT_EQ(Lines(),
+            (std::vector<std::string>{Msg14(9, 17), Msg14(1, 19), Msg14(2, 19), Msg14(0, 20), Msg07, Msg08}));
   EXPECT_EQ(sim.Stored("000001-TESSAR+1"), "riga1\r\nriga2\r\nabcdef\r\n");
 }
 
@@ -202,7 +209,8 @@ TEST_F(SendQueueFile, LastRequestAndResponseAreLaidOutWithTheSecretMasked) {
 TEST_F(SendQueueFile, LargeFileTravelsIntactWithoutExpect) {
   PortalSim sim;
   std::string file;
-  for (int i = 0; file.size() < (2u << 20); ++i) file += "0000123420251211080" + std::to_string(i % 10) + "IN\r\n";
+  for (int i = 0; file.size() < (2u << 20); ++i)
+    file += "0000123420251211080" + std::to_string(i % 10) + "IN\r\n";
   ASSERT_TRUE(Send(sim, file));
   EXPECT_EQ(sim.Stored("000001-TESSAR+1"), file);
   EXPECT_FALSE(Contains(sim.HeadersLog(), "Expect")) << sim.HeadersLog();

@@ -74,8 +74,10 @@ TEST(LastRunJsonTest, RoundTripsEveryField) {
 }
 
 TEST(LastRunJsonTest, AnythingElseIsNoSummary) {
-  for (const char* text : {"", "{", "[]", "{\"outcome\": \"failed\"}", "{\"outcome\": \"boh\", \"start_epoch\": 1, "
-                           "\"end_epoch\": 2, \"exit_code\": 0}", "non json"}) {
+  for (const char* text : {"", "{", "[]", "{\"outcome\": \"failed\"}",
+                           "{\"outcome\": \"boh\", \"start_epoch\": 1, "
+                           "\"end_epoch\": 2, \"exit_code\": 0}",
+                           "non json"}) {
     EXPECT_FALSE(ParseLastRunJson(text)) << text;
   }
 }
@@ -133,9 +135,10 @@ TEST_F(QueueOverviewTest, StaleWarningNamesTheOldestFile) {
   Queue("20251211090000000!00000!TESSAR", "a\r\n", hours(50));
   const auto warning = StaleQueueWarning(files(), 24, messaggi);
   ASSERT_TRUE(warning);
-  EXPECT_EQ(*warning,
-            "ATTENZIONE: il file \"20251211090000000!00000!TESSAR\" attende nella coda di trasmissione da 50 ore "
-            "(soglia 24 ore).");
+  EXPECT_EQ(
+      *warning,
+      "ATTENZIONE: il file \"20251211090000000!00000!TESSAR\" attende nella coda di trasmissione da 50 ore "
+      "(soglia 24 ore).");
   // 0 switches it off; a threshold above the age says nothing.
   EXPECT_FALSE(StaleQueueWarning(files(), 0, messaggi));
   EXPECT_FALSE(StaleQueueWarning(files(), 51, messaggi));
@@ -151,9 +154,9 @@ TEST_F(TempDirTest, StaleHoursFromTheConfiguration) {
     const char* ini;
     int32_t hours;
   };
-  for (const Case& c : {Case{"", 24}, Case{"[system]\nstale-queue-hours=6\n", 6},
-                        Case{"[system]\nstale-queue-hours=0\n", 0}, Case{"[system]\nstale-queue-hours=-5\n", 0},
-                        Case{"[system]\nstale-queue-hours=molte\n", 24}}) {
+  for (const Case& c :
+       {Case{"", 24}, Case{"[system]\nstale-queue-hours=6\n", 6}, Case{"[system]\nstale-queue-hours=0\n", 0},
+        Case{"[system]\nstale-queue-hours=-5\n", 0}, Case{"[system]\nstale-queue-hours=molte\n", 24}}) {
     TMemIniFileDERVO ini(tmp.write("t.ini", c.ini));
     EXPECT_EQ(StaleQueueHours(ini), c.hours) << c.ini;
   }
@@ -178,20 +181,22 @@ struct PlanCase {
 const std::string kValid = "00001234 2512111430E01001";
 const PlanCase kPlanCases[] = {
     {"OneSmallFile", "a\r\nb\r\n", 1, false},
-    {"ExactlyAtTheLimit", std::string(510, 'a') + "\r\n" + std::string(510, 'b') + "\r\n" + "c\r\n", 1, false},
-    {"OverlongFirstAndMiddle",
-     std::string(1500, 'X') + "\r\nab\r\n" + std::string(3000, 'Y') + "\r\ncd\r\n", 1, false},
+    {"ExactlyAtTheLimit", std::string(510, 'a') + "\r\n" + std::string(510, 'b') + "\r\n" + "c\r\n", 1,
+     false},
+    {"OverlongFirstAndMiddle", std::string(1500, 'X') + "\r\nab\r\n" + std::string(3000, 'Y') + "\r\ncd\r\n",
+     1, false},
     {"LfOnlyAndNoLastEnd", "ab\ncd\nef", 1, false},
     {"EmptyLinesCount", "\r\n\n", 1, false},
-    {"ManySegments", [] {
+    {"ManySegments",
+     [] {
        std::string s;
        for (int i = 0; i < 300; ++i) s += "riga numero " + std::to_string(i) + "\r\n";
        return s;
      }(),
      1, false},
-    {"ConversionWithRefusals", kValid + "\r\ncorta\r\n" + kValid.substr(0, 19) + "X" + kValid.substr(20) + "\r\n" +
-                                   kValid + "\r\n",
-     1, true},
+    {"ConversionWithRefusals",
+     kValid + "\r\ncorta\r\n" + kValid.substr(0, 19) + "X" + kValid.substr(20) + "\r\n" + kValid + "\r\n", 1,
+     true},
 };
 
 class SegmentPlanTest : public TempDirTest, public ::testing::WithParamInterface<PlanCase> {};
@@ -219,7 +224,8 @@ TEST_P(SegmentPlanTest, SaysWhatTheSegmentationMakes) {
   int i = 0;
   for (const auto& [n, content] : files) {
     EXPECT_EQ(n, i);
-    EXPECT_EQ(plan.segments[static_cast<std::size_t>(i)].size, static_cast<std::int64_t>(content.size())) << n;
+    EXPECT_EQ(plan.segments[static_cast<std::size_t>(i)].size, static_cast<std::int64_t>(content.size()))
+        << n;
     std::int64_t lines = 0;
     for (char ch : content) lines += ch == '\n';
     EXPECT_EQ(plan.segments[static_cast<std::size_t>(i)].lines, lines) << n;
