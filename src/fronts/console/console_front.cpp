@@ -55,18 +55,18 @@ int ConsoleFront::Esegui() {
   run.onEnableExitTimer = [this] { exitTimerEnabled_ = true; };
   // Unattended: the run starts by itself, as a press of "TRASMISSIONE".
   if (session_.Unattended()) {
-    if (progress_) {
+    if (!progress_) {
+      run.btnElaboraClick();
+    } else {
       if (run.BeginRun()) {
         const StopToken stop;
         run.RunQueue(stop, [this](const RunProgress& p) { ShowProgress(p); });
       }
-      const std::lock_guard lock(mutex_);
-      EraseProgress();
-    }
-    if (progress_) {
+      {
+        const std::lock_guard lock(mutex_);
+        EraseProgress();
+      }
       run.EndRun();
-    } else {
-      run.btnElaboraClick();
     }
   }
   if (exitTimerEnabled_) {
