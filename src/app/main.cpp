@@ -50,7 +50,7 @@ int RunConsole(int argc, char** argv) {
   tessar::Tdm_util_::Opzioni options;
   options.argomenti.assign(argv + 1, argv + argc);
   tessar::TdmMain dm(std::move(options));
-  dm.DialogoConfigurazione = tessar::DialogoConfigurazioneConsole;
+  dm.DialogoConfigurazione = tessar::DialogoConfigurazioneConsole(dm.Catalogo());
   dm.ApriGuida = OpenWithDesktop;
   int code = 0;
   if (dm.Avvia()) {
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   InstallTerminationHandlers();
   if (!tessar::AutoTestBlowFish()) {
     std::fputs("BlowFish self-test failed !\n", stderr);
-    std::abort();
+    return tessar::ExitCodeError;
   }
 
   // The operator's switches answer on the console, before any front.
@@ -90,5 +90,13 @@ int main(int argc, char** argv) {
         stderr);
     return 3;
   }
-  return RunConsole(argc, argv);
+  // The last guard: whatever escapes is told, never left to abort the process.
+  try {
+    return RunConsole(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "TESSAR: %s\n", e.what());
+  } catch (...) {
+    std::fputs("TESSAR: errore imprevisto.\n", stderr);
+  }
+  return tessar::ExitCodeError;
 }

@@ -437,6 +437,55 @@ TEST_F(ProgramTest, ExitTimerDelays) {
   }
 }
 
+// A field at the end of a huge line is valid: the preview stays bounded and
+// the run refuses every line shorter than that, instead of running out of memory.
+TEST_F(ProgramTest, HugeConversionColumnRefusesTheLinesWithoutAborting) {
+  testing::PortalSim sim;
+  const std::string input = ScriviInput();
+  const std::string conversion =
+      "\n[conversion]\nenabled=1\nbadge-pos=2147483630\nbadge-len=8\ndate-year-pos=10\ndate-month-pos=12\n"
+      "date-day-pos=14\ntime-hour-pos=16\ntime-min-pos=18\ndirection-pos=20\ndirection-entry=E\n"
+      "direction-exit=U\ncanteen-pos=0\nreason-pos=0\nreason-len=0\nterminal-pos=0\nterminal-len=0\n";
+  auto p = Esegui({"/batch", "/nowait", "/ini=" + ScriviConfigurazione(UrlDi(sim), {}, conversion)});
+  EXPECT_FALSE(p->TerminatoDaSegnale());
+  EXPECT_EQ(p->Codice(), 0) << p->Err();
+  EXPECT_TRUE(Contiene(p->Out(), "lunghezza inferiore a quella richiesta (2147483637).")) << p->Out();
+  EXPECT_TRUE(sim.CallLines().empty());
+}
+
+// Values the program cannot take end it with a message on standard error and
+// exit code 4, never with an abort; nothing is sent and nothing is moved.
+TEST_F(ProgramTest, UnusableValuesEndWithAMessageAndExitCodeFour) {
+  const struct {
+    const char* nome;
+    std::string parameters;
+    std::optional<std::string> fileChiave;  // TESSAR_PASSWORD_KEY_FILE's content
+    const char* motivo;
+  } casi[] = {
+      {"passwd oltre il limite del cifrario", "passwd=" + std::string(2 * 8193, 'a'), std::nullopt,
+       "password cifrata"},
+      {"file della chiave vuoto", {}, "", "manca la chiave"},
+      {"chiave troppo lunga", {}, std::string(57, 'k') + "\n", "la chiave supera 56 byte"},
+      {"blocco iniziale non valido", {}, "chiave\nXYZ\n", "blocco iniziale"},
+  };
+  testing::PortalSim sim;
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const std::string input = ScriviInput();
+    std::vector<std::string> env = Ambiente();
+    if (c.fileChiave) env.push_back("TESSAR_PASSWORD_KEY_FILE=" + tmp.write("chiave.txt", *c.fileChiave));
+    const std::string n = std::to_string(c.parameters.size()) + (c.fileChiave ? "k" : "p");
+    Processo p({"/batch", "/nowait", "/ini=" + ScriviConfigurazione(UrlDi(sim), c.parameters)}, env,
+               tmp.str("unusable" + n + ".out"), tmp.str("unusable" + n + ".err"));
+    ASSERT_TRUE(p.Attendi(milliseconds(30000)));
+    EXPECT_FALSE(p.TerminatoDaSegnale());
+    EXPECT_EQ(p.Codice(), 4) << p.Err();
+    EXPECT_TRUE(Contiene(p.Err(), c.motivo)) << p.Err();
+    EXPECT_TRUE(sim.CallLines().empty());
+    EXPECT_TRUE(fs::exists(input));
+  }
+}
+
 TEST_F(ProgramTest, SigtermStopsTheDeliveryBetweenFiles) {
   testing::PortalSim sim({"--delay-ms", "500"});
   ScriviInput(100);  // about 5 KB: several 1 KB queue files

@@ -53,7 +53,7 @@ EsitoSelezione SelezionaFileConfigurazione(const SelezioneConfigurazione& in, Me
       // A name that cannot even be looked up counts as missing; opening it then fails with msg09.
       std::error_code lookup;
       if (!std::filesystem::exists(name, lookup)) {
-        const std::string question = messaggi.Messaggio(kUnita, "msg07", kMsg07) + name;
+        const std::string question = Messaggio(messaggi, kMsg07) + name;
         if (!ui.Conferma(question, false)) return {};
         out.newConfiguration = true;
       }
@@ -67,8 +67,7 @@ EsitoSelezione SelezionaFileConfigurazione(const SelezioneConfigurazione& in, Me
 
         const std::string owner = ini.ReadString("programma", "nome", in.productName);
         if (owner != in.productName) {
-          const std::string question =
-              text::Formatta(messaggi.Messaggio(kUnita, "msg08", kMsg08), {name, owner});
+          const std::string question = text::Formatta(Messaggio(messaggi, kMsg08), {name, owner});
           // Nothing has been changed in the store yet, so dropping it writes nothing.
           if (!ui.Conferma(question, false)) return {};
         }
@@ -80,13 +79,13 @@ EsitoSelezione SelezionaFileConfigurazione(const SelezioneConfigurazione& in, Me
           const std::string fileVersion = NormalizzaVersione(version);
           if (fileVersion > programVersion) {
             ui.MessaggioErrore(
-                text::Formatta(messaggi.Messaggio(kUnita, "msg03", kMsg03),
+                text::Formatta(Messaggio(messaggi, kMsg03),
                                {std::filesystem::path(name).filename().string(), version, in.fileVersion}));
             return {};
           }
           if (fileVersion < programVersion) {
             const std::string question =
-                text::Formatta(messaggi.Messaggio(kUnita, "msg06", kMsg06), {in.fileVersion, version});
+                text::Formatta(Messaggio(messaggi, kMsg06), {in.fileVersion, version});
             if (!ui.Conferma(question, false)) return {};
             out.previousVersion = version;
           }
@@ -98,8 +97,8 @@ EsitoSelezione SelezionaFileConfigurazione(const SelezioneConfigurazione& in, Me
         if (!in.iniOnCommandLine && in.remember) in.remember(ini.FileName());
         return out;
       } catch (const std::exception& e) {
-        ui.MessaggioErrore(text::Formatta(messaggi.Messaggio(kUnita, "msg09", kMsg09),
-                                          {text::NormalizeCrLf(e.what()), name}));
+        ui.MessaggioErrore(
+            text::Formatta(Messaggio(messaggi, kMsg09), {text::NormalizeCrLf(e.what()), name}));
         out.ini.reset();
       }
     }

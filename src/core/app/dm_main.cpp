@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/app/config_selection.h"
+#include "core/i18n/message_tables.h"
 #include "core/i18n/messaggi_dm_main.h"
 #include "core/settings/shell_folders.h"
 #include "core/util/error.h"
@@ -70,15 +71,9 @@ bool Tdm_main_::Avvia() {
     ScriviIdentita("3:description", description);
 
     Catalogo().PreparaMessaggi();
-    // Looked up once so that capture mode records them.
-    using namespace dm_main;
-    for (const auto& [id, def] : {std::pair{"msg03", kMsg03},
-                                  {"msg06", kMsg06},
-                                  {"msg07", kMsg07},
-                                  {"msg08", kMsg08},
-                                  {"msg09", kMsg09},
-                                  {"msg37", kMsg37}})
-      Messaggio(kUnita, id, def);
+    // Every unit's messages, looked up once so that capture mode records them.
+    for (const MessageTable table : MessageTables()) LookUpTable(Catalogo(), table);
+    TranslateConsoleTexts();
 
     FileGuida = EspandiPercorso(CartellaApplicazione + "../lng/" + Catalogo().Lingua() + ".chm");
     NoSplash = ParametroPresente("nosplash");
@@ -95,7 +90,7 @@ bool Tdm_main_::Avvia() {
     }
 
     WorkFolder = PercorsoShellWindows(CSIDL_LOCAL_APPDATA) + "/" + NomeSocieta + "/" + NomeProdotto + "/" +
-                 std::filesystem::path(NomeEseguibileCorrente()).stem().string() + "/";
+                 std::filesystem::path(ExecutableName()).stem().string() + "/";
     std::error_code ec;
     std::filesystem::create_directories(WorkFolder, ec);
     if (!std::filesystem::is_directory(WorkFolder)) {
@@ -122,8 +117,7 @@ bool Tdm_main_::Avvia() {
     }
     return InitApplication();
   } catch (const std::exception& e) {
-    MessaggioErrore(Messaggio(dm_main::kUnita, "msg37", dm_main::kMsg37) + "\r\n" +
-                    text::NormalizeCrLf(e.what()));
+    MessaggioErrore(Messaggio(dm_main::kMsg37) + "\r\n" + text::NormalizeCrLf(e.what()));
     return false;
   }
 }

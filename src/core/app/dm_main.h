@@ -9,6 +9,11 @@
 
 namespace tessar {
 
+// Exit code of a process that stops on an error outside a run: a password key
+// file or a configuration value it cannot take, or an unexpected failure. The
+// reason is on standard error; a run ends with its outcome (0, 1 or 2).
+inline constexpr int ExitCodeError = 4;
+
 // The program's start-up: identity, language, working folder, single
 // instance, configuration file, application hook. Start-up either succeeds
 // (the main front is created) or stops after telling why; a stop ends the

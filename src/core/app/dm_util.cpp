@@ -4,12 +4,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
+#include "core/i18n/messaggi_console.h"
 #include "core/i18n/messaggi_dm_util.h"
 #include "core/settings/shell_folders.h"
-#include "core/ui/console_messages.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
+#include "core/util/io_error.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -39,8 +41,10 @@ Tdm_util_::Tdm_util_(int argc, const char* const* argv) : Tdm_util_(DaArgomenti(
 
 Tdm_util_::Tdm_util_(Opzioni opzioni)
     : cmdLine_(opzioni.argomenti),
-      nomeEseguibile_(opzioni.nomeEseguibile.empty() ? NomeEseguibile()
-                                                     : text::LowerAscii(opzioni.nomeEseguibile)),
+      executableName_(opzioni.nomeEseguibile.empty()
+                          ? std::filesystem::path(PercorsoEseguibile()).filename().string()
+                          : opzioni.nomeEseguibile),
+      nomeEseguibile_(text::LowerAscii(executableName_)),
       console_(opzioni.messaggiUtente ? nullptr : std::make_unique<ConsoleMessaggiUtente>()),
       messaggiUtente_(opzioni.messaggiUtente ? opzioni.messaggiUtente : console_.get()),
       registro_(opzioni.radiceRegistro),
@@ -54,8 +58,7 @@ Tdm_util_::Tdm_util_(Opzioni opzioni)
                                                                             : opzioni.cartellaApplicazione);
   // Relative paths (the language folder, configuration files) are taken against it.
   if (opzioni.impostaCartellaCorrente && ::chdir(CartellaApplicazione.c_str()) != 0)
-    throw Errore("Impossibile usare la cartella dell'applicazione \"" + CartellaApplicazione +
-                 "\": " + std::strerror(errno));
+    throw ErroreFile("impossibile usare la cartella dell'applicazione", CartellaApplicazione, errno);
   NomeProdotto = SenzaEstensione(nomeEseguibile_);
   Ambiente = cmdLine_.Ambiente();
   ModoBatch = cmdLine_.ModoBatch();
@@ -87,6 +90,21 @@ void Tdm_util_::Chiudi() {
   catalogo_.Chiudi();
 }
 
+void Tdm_util_::TranslateConsoleTexts() {
+  if (!console_) return;
+  TestiConsole testi;
+  const std::pair<std::string*, MessageRecord> texts[] = {
+      {&testi.errore, console::kErrore},         {&testi.domanda, console::kDomanda},
+      {&testi.avviso, console::kAvviso},         {&testi.informazione, console::kInformazione},
+      {&testi.rispostaOk, console::kRispostaOk}, {&testi.rispostaAnnulla, console::kRispostaAnnulla},
+      {&testi.chiediOk, console::kChiediOk},     {&testi.chiediAnnulla, console::kChiediAnnulla},
+  };
+  // Without an active language the catalogue answers nothing: keep the built-in text.
+  for (const auto& [text, record] : texts)
+    if (std::string translated = Messaggio(record); !translated.empty()) *text = std::move(translated);
+  console_->ImpostaTesti(std::move(testi));
+}
+
 void Tdm_util_::ImpostaMessaggiUtente(MessaggiUtente& messaggiUtente) {
   messaggiUtente_ = &messaggiUtente;
   catalogo_.ImpostaMessaggiUtente(messaggiUtente);
@@ -115,8 +133,7 @@ tessar::Registro& Tdm_util_::ChiaveLayout() {
 
 std::string PercorsoShellWindows(int csidl, Messaggi& messaggi) {
   if (auto path = ShellFolderPath(csidl)) return *path;
-  throw Errore(
-      text::Formatta(messaggi.Messaggio(dm_util::kUnita, "msg11", dm_util::kMsg11), {std::to_string(csidl)}));
+  throw Errore(text::Formatta(Messaggio(messaggi, dm_util::kMsg11), {std::to_string(csidl)}));
 }
 
 std::string Tdm_util_::PercorsoShellWindows(int csidl) {

@@ -9,6 +9,7 @@
 #include "core/i18n/catalogo.h"
 #include "core/settings/ini_store.h"
 #include "core/settings/registro.h"
+#include "core/ui/console_messages.h"
 #include "core/ui/user_messages.h"
 
 namespace tessar {
@@ -30,7 +31,7 @@ class Tdm_util_ {
     // The executable's folder when empty; made the current folder when asked.
     std::string cartellaApplicazione;
     bool impostaCartellaCorrente = true;
-    // NomeEseguibile() when empty (lower case, extension included).
+    // The executable's file name, extension included; its own when empty.
     std::string nomeEseguibile;
     // Registro::RadicePredefinita() when empty.
     std::string radiceRegistro;
@@ -63,7 +64,10 @@ class Tdm_util_ {
   std::unique_ptr<TMemIniFileDERVO> IniConfigurazione;
 
   bool ModoSviluppo() const { return catalogo_.ModoSviluppo(); }
+  // Lower case, extension included (the layout key).
   const std::string& NomeEseguibileCorrente() const { return nomeEseguibile_; }
+  // In its own letter case, extension included (the working folder).
+  const std::string& ExecutableName() const { return executableName_; }
 
   cdsCmdLine& CmdLine() { return cmdLine_; }
   CatalogoMessaggi& Catalogo() { return catalogo_; }
@@ -85,6 +89,10 @@ class Tdm_util_ {
   std::string Messaggio(std::string_view unit, std::string_view id, std::string_view def) {
     return catalogo_.Messaggio(unit, id, def);
   }
+  std::string Messaggio(const MessageRecord& record) { return tessar::Messaggio(catalogo_, record); }
+  // The console boxes' texts from the active language (unit "console"); the
+  // window front's boxes translate themselves.
+  void TranslateConsoleTexts();
 
   // Per-user store: "\SOFTWARE\" + company + "\" + product + "\" + environment,
   // an empty argument replaced by NomeSocieta, NomeProdotto, Ambiente.
@@ -114,8 +122,9 @@ class Tdm_util_ {
   static Opzioni DaArgomenti(int argc, const char* const* argv);
 
   cdsCmdLine cmdLine_;
+  std::string executableName_;
   std::string nomeEseguibile_;
-  std::unique_ptr<MessaggiUtente> console_;
+  std::unique_ptr<ConsoleMessaggiUtente> console_;
   MessaggiUtente* messaggiUtente_;
   tessar::Registro registro_;
   CifrarioPassword cifrario_;

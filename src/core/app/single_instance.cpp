@@ -38,8 +38,7 @@ bool GetCurrentUserAndDomain(std::string& user, std::string& domain) {
 
 UtenteDominio UtenteDominioWindows(Messaggi& messaggi) {
   UtenteDominio ud;
-  if (!GetCurrentUserAndDomain(ud.utente, ud.dominio))
-    throw Errore(messaggi.Messaggio(kUnita, "msg03", kMsg03));
+  if (!GetCurrentUserAndDomain(ud.utente, ud.dominio)) throw Errore(Messaggio(messaggi, kMsg03));
   return ud;
 }
 
@@ -88,12 +87,11 @@ bool GuardiaIstanza::TestUnicitaApplicazione(int level, const std::string& produ
   if (fd_ >= 0 || level < 0) return true;
   nome_ = NomeMutexApplicazione(product, executablePath, level, messaggi_);
   if (MutexEsistente(nome_)) {
-    messaggiUtente_.MessaggioAvviso(messaggi_.Messaggio(kUnita, "msg09", kMsg09));
+    messaggiUtente_.MessaggioAvviso(Messaggio(messaggi_, kMsg09));
     return false;
   }
   auto fail = [&](int code) {
-    return Errore(
-        text::Formatta(messaggi_.Messaggio(kUnita, "msg10", kMsg10), {nome_, std::to_string(code)}));
+    return Errore(text::Formatta(Messaggio(messaggi_, kMsg10), {nome_, std::to_string(code)}));
   };
   const std::string path = PercorsoLock(nome_);
   // Opened without O_CREAT first: with fs.protected_regular a file left by

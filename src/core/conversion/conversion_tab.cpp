@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "core/conversion/conversion_keys.h"
 #include "core/conversion/convert_line.h"
@@ -127,29 +128,79 @@ std::string BuildRuler(int32_t length) {
   return ruler;
 }
 
-std::string BuildLayoutTemplate(const ConversionSettings& s) {
+namespace {
+
+// The template drawn only at the columns the converter reads, squeezed
+// together in their order, with the settings moved to match: it converts
+// exactly as the whole template would, whatever RequiredLength says.
+std::string CompactTemplate(const ConversionSettings& s, ConversionSettings& compact) {
+  std::vector<int64_t> columns;
+  const auto cover = [&](int32_t position, int64_t length) {
+    for (int64_t i = 0; position > 0 && i < length; ++i) columns.push_back(int64_t{position} + i);
+  };
+  cover(s.BadgePosition, s.BadgeLength);
+  for (int32_t p : {s.YearPosition, s.MonthPosition, s.DayPosition, s.HourPosition, s.MinutePosition})
+    cover(p, 2);
+  cover(s.DirectionPosition, 1);
+  cover(s.CanteenPosition, static_cast<int64_t>(s.CanteenSequence.size()));
+  cover(s.ReasonPosition, s.ReasonLength);
+  cover(s.TerminalPosition, s.TerminalLength);
+  std::sort(columns.begin(), columns.end());
+  columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+  const auto moved = [&](int32_t position) {
+    if (position <= 0) return position;
+    const auto at = std::lower_bound(columns.begin(), columns.end(), int64_t{position});
+    return static_cast<int32_t>(at - columns.begin() + 1);
+  };
+  compact = s;
+  compact.BadgePosition = moved(s.BadgePosition);
+  compact.YearPosition = moved(s.YearPosition);
+  compact.MonthPosition = moved(s.MonthPosition);
+  compact.DayPosition = moved(s.DayPosition);
+  compact.HourPosition = moved(s.HourPosition);
+  compact.MinutePosition = moved(s.MinutePosition);
+  compact.DirectionPosition = moved(s.DirectionPosition);
+  compact.CanteenPosition = moved(s.CanteenPosition);
+  compact.ReasonPosition = moved(s.ReasonPosition);
+  compact.TerminalPosition = moved(s.TerminalPosition);
+  compact.RequiredLength = static_cast<int32_t>(columns.size());
+  return BuildLayoutTemplate(compact, columns.size());
+}
+
+}  // namespace
+
+std::string BuildLayoutTemplate(const ConversionSettings& s, std::size_t maxLength) {
   if (!s.Valid) return {};
-  std::string line(static_cast<std::size_t>(std::max(s.RequiredLength, 0)), '#');
-  Draw(line, s.BadgePosition, s.BadgeLength, 'B');
-  Draw(line, s.YearPosition, "yy");
-  Draw(line, s.MonthPosition, "mm");
-  Draw(line, s.DayPosition, "dd");
-  Draw(line, s.HourPosition, "hh");
-  Draw(line, s.MinutePosition, "nn");
-  Draw(line, s.DirectionPosition, "S");
-  Draw(line, s.ReasonPosition, s.ReasonLength, 'C');
-  Draw(line, s.TerminalPosition, s.TerminalLength, 'T');
-  if (line.size() != static_cast<std::size_t>(s.RequiredLength)) {
+  const std::size_t length = static_cast<std::size_t>(std::max(s.RequiredLength, 0));
+  std::string line(std::min(length, maxLength), '#');
+  const auto drawn = [&](int32_t position, int32_t width) {
+    return position > 0 &&
+           static_cast<std::size_t>(position) - 1 + static_cast<std::size_t>(width) <= line.size();
+  };
+  // A field that would not show whole is left out rather than cut.
+  if (drawn(s.BadgePosition, s.BadgeLength)) Draw(line, s.BadgePosition, s.BadgeLength, 'B');
+  if (drawn(s.YearPosition, 2)) Draw(line, s.YearPosition, "yy");
+  if (drawn(s.MonthPosition, 2)) Draw(line, s.MonthPosition, "mm");
+  if (drawn(s.DayPosition, 2)) Draw(line, s.DayPosition, "dd");
+  if (drawn(s.HourPosition, 2)) Draw(line, s.HourPosition, "hh");
+  if (drawn(s.MinutePosition, 2)) Draw(line, s.MinutePosition, "nn");
+  if (drawn(s.DirectionPosition, 1)) Draw(line, s.DirectionPosition, "S");
+  if (drawn(s.ReasonPosition, s.ReasonLength)) Draw(line, s.ReasonPosition, s.ReasonLength, 'C');
+  if (drawn(s.TerminalPosition, s.TerminalLength)) Draw(line, s.TerminalPosition, s.TerminalLength, 'T');
+  if (line.size() != std::min(length, maxLength)) {
     throw std::logic_error("BuildLayoutTemplate: a field ends past RequiredLength");
   }
   return line;
 }
 
 void RefreshPreview(const ConversionSettings& s, ConversionTabState& state) {
-  state.lbConvTestHeader = BuildRuler(s.RequiredLength);
+  state.lbConvTestHeader = BuildRuler(static_cast<int32_t>(
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(s.RequiredLength, 0)), PreviewMaxLength)));
   state.lbConvTestPre = BuildLayoutTemplate(s);
+  ConversionSettings compact;
+  const std::string whole = CompactTemplate(s, compact);
   char record[ConvertedLineLength];
-  const int n = LineConverter(s).Convert(state.lbConvTestPre, false, record);
+  const int n = LineConverter(compact).Convert(whole, false, record);
   state.lbConvTestPost.assign(record, static_cast<std::size_t>(std::max(n, 0)));
 }
 
@@ -193,7 +244,7 @@ void SaveConversionSettings(bool enabled, const ConversionSettings& s, TMemIniFi
 void btnConvSaveClick(bool enabled, const ConversionSettings& settings, TMemIniFileDERVO& store,
                       Messaggi& messaggi, MessaggiUtente& messaggiUtente) {
   SaveConversionSettings(enabled, settings, store);
-  messaggiUtente.MessaggioInformazione(messaggi.Messaggio(kUnita, "msg20", kMsg20));
+  messaggiUtente.MessaggioInformazione(Messaggio(messaggi, kMsg20));
 }
 
 ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
@@ -205,7 +256,7 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
   if (name.empty()) {
     if (report) {
       report(ConversionTestReport::EmptySourceName,
-             messaggi.Messaggio(kUnita, "msg02", kMsg02) + " " + request.sourceCaption);
+             Messaggio(messaggi, kMsg02) + " " + request.sourceCaption);
     }
     return result;
   }
@@ -218,7 +269,7 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
   if (!CartellaScrivibile(result.sourceFolder)) {
     if (report) {
       report(ConversionTestReport::SourceFolderUnusable,
-             text::Formatta(messaggi.Messaggio(kUnita, "msg04", kMsg04), {result.sourceFolder}));
+             text::Formatta(Messaggio(messaggi, kMsg04), {result.sourceFolder}));
     }
     return result;
   }
@@ -226,8 +277,7 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
   const std::string sourcePath = result.sourceFolder + result.sourceFileName;
   struct stat st;
   if (::stat(sourcePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    messaggiUtente.MessaggioInformazione(
-        text::Formatta(messaggi.Messaggio(kUnita, "msg21", kMsg21), {sourcePath}));
+    messaggiUtente.MessaggioInformazione(text::Formatta(Messaggio(messaggi, kMsg21), {sourcePath}));
     return result;
   }
 
@@ -238,7 +288,14 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
   result.resultPath = resultPath;
 
   const LineConverter converter(settings);
-  const std::string failed(static_cast<std::size_t>(std::max(settings.RequiredLength, 0)), '?');
+  // A failed line is RequiredLength "?", written in pieces: the length comes
+  // from the configuration file and may be two thousand million.
+  const std::size_t failedLength = static_cast<std::size_t>(std::max(settings.RequiredLength, 0));
+  const std::string failed(std::min<std::size_t>(failedLength, 65536), '?');
+  const auto writeFailed = [&] {
+    for (std::size_t left = failedLength; left > 0; left -= std::min(left, failed.size()))
+      out.Write(std::string_view(failed).substr(0, std::min(left, failed.size())));
+  };
   char record[ConvertedLineLength];
   RunProgress done{RunProgress::Phase::ConversionTest, 0, 0, sourcePath};
   // Often enough for a progress bar, rarely enough to cost nothing.
@@ -248,7 +305,11 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
     std::string_view line;
     while (reader.NextLine(line)) {
       const int n = converter.Convert(line, true, record);
-      out.Write(n < 0 ? std::string_view(failed) : std::string_view(record, static_cast<std::size_t>(n)));
+      if (n < 0) {
+        writeFailed();
+      } else {
+        out.Write(std::string_view(record, static_cast<std::size_t>(n)));
+      }
       out.Write("\r\n");
       if (++done.done % kReportEvery == 0 && progress) progress(done);
     }

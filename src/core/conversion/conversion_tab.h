@@ -18,6 +18,10 @@ namespace tessar {
 // What every preview line shows when the window is first built.
 inline constexpr std::string_view InitialPreviewText = "1234567890123456789012345678901234567890";
 
+// Longest preview line shown: positions come from the configuration file,
+// and a field may end at column 2147483647.
+inline constexpr std::size_t PreviewMaxLength = 4096;
+
 // The switch and the texts of the sixteen conversion edits.
 struct ConversionFields {
   bool cbConv = false;
@@ -61,9 +65,11 @@ bool ValidateConversionSettings(const ConversionFields& fields, ConversionSettin
 // "1234567890" repeated and cut at length.
 std::string BuildRuler(int32_t length);
 // RequiredLength "#" with B, yy, mm, dd, hh, nn, S, C and T drawn in; empty
-// when the settings are not valid.
-std::string BuildLayoutTemplate(const ConversionSettings& settings);
-// Ruler, template and converted template into the three preview lines.
+// when the settings are not valid. Cut at maxLength, where the fields that
+// would not show whole are left out.
+std::string BuildLayoutTemplate(const ConversionSettings& settings, std::size_t maxLength = PreviewMaxLength);
+// Ruler, template and converted template into the three preview lines; the
+// first two cut at PreviewMaxLength, the third always that of the whole template.
 void RefreshPreview(const ConversionSettings& settings, ConversionTabState& state);
 
 // The switch or a conversion edit changed (also once after loading).

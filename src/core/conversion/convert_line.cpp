@@ -95,10 +95,9 @@ std::string LineConverter::FaultMessage(ConversionFault fault, std::string_view 
                                         Messaggi& messaggi) const {
   switch (fault) {
     case ConversionFault::TooShort:
-      return text::Formatta(messaggi.Messaggio(kUnita, "msg16", kMsg16), {std::to_string(requiredLength_)});
+      return text::Formatta(Messaggio(messaggi, kMsg16), {std::to_string(requiredLength_)});
     case ConversionFault::Direction:
-      return text::Formatta(messaggi.Messaggio(kUnita, "msg18", kMsg18),
-                            {std::string(Part(line, direction_, 1))});
+      return text::Formatta(Messaggio(messaggi, kMsg18), {std::string(Part(line, direction_, 1))});
     case ConversionFault::None:
       break;
   }

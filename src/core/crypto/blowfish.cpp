@@ -5,10 +5,11 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "core/util/error.h"
+#include "core/util/io_error.h"
+#include "core/util/text.h"
 
 namespace tessar {
 
@@ -56,7 +57,7 @@ int Nibble(char c) {
 }
 
 [[noreturn]] void FileNonValido(const std::string& path, const std::string& why) {
-  throw Errore("File della chiave password \"" + path + "\" non valido: " + why);
+  throw ErroreFile("file della chiave password non valido", path, why);
 }
 
 }  // namespace
@@ -68,9 +69,13 @@ ChiavePassword ChiavePasswordPredefinita() {
 ChiavePassword LeggiFileChiavePassword(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) FileNonValido(path, "il file non si apre.");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  const std::string content = ss.str();
+  // Two short lines: anything much longer is not a key file, and is not read whole.
+  constexpr std::size_t kMaxKeyFile = 4096;
+  std::string content(kMaxKeyFile + 1, '\0');
+  in.read(content.data(), static_cast<std::streamsize>(content.size()));
+  if (in.bad()) FileNonValido(path, "il file non si legge.");
+  content.resize(static_cast<std::size_t>(in.gcount()));
+  if (content.size() > kMaxKeyFile) FileNonValido(path, "il file supera 4096 byte.");
 
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -160,7 +165,13 @@ std::string CifrarioPassword::CriptaPassword(std::string_view password) const {
 }
 
 std::string CifrarioPassword::DecriptaPassword(std::string_view stored) const {
-  return DecriptaTesto(HexInTesto(stored), chiave_.chiave);
+  if (stored.size() > 2 * kMaxBufferBlowFish) {
+    throw Errore("la password cifrata (" + std::to_string((stored.size() + 1) / 2) +
+                 " byte) supera il limite di " + std::to_string(kMaxBufferBlowFish) + " byte.");
+  }
+  // Installations whose texts were Windows-1252 enciphered that code page;
+  // the request must carry UTF-8.
+  return text::ToUtf8Lenient(DecriptaTesto(HexInTesto(stored), chiave_.chiave));
 }
 
 }  // namespace tessar

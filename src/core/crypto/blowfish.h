@@ -63,7 +63,8 @@ class CifrarioPassword {
   }
   // TestoInHex of CriptaTesto(password, password key).
   std::string CriptaPassword(std::string_view password) const;
-  // DecriptaTesto of HexInTesto(stored), password key.
+  // DecriptaTesto of HexInTesto(stored), password key; bytes that are not
+  // valid UTF-8 are Windows-1252 text and come back converted to UTF-8.
   std::string DecriptaPassword(std::string_view stored) const;
 
  private:

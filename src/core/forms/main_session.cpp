@@ -6,10 +6,14 @@
 #include <utility>
 
 #include "core/forms/configuration_file.h"
+#include "core/i18n/message_tables.h"
+#include "core/i18n/messaggi_dm_main.h"
 #include "core/i18n/messaggi_main.h"
 #include "core/portal/portal_client.h"
 #include "core/settings/shell_folders.h"
+#include "core/util/error.h"
 #include "core/util/helpers.h"
+#include "core/util/text.h"
 
 namespace tessar {
 
@@ -20,25 +24,7 @@ MainSession::~MainSession() = default;
 
 void MainSession::FormCreate() {
   // Looked up once so that capture mode records their texts.
-  using namespace fm_main;
-  for (const auto& [id, def] : {std::pair{"msg01", kMsg01},
-                                {"msg02", kMsg02},
-                                {"msg03", kMsg03},
-                                {"msg04", kMsg04},
-                                {"msg07", kMsg07},
-                                {"msg08", kMsg08},
-                                {"msg09", kMsg09},
-                                {"msg10", kMsg10},
-                                {"msg11", kMsg11},
-                                {"msg12", kMsg12},
-                                {"msg14", kMsg14},
-                                {"msg15", kMsg15},
-                                {"msg16", kMsg16},
-                                {"msg18", kMsg18},
-                                {"msg19", kMsg19},
-                                {"msg20", kMsg20},
-                                {"msg21", kMsg21}})
-    dm_.Messaggio(kUnita, id, def);
+  LookUpTable(dm_.Catalogo(), fm_main::kTabella);
   model_.TraduciEtichette(dm_.Catalogo());
   exitInterval_ = std::chrono::milliseconds(dm_.SwitchPresente("nowait") ? 100 : 5000);
 }
@@ -52,11 +38,18 @@ void MainSession::FormActivate() {
   std::filesystem::create_directories(defaultDataFolder_, ec);
 
   TMemIniFileDERVO& ini = *dm_.IniConfigurazione;
-  CaricaParametriESistema(
-      ini, model_, [this](const std::string& s) { return dm_.DecriptaPassword(s); }, computerName_,
-      defaultDataFolder_);
-  conversion_.Carica(ini);
-  conversion_.edConv_Change();
+  // A value that cannot be taken (a password beyond the cipher's limit) is an
+  // error of the configuration file, named as the start-up names them.
+  try {
+    CaricaParametriESistema(
+        ini, model_, [this](const std::string& s) { return dm_.DecriptaPassword(s); }, computerName_,
+        defaultDataFolder_);
+    conversion_.Carica(ini);
+    conversion_.edConv_Change();
+  } catch (const std::exception& e) {
+    throw Errore(
+        text::Formatta(dm_.Messaggio(dm_main::kMsg09), {text::NormalizeCrLf(e.what()), ini.FileName()}));
+  }
 
   run_ = std::make_unique<TransmissionRun>(TransmissionRun::Dependencies{
       model_, conversion_, log_, dm_.Catalogo(), dm_.Utente(), ini,

@@ -32,7 +32,8 @@ class MainSession {
   // translated, exit interval (100 ms with "nowait", else 5000).
   void FormCreate();
   // Acts once: computer name, DefaultDataFolder (created), settings loaded
-  // into the models, edConv_Change, the run wired. It does not start the
+  // into the models, edConv_Change, the run wired. A value of the
+  // configuration file that cannot be taken raises Errore (dm_main msg09). It does not start the
   // run: in unattended mode the front does, as a press of the button.
   void FormActivate();
 
@@ -44,6 +45,7 @@ class MainSession {
 
   std::chrono::milliseconds ExitTimerInterval() const { return exitInterval_; }
   bool Unattended() const { return dm_.ModoBatch; }
+  TdmMain& Dm() { return dm_; }
   // The run's outcome when unattended, else 0.
   int ExitCode() const;
   const std::string& ComputerName() const { return computerName_; }

@@ -21,10 +21,6 @@ namespace {
 using namespace fm_main;
 constexpr const char* kDefaultEnvironment = "{default}";
 
-std::string Msg(Messaggi& m, const char* id, std::string_view def) {
-  return m.Messaggio(kUnita, id, def);
-}
-
 // Writable as far as the permissions tell, without leaving a trace.
 bool FolderLooksWritable(const std::string& folder) {
   std::error_code ec;
@@ -154,10 +150,10 @@ bool TransmissionRun::ReadAndCheckSettings() {
     valid = false;
   };
   auto empty = [&](const CampoEtichettato& c) {
-    fault(Msg(msg, "msg02", kMsg02) + " " + c.labelCaption, true);
+    fault(Messaggio(msg, kMsg02) + " " + c.labelCaption, true);
   };
   auto notAllowed = [&](const CampoEtichettato& c) {
-    fault(Msg(msg, "msg03", kMsg03) + " " + c.labelCaption, true);
+    fault(Messaggio(msg, kMsg03) + " " + c.labelCaption, true);
   };
 
   s.url = NormalizeUrl(text::Trim(m.edURL.text));
@@ -192,14 +188,14 @@ bool TransmissionRun::ReadAndCheckSettings() {
     m.edPathSalva.text = saveFolder;
   }
   s.saveFolder = ConSeparatore(EspandiPercorso(saveFolder));
-  if (!writable(s.saveFolder)) fault(text::Formatta(Msg(msg, "msg04", kMsg04), {s.saveFolder}), true);
+  if (!writable(s.saveFolder)) fault(text::Formatta(Messaggio(msg, kMsg04), {s.saveFolder}), true);
 
   const std::string transactions = text::Trim(m.edNomeFile.text);
   const std::string expanded = EspandiPercorso(transactions);
   const auto slash = expanded.rfind('/');
   s.inputFolder = expanded.substr(0, slash + 1);
   s.inputFileName = expanded.substr(slash + 1);
-  if (!writable(s.inputFolder)) fault(text::Formatta(Msg(msg, "msg04", kMsg04), {s.inputFolder}), false);
+  if (!writable(s.inputFolder)) fault(text::Formatta(Messaggio(msg, kMsg04), {s.inputFolder}), false);
   if (transactions.empty()) empty(m.edNomeFile);
 
   s.proxyEnabled = m.cbProxyEnabled;
@@ -217,7 +213,7 @@ bool TransmissionRun::ReadAndCheckSettings() {
 
   s.conversionEnabled = d_.conversion.Richiesta();
   if (s.conversionEnabled && !d_.conversion.ValidateConversionSettings())
-    fault(Msg(msg, "msg15", kMsg15), true);
+    fault(Messaggio(msg, kMsg15), true);
 
   settings_ = std::move(s);
   return valid;
@@ -284,7 +280,7 @@ void TransmissionRun::RunQueue(const StopToken& stop, const ProgressFunction& pr
     tessar::RunQueue(settings_, conversion, d_.identity.program, counted, d_.log, d_.messaggi, stop, progress,
                      outcome, queueList_);
     RaiseOutcome(outcome);
-    if (counts_.refused > 0) NoteError(Msg(d_.messaggi, "msg09", kMsg09));
+    if (counts_.refused > 0) NoteError(Messaggio(d_.messaggi, kMsg09));
   } catch (const RunStopped&) {
     // A stop is no failure: what was sent stays sent, the rest waits in the queue.
     RaiseOutcome(outcome);

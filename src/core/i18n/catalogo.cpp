@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "core/i18n/message_tables.h"
 #include "core/i18n/messaggi_dm_util.h"
 #include "core/settings/registro.h"
 #include "core/ui/user_messages.h"
@@ -58,7 +60,18 @@ std::string CatalogoMessaggi::CartellaLingue() const {
 }
 
 std::string CatalogoMessaggi::FileLingua(const std::string& lingua) const {
-  return EspandiPercorso(ConSeparatore(cartellaApplicazione_) + "../lng/" + lingua + ".ini");
+  const std::string file =
+      EspandiPercorso(ConSeparatore(cartellaApplicazione_) + "../lng/" + lingua + ".ini");
+  if (std::filesystem::exists(file)) return file;
+  // The list offers "Deutsch" for "Deutsch.INI" too: open the file it saw.
+  std::vector<std::string> files;
+  ElencoFile(CartellaLingue(), files, "*.ini");
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files) {
+    if (f.size() == lingua.size() + 4 && f.compare(0, lingua.size(), lingua) == 0)
+      return CartellaLingue() + f;
+  }
+  return file;
 }
 
 std::string CatalogoMessaggi::Messaggio(std::string_view unit, std::string_view id, std::string_view def) {
@@ -67,6 +80,7 @@ std::string CatalogoMessaggi::Messaggio(std::string_view unit, std::string_view 
 
 std::string CatalogoMessaggi::LeggiTesto(std::string_view section, std::string_view unit, std::string_view id,
                                          bool capture, std::string_view def) {
+  const std::lock_guard lock(mutex_);
   if (!iniLingua_) return {};
   const std::string sec(section);
   const std::string key = std::string(unit) + "." + std::string(id);
@@ -76,6 +90,7 @@ std::string CatalogoMessaggi::LeggiTesto(std::string_view section, std::string_v
 }
 
 void CatalogoMessaggi::TraduciForm(Componente& component) {
+  const std::lock_guard lock(mutex_);
   if (!iniLingua_) return;
   const std::string section = SenzaPrimaLettera(component.ClassName());
   if (Traducibile(component)) TraduciComponente(section, {}, component);
@@ -91,6 +106,7 @@ void CatalogoMessaggi::TraduciForm(Componente& component) {
 
 void CatalogoMessaggi::TraduciComponente(const std::string& section, const std::string& prefix,
                                          Componente& component) {
+  const std::lock_guard lock(mutex_);
   if (!iniLingua_) return;
   const std::string keyPrefix = prefix.empty() ? std::string() : prefix + ".";
   const std::string keyName =
@@ -126,6 +142,8 @@ void CatalogoMessaggi::TraduciComponente(const std::string& section, const std::
 }
 
 const std::vector<std::string>& CatalogoMessaggi::ElencoLingue() {
+  // Built once and never changed after: the reference stays valid unlocked.
+  const std::lock_guard lock(mutex_);
   if (lingue_) return *lingue_;
   std::vector<std::string> files;
   ElencoFile(CartellaLingue(), files, "*.ini");
@@ -151,29 +169,29 @@ std::string CatalogoMessaggi::LinguaSalvata() {
 }
 
 void CatalogoMessaggi::ImpostaLingua(const std::string& lingua) {
-  if (lingua == lingua_) return;
+  bool active;
+  {
+    const std::lock_guard lock(mutex_);
+    if (lingua == lingua_) return;
+    active = !lingua_.empty();
+  }
   chiaveApplicazione_().WriteString(kSezioneLingua, kValoreLingua, lingua);
-  if (!lingua_.empty()) {
+  if (active) {
     // A running program never switches its texts: the choice waits for the next start.
     if (finestra_.esiste && finestra_.esiste()) {
-      messaggiUtente_->MessaggioAvviso(Messaggio(dm_util::kUnita, "msg13", dm_util::kMsg13));
+      messaggiUtente_->MessaggioAvviso(tessar::Messaggio(*this, dm_util::kMsg13));
       if (finestra_.chiudiSenzaConferma) finestra_.chiudiSenzaConferma();
     }
     return;
   }
+  const std::lock_guard lock(mutex_);
   lingua_ = lingua;
   iniLingua_.reset();
   iniLingua_ = std::make_unique<TMemIniFileDERVO>(FileLingua(lingua));
 }
 
 void CatalogoMessaggi::PreparaMessaggi(Componente* modulo) {
-  using namespace dm_util;
-  const std::pair<const char*, std::string_view> messages[] = {
-      {"msg01", kMsg01}, {"msg02", kMsg02}, {"msg03", kMsg03}, {"msg04", kMsg04},
-      {"msg05", kMsg05}, {"msg07", kMsg07}, {"msg08", kMsg08}, {"msg09", kMsg09},
-      {"msg10", kMsg10}, {"msg11", kMsg11}, {"msg12", kMsg12}, {"msg13", kMsg13},
-  };
-  for (const auto& [id, def] : messages) Messaggio(kUnita, id, def);
+  LookUpTable(*this, dm_util::kTabella);
   if (modulo) TraduciForm(*modulo);
 }
 
@@ -224,8 +242,14 @@ std::string CatalogoMessaggi::DecodificaTestoIni(std::string_view s) {
 }
 
 void CatalogoMessaggi::Chiudi() {
-  auto store = std::move(iniLingua_);
-  if (!store || !Cattura() || !store->Modificato()) return;
+  std::unique_ptr<TMemIniFileDERVO> store;
+  bool capture;
+  {
+    const std::lock_guard lock(mutex_);
+    store = std::move(iniLingua_);
+    capture = Cattura();
+  }
+  if (!store || !capture || !store->Modificato()) return;
   // A developer's build may not have the folder yet.
   std::error_code ec;
   std::filesystem::create_directories(CartellaLingue(), ec);

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ class Registro;
 // In capture mode (ModoSviluppo) with language "Italiano" every lookup and
 // every translated component writes its Italian text into that file, which
 // becomes the translators' template.
+// Lookups, translations and capture may come from any thread (the run looks
+// its messages up on a worker thread); the language is chosen once, at
+// start-up, before other threads exist.
 class CatalogoMessaggi : public Messaggi {
  public:
   // What ImpostaLingua needs of the main window when the language changes
@@ -67,18 +71,26 @@ class CatalogoMessaggi : public Messaggi {
   // only when it changed) and releases it. Raises when the write fails.
   void Chiudi();
   // Releases the language file without writing it.
-  void Scarta() { iniLingua_.reset(); }
+  void Scarta() {
+    const std::lock_guard lock(mutex_);
+    iniLingua_.reset();
+  }
 
   const std::string& Lingua() const { return lingua_; }
   bool ModoSviluppo() const { return modoSviluppo_; }
   TMemIniFileDERVO* IniLingua() const { return iniLingua_.get(); }
   // Absolute "lng" folder beside the application folder, with trailing "/".
   std::string CartellaLingue() const;
+  // "<lng folder>/<lingua>.ini", or the listed file of that name whose
+  // extension differs in letter case ("Deutsch.INI").
   std::string FileLingua(const std::string& lingua) const;
 
  private:
   bool Cattura() const { return modoSviluppo_ && lingua_ == "Italiano"; }
 
+  // Guards the language store and the language list; recursive because a
+  // translation may look a text up again through a component.
+  mutable std::recursive_mutex mutex_;
   std::string cartellaApplicazione_;
   bool modoSviluppo_;
   std::function<Registro&()> chiaveApplicazione_;

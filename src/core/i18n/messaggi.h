@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/i18n/message_record.h"
+
 namespace tessar {
 
 // The one way to obtain a user-visible message: the translation of unit.id
@@ -21,6 +23,11 @@ class Messaggi {
     return std::string(def);
   }
 };
+
+// The message of a record: Messaggio(record.unit, record.id, record.def).
+inline std::string Messaggio(Messaggi& messaggi, const MessageRecord& record) {
+  return messaggi.Messaggio(record.unit, record.id, record.def);
+}
 
 // Always answers the built-in default; for code and tests that run without a
 // language file.

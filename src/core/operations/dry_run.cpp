@@ -5,6 +5,7 @@
 
 #include "core/i18n/messaggi_main.h"
 #include "core/i18n/messaggi_operazioni.h"
+#include "core/i18n/messaggi_portal.h"
 #include "core/portal/portal_client.h"
 #include "core/portal/soap_client.h"
 #include "core/run/queue_delivery.h"
@@ -21,9 +22,8 @@ namespace {
 
 using namespace operazioni;
 
-std::string Msg(Messaggi& m, std::string_view id, std::string_view def,
-                const std::vector<std::string>& args = {}) {
-  return text::Formatta(m.Messaggio(kUnita, id, def), args);
+std::string Msg(Messaggi& m, const MessageRecord& record, const std::vector<std::string>& args = {}) {
+  return text::Formatta(Messaggio(m, record), args);
 }
 
 struct Listed {
@@ -38,27 +38,27 @@ struct Listed {
 int DryRun(TransmissionRun& run, RunLog& log, Messaggi& messaggi, const std::string& programName) {
   const auto stop = [&] {
     log.LogLine("", false);
-    log.LogLine(Msg(messaggi, "prova09", kProva09), false);
+    log.LogLine(Msg(messaggi, kProva09), false);
     return 2;
   };
   if (!run.CheckSettingsOnly()) return stop();
   const RunSettings& s = run.Settings();
-  log.LogLine(Msg(messaggi, "prova01", kProva01), false);
+  log.LogLine(Msg(messaggi, kProva01), false);
   try {
     const SegmentPlan plan = PlanSegments(s, run.QueueConversion(), log, messaggi);
     std::vector<Listed> queue;
     if (plan.input) {
-      log.LogLine(Msg(messaggi, "prova02", kProva02, {std::to_string(plan.segments.size())}), false);
+      log.LogLine(Msg(messaggi, kProva02, {std::to_string(plan.segments.size())}), false);
       for (std::size_t i = 0; i < plan.segments.size(); ++i) {
         const PlannedSegment& seg = plan.segments[i];
         const std::string name = QueueFileName(s.runTimestamp, static_cast<int32_t>(i), programName);
         log.LogLine(
-            Msg(messaggi, "prova03", kProva03, {name, std::to_string(seg.size), std::to_string(seg.lines)}),
+            Msg(messaggi, kProva03, {name, std::to_string(seg.size), std::to_string(seg.lines)}),
             false);
         queue.push_back({name, seg.size, static_cast<int>(i)});
       }
     } else {
-      log.LogLine(Msg(messaggi, "prova04", kProva04), false);
+      log.LogLine(Msg(messaggi, kProva04), false);
     }
     for (const std::string& name : ListQueueFiles(s.queueFolder))
       queue.push_back({name, DimensioneFile(s.queueFolder + name), -1});
@@ -66,8 +66,8 @@ int DryRun(TransmissionRun& run, RunLog& log, Messaggi& messaggi, const std::str
               [](const Listed& a, const Listed& b) { return text::LessIgnoreCase(a.name, b.name); });
 
     log.LogLine("", false);
-    log.LogLine(Msg(messaggi, "prova05", kProva05), false);
-    log.LogLine(text::Formatta(messaggi.Messaggio(fm_main::kUnita, "msg11", fm_main::kMsg11),
+    log.LogLine(Msg(messaggi, kProva05), false);
+    log.LogLine(text::Formatta(Messaggio(messaggi, fm_main::kMsg11),
                                {std::to_string(queue.size())}),
                 false);
     const std::string separator = ListSeparator();
@@ -82,15 +82,12 @@ int DryRun(TransmissionRun& run, RunLog& log, Messaggi& messaggi, const std::str
 
     log.LogLine("", false);
     if (queue.empty()) {
-      log.LogLine(Msg(messaggi, "prova07", kProva07), false);
+      log.LogLine(Msg(messaggi, kProva07), false);
     } else {
       const Listed& first = queue.front();
       const std::string endpoint = portal::ServiceEndpoint(s.url);
       if (!portal::THTTPRIO2::IsHttpUrl(endpoint))
-        throw Errore(text::Formatta(
-            messaggi.Messaggio(portal::ServiceUnit, "msg08",
-                               "indirizzo del portale non ammesso: \"%s\" (solo http e https)."),
-            {endpoint}));
+        throw Errore(text::Formatta(Messaggio(messaggi, ws_usws_fwbterminals::kMsg08), {endpoint}));
       std::string bytes;
       if (first.planned >= 0) {
         bytes = plan.firstSegment;
@@ -99,7 +96,7 @@ int DryRun(TransmissionRun& run, RunLog& log, Messaggi& messaggi, const std::str
       }
       std::vector<portal::RemovedCharacter> removed;
       const std::string payload = portal::PreparePayload(bytes, removed);
-      const std::string format = messaggi.Messaggio(fm_main::kUnita, "msg14", fm_main::kMsg14);
+      const std::string format = Messaggio(messaggi, fm_main::kMsg14);
       for (const auto& r : removed)
         log.LogLine(text::Formatta(format, {std::to_string(r.code), std::to_string(r.position)}), false);
 
@@ -114,7 +111,7 @@ int DryRun(TransmissionRun& run, RunLog& log, Messaggi& messaggi, const std::str
                               SendName(QueueNameParts(first.name)),
                               std::string(portal::PayloadPlaceholder)};
       const std::string sent = portal::RequestWithPayload(portal::BuildRunRequest(p), payload, messaggi);
-      log.LogLine(Msg(messaggi, "prova06", kProva06), false);
+      log.LogLine(Msg(messaggi, kProva06), false);
       log.LogLine("POST " + endpoint, false);
       const std::string masked = portal::MaskPassword(sent, text::Utf8Length(s.password));
       // One log line per line of the request, which ends every line with CR LF.
@@ -131,7 +128,7 @@ int DryRun(TransmissionRun& run, RunLog& log, Messaggi& messaggi, const std::str
     return stop();
   }
   log.LogLine("", false);
-  log.LogLine(Msg(messaggi, "prova08", kProva08), false);
+  log.LogLine(Msg(messaggi, kProva08), false);
   return 0;
 }
 

@@ -74,8 +74,8 @@ class Operator {
  private:
   Messaggi& Texts() { return *messaggi_; }
 
-  std::string Msg(std::string_view id, std::string_view def, const std::vector<std::string>& args = {}) {
-    return text::Formatta(Texts().Messaggio(kUnita, id, def), args);
+  std::string Msg(const MessageRecord& record, const std::vector<std::string>& args = {}) {
+    return text::Formatta(Messaggio(Texts(), record), args);
   }
 
   // Which file and whether it may be read, as the start-up would decide,
@@ -92,30 +92,30 @@ class Operator {
              text::LowerAscii(dm_.NomeProdotto) + ".ini";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(name, ec)) {
-      Print(streams_.err, dm_.NomeProdotto + ": " + Msg("conf02", kConf02, {name}));
+      Print(streams_.err, dm_.NomeProdotto + ": " + Msg(kConf02, {name}));
       return false;
     }
     try {
       ini_ = std::make_unique<TMemIniFileDERVO>(name);
     } catch (const std::exception& e) {
       Print(streams_.err,
-            dm_.NomeProdotto + ": " + Msg("conf06", kConf06, {name, text::NormalizeCrLf(e.what())}));
+            dm_.NomeProdotto + ": " + Msg(kConf06, {name, text::NormalizeCrLf(e.what())}));
       return false;
     }
     const std::string owner = ini_->ReadString("programma", "nome", dm_.NomeProdotto);
     if (owner != dm_.NomeProdotto) {
-      Print(streams_.err, dm_.NomeProdotto + ": " + Msg("conf03", kConf03, {name, owner}));
+      Print(streams_.err, dm_.NomeProdotto + ": " + Msg(kConf03, {name, owner}));
       return false;
     }
     const std::string version = ini_->ReadString("programma", "versione", "");
     if (!version.empty() && NormalizzaVersione(version) > NormalizzaVersione(dm_.FileVersion)) {
-      Print(streams_.err, dm_.NomeProdotto + ": " + Msg("conf04", kConf04, {name, version, dm_.FileVersion}));
+      Print(streams_.err, dm_.NomeProdotto + ": " + Msg(kConf04, {name, version, dm_.FileVersion}));
       return false;
     }
-    if (op_ != Operation::Status) Print(streams_.out, Msg("conf01", kConf01, {name}));
+    if (op_ != Operation::Status) Print(streams_.out, Msg(kConf01, {name}));
     if (!version.empty() && NormalizzaVersione(version) < NormalizzaVersione(dm_.FileVersion) &&
         op_ == Operation::DryRun)
-      Print(streams_.out, Msg("conf05", kConf05, {version}));
+      Print(streams_.out, Msg(kConf05, {version}));
     return true;
   }
 

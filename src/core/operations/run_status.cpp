@@ -12,9 +12,8 @@ namespace {
 
 using namespace operazioni;
 
-std::string Msg(Messaggi& m, std::string_view id, std::string_view def,
-                const std::vector<std::string>& args = {}) {
-  return text::Formatta(m.Messaggio(kUnita, id, def), args);
+std::string Msg(Messaggi& m, const MessageRecord& record, const std::vector<std::string>& args = {}) {
+  return text::Formatta(Messaggio(m, record), args);
 }
 
 std::string JsonText(const std::string& s) {
@@ -47,11 +46,11 @@ std::string LocalTime(std::chrono::system_clock::time_point t) {
 std::string OutcomeText(const LastRunSummary& s, Messaggi& m) {
   switch (s.outcome) {
     case LastRunSummary::Outcome::NothingSent:
-      return Msg(m, "esito0", kEsito0);
+      return Msg(m, kEsito0);
     case LastRunSummary::Outcome::Accepted:
-      return Msg(m, "esito1", kEsito1);
+      return Msg(m, kEsito1);
     case LastRunSummary::Outcome::Failed:
-      return Msg(m, "esito2", kEsito2);
+      return Msg(m, kEsito2);
   }
   return {};
 }
@@ -70,23 +69,23 @@ RunStatus EvaluateStatus(const QueueOverview& o, const std::string& saveFolder,
 
   if (!o.lastRun) {
     st.code = 3;
-    details.push_back(Msg(messaggi, "stato01", kStato01, {saveFolder}));
+    details.push_back(Msg(messaggi, kStato01, {saveFolder}));
   } else {
     const LastRunSummary& r = *o.lastRun;
     details.push_back(
-        Msg(messaggi, "stato02", kStato02,
+        Msg(messaggi, kStato02,
             {LocalTime(r.end), OutcomeText(r, messaggi), std::to_string(r.exitCode),
              std::to_string(r.filesSent), std::to_string(r.bytesSent), std::to_string(r.filesRefused)}));
     const bool failed = r.outcome == LastRunSummary::Outcome::Failed;
     const auto sinceRun = std::chrono::duration_cast<std::chrono::seconds>(now - r.end);
     const bool silent = o.staleHours > 0 && sinceRun > std::chrono::hours(2 * o.staleHours);
-    if (silent) details.push_back(Msg(messaggi, "stato06", kStato06, {hoursOf(sinceRun)}));
-    if (o.stale) details.push_back(Msg(messaggi, "stato07", kStato07, {std::to_string(o.staleHours)}));
-    if (!r.firstError.empty()) details.push_back(Msg(messaggi, "stato05", kStato05, {r.firstError}));
+    if (silent) details.push_back(Msg(messaggi, kStato06, {hoursOf(sinceRun)}));
+    if (o.stale) details.push_back(Msg(messaggi, kStato07, {std::to_string(o.staleHours)}));
+    if (!r.firstError.empty()) details.push_back(Msg(messaggi, kStato05, {r.firstError}));
     st.code = failed || silent ? 2 : o.stale ? 1 : 0;
   }
-  std::string queue = Msg(messaggi, "stato03", kStato03, {std::to_string(o.files.size())});
-  if (oldest) queue += ", " + Msg(messaggi, "stato04", kStato04, {hoursOf(*oldest)});
+  std::string queue = Msg(messaggi, kStato03, {std::to_string(o.files.size())});
+  if (oldest) queue += ", " + Msg(messaggi, kStato04, {hoursOf(*oldest)});
   details.insert(details.begin() + 1, queue);
 
   static constexpr const char* Words[] = {"OK", "WARNING", "CRITICAL", "UNKNOWN"};

@@ -254,14 +254,14 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messaggi& messaggi, co
   InitCurlOnce();
   ConnectionTestResult result;
   Steps steps(result, onStep);
-  const auto msg = [&](std::string_view id, std::string_view def, const std::vector<std::string>& args = {}) {
-    return text::Formatta(messaggi.Messaggio(kUnita, id, def), args);
+  const auto msg = [&](const MessageRecord& record, const std::vector<std::string>& args = {}) {
+    return text::Formatta(Messaggio(messaggi, record), args);
   };
   using R = ConnectionStep::Result;
   const auto fail = [&](std::string text) {
     steps.Add(R::Failed, std::move(text));
-    steps.Add(R::Info, msg("test19", kTest19), false);
-    steps.Add(R::Info, msg("test22", kTest22), false);
+    steps.Add(R::Info, msg(kTest19), false);
+    steps.Add(R::Info, msg(kTest22), false);
     result.passed = false;
     return result;
   };
@@ -270,10 +270,10 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messaggi& messaggi, co
   const std::string wsdl = endpoint + "?wsdl";
   steps.Start();
   if (!THTTPRIO2::IsHttpUrl(endpoint)) {
-    steps.Add(R::Info, msg("test01", kTest01, {wsdl}), false);
-    return fail(msg("test02", kTest02));
+    steps.Add(R::Info, msg(kTest01, {wsdl}), false);
+    return fail(msg(kTest02));
   }
-  steps.Add(R::Passed, msg("test01", kTest01, {wsdl}), false);
+  steps.Add(R::Passed, msg(kTest01, {wsdl}), false);
   const bool secure = text::StartsWithIgnoreCase(endpoint, "https://");
 
   // The first hop: the proxy when one is set, else the server.
@@ -290,7 +290,7 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messaggi& messaggi, co
   AddrList addresses(found);
   if (gai != 0) {
     const std::string reason = gai == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(gai);
-    return fail(msg("test04", kTest04, {hop.host, reason}));
+    return fail(msg(kTest04, {hop.host, reason}));
   }
   std::vector<std::string> texts;
   for (const addrinfo* a = found; a; a = a->ai_next) {
@@ -299,8 +299,8 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messaggi& messaggi, co
   }
   std::string joined;
   for (const auto& t : texts) joined += (joined.empty() ? "" : ", ") + t;
-  steps.Add(R::Passed, msg("test03", kTest03, {hop.host, joined}));
-  if (s.proxyEnabled) steps.Add(R::Info, msg("test20", kTest20), false);
+  steps.Add(R::Passed, msg(kTest03, {hop.host, joined}));
+  if (s.proxyEnabled) steps.Add(R::Info, msg(kTest20), false);
 
   steps.Start();
   int connectError = ENOENT;
@@ -313,8 +313,8 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messaggi& messaggi, co
     }
   }
   if (connectError != 0)
-    return fail(msg("test06", kTest06, {hop.host + ":" + hop.port, std::strerror(connectError)}));
-  steps.Add(R::Passed, msg("test05", kTest05, {connected}));
+    return fail(msg(kTest06, {hop.host + ":" + hop.port, std::strerror(connectError)}));
+  steps.Add(R::Passed, msg(kTest05, {connected}));
 
   // The proxy's verdict on a tunnel or a request it was asked to forward.
   // Some proxies (tinyproxy) ask with 407 and then refuse the credentials
@@ -330,14 +330,14 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messaggi& messaggi, co
       credentials = true;
     }
     if (credentials) {
-      fail(msg("test08", kTest08, {proxyText, std::to_string(code)}));
+      fail(msg(kTest08, {proxyText, std::to_string(code)}));
       return false;
     }
     if (code >= 300) {
-      fail(msg("test09", kTest09, {proxyText, "HTTP " + std::to_string(code)}));
+      fail(msg(kTest09, {proxyText, "HTTP " + std::to_string(code)}));
       return false;
     }
-    steps.Add(R::Passed, msg("test07", kTest07, {proxyText}));
+    steps.Add(R::Passed, msg(kTest07, {proxyText}));
     return true;
   };
 
@@ -346,27 +346,27 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messaggi& messaggi, co
     const Attempt verified = Perform(endpoint, s, true, true, options);
     if (s.proxyEnabled && !proxyVerdict(verified)) return result;
     if (verified.code == CURLE_OK) {
-      steps.Add(R::Passed, msg("test10", kTest10));
+      steps.Add(R::Passed, msg(kTest10));
       if (verified.certificate.size() == 4)
-        steps.Add(R::Info, msg("test12", kTest12, verified.certificate), false);
+        steps.Add(R::Info, msg(kTest12, verified.certificate), false);
     } else {
       // Without verification: whether the bypass would get through, and
       // what the certificate says.
       const Attempt unverified = Perform(endpoint, s, false, true, options);
-      if (unverified.code != CURLE_OK) return fail(msg("test15", kTest15, {verified.error}));
-      const std::string reason = msg("test11", kTest11, {verified.error});
+      if (unverified.code != CURLE_OK) return fail(msg(kTest15, {verified.error}));
+      const std::string reason = msg(kTest11, {verified.error});
       if (s.bypassCertCheck) {
         steps.Add(R::Info, reason);
         if (unverified.certificate.size() == 4)
-          steps.Add(R::Info, msg("test12", kTest12, unverified.certificate), false);
-        steps.Add(R::Passed, msg("test14", kTest14), false);
+          steps.Add(R::Info, msg(kTest12, unverified.certificate), false);
+        steps.Add(R::Passed, msg(kTest14), false);
       } else {
         steps.Add(R::Failed, reason);
         if (unverified.certificate.size() == 4)
-          steps.Add(R::Info, msg("test12", kTest12, unverified.certificate), false);
-        steps.Add(R::Info, msg("test13", kTest13), false);
-        steps.Add(R::Info, msg("test19", kTest19), false);
-        steps.Add(R::Info, msg("test22", kTest22), false);
+          steps.Add(R::Info, msg(kTest12, unverified.certificate), false);
+        steps.Add(R::Info, msg(kTest13), false);
+        steps.Add(R::Info, msg(kTest19), false);
+        steps.Add(R::Info, msg(kTest22), false);
         return result;
       }
     }
@@ -375,20 +375,20 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messaggi& messaggi, co
   steps.Start();
   const Attempt got = Perform(wsdl, s, !s.bypassCertCheck, false, options);
   if (s.proxyEnabled && !secure && !proxyVerdict(got)) return result;
-  if (got.code != CURLE_OK) return fail(msg("test18", kTest18, {wsdl, got.error}));
+  if (got.code != CURLE_OK) return fail(msg(kTest18, {wsdl, got.error}));
   std::string why;
   if (text::ContainsIgnoreCase(got.contentType, "text/html")) {
-    why = msg("test23", kTest23);
+    why = msg(kTest23);
   } else if (got.status != 200) {
-    why = msg("test24", kTest24, {std::to_string(got.status)});
+    why = msg(kTest24, {std::to_string(got.status)});
   } else if (!DeclaresRunOperation(got.body)) {
     pugi::xml_document doc;
-    why = doc.load_string(got.body.c_str()) ? msg("test25", kTest25) : msg("test26", kTest26);
+    why = doc.load_string(got.body.c_str()) ? msg(kTest25) : msg(kTest26);
   }
-  if (!why.empty()) return fail(msg("test17", kTest17, {wsdl, why}));
-  steps.Add(R::Passed, msg("test16", kTest16, {wsdl, std::to_string(got.status)}));
-  steps.Add(R::Info, msg("test19", kTest19), false);
-  steps.Add(R::Info, msg("test21", kTest21), false);
+  if (!why.empty()) return fail(msg(kTest17, {wsdl, why}));
+  steps.Add(R::Passed, msg(kTest16, {wsdl, std::to_string(got.status)}));
+  steps.Add(R::Info, msg(kTest19), false);
+  steps.Add(R::Info, msg(kTest21), false);
   result.passed = true;
   return result;
 }

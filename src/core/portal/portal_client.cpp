@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/i18n/messaggi_main.h"
+#include "core/i18n/messaggi_portal.h"
 #include "core/portal/soap_client.h"
 #include "core/util/error.h"
 #include "core/util/file_reader.h"
@@ -18,9 +19,8 @@ namespace portal {
 
 namespace {
 
-std::string Message(Messaggi& messaggi, std::string_view id, std::string_view def,
-                    const std::vector<std::string>& args) {
-  return text::Formatta(messaggi.Messaggio(ServiceUnit, id, def), args);
+std::string Message(Messaggi& messaggi, const MessageRecord& record, const std::vector<std::string>& args) {
+  return text::Formatta(Messaggio(messaggi, record), args);
 }
 
 // Size of the text once every line break is CR LF and the last line has one.
@@ -87,6 +87,26 @@ std::string PreparePayload(std::string_view in, std::vector<RemovedCharacter>& r
   return out;
 }
 
+std::string RemoveXmlControlCharacters(std::string_view value, std::vector<RemovedCharacter>& removed) {
+  std::string out;
+  out.reserve(value.size());
+  std::size_t position = 1;
+  std::size_t i = 0;
+  while (i < value.size()) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    if (c < 32 && c != '\t' && c != '\n' && c != '\r') {
+      removed.push_back({c, position});
+      ++i;
+      continue;
+    }
+    const std::size_t length = text::Utf8CharLength(value, i);
+    out.append(value.substr(i, length));
+    i += length;
+    ++position;
+  }
+  return out;
+}
+
 std::string CdataBlock(std::string_view payload) {
   std::string out;
   out.reserve(payload.size() + 12);
@@ -112,7 +132,10 @@ std::string JoinLinesCrLf(std::string_view s) {
 std::string MaskPassword(std::string_view request, std::size_t maskLength) {
   static constexpr std::string_view Open = "<m_Password>";
   static constexpr std::string_view Close = "</m_Password>";
-  const auto open = request.find(Open);
+  // Parameter values are escaped, so the first CDATA section is the payload:
+  // the element is looked for only before it.
+  const auto payload = request.find("<![CDATA[");
+  const auto open = request.substr(0, payload).find(Open);
   if (open == std::string_view::npos) return std::string(request);
   const auto from = open + Open.size();
   const auto close = request.find(Close, from);
@@ -133,8 +156,7 @@ std::string RequestWithPayload(std::string_view request, std::string_view payloa
   const auto at = text.rfind(marker);
   if (at == std::string::npos) {
     throw Errore(
-        text::Formatta(messaggi.Messaggio(ServiceUnit, "msg12", "richiesta senza il segnaposto del file: %s"),
-                       {std::string(PayloadPlaceholder)}));
+        text::Formatta(Messaggio(messaggi, ws_usws_fwbterminals::kMsg12), {std::string(PayloadPlaceholder)}));
   }
   const auto from = at + 6;
   std::string sent;
@@ -156,7 +178,7 @@ void SaveXmlLayout(const std::string& path, std::string_view xml, Messaggi& mess
   }
   out.close();
   if (!out) {
-    throw Errore(Message(messaggi, "msg11", "impossibile scrivere il file \"%s\".", {path}));
+    throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg11, {path}));
   }
 }
 
@@ -176,8 +198,7 @@ std::string ReadQueueFile(const std::string& path, Messaggi& messaggi) {
     // Told below in the portal's own words, as a missing file is.
   }
   if (!bytes) {
-    throw Errore(text::Formatta(
-        messaggi.Messaggio(portal::ServiceUnit, "msg10", "impossibile leggere il file \"%s\"."), {path}));
+    throw Errore(text::Formatta(Messaggio(messaggi, ws_usws_fwbterminals::kMsg10), {path}));
   }
   return std::move(*bytes);
 }
@@ -210,29 +231,47 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
     std::vector<portal::RemovedCharacter> removed;
     payload_ = portal::PreparePayload(ReadQueueFile(fullPath, messaggi_), removed);
     if (!removed.empty()) {
-      const std::string format = messaggi_.Messaggio(fm_main::kUnita, "msg14", fm_main::kMsg14);
+      const std::string format = Messaggio(messaggi_, fm_main::kMsg14);
       for (const auto& r : removed) {
         log_.LogLine(text::Formatta(format, {std::to_string(r.code), std::to_string(r.position)}), false);
       }
     }
   }
-  log_.LogLine(messaggi_.Messaggio(fm_main::kUnita, "msg07", fm_main::kMsg07), true);
+  const auto parameter = [this](const char* name, const std::string& value) {
+    std::vector<portal::RemovedCharacter> removed;
+    std::string clean = portal::RemoveXmlControlCharacters(value, removed);
+    for (const auto& r : removed) {
+      log_.LogLine(portal::Message(messaggi_, ws_usws_fwbterminals::kMsg14,
+                                   {std::to_string(r.code), std::to_string(r.position), name}),
+                   false);
+    }
+    return clean;
+  };
+  const std::string userName = parameter("m_UserName", settings_.userName);
+  const std::string password = parameter("m_Password", settings_.password);
+  const std::string company = parameter("m_Company", settings_.environment);
+  const std::string environment = parameter("codiceAmbiente", settings_.environment);
+  const std::string procedure = parameter("applicativo", settings_.procedure);
+  const std::string layout = parameter("codiceTracciato", settings_.layout);
+  const std::string plant = parameter("codiceImpianto", settings_.plant);
+  const std::string location = parameter("postazione", settings_.location);
+  const std::string fileName = parameter("nomeFile", sendName);
+  log_.LogLine(Messaggio(messaggi_, fm_main::kMsg07), true);
 
   portal::SoapHooks hooks;
   hooks.request = [this](std::string& request) { RequestHook(request); };
   hooks.response = [this](const std::string& response) { ResponseHook(response); };
   portal::usws_fwbterminalsWS service = portal::GetServiceInterface(
       portal::ServiceEndpoint(settings_.url), transport_, TransportOptions(), std::move(hooks), messaggi_);
-  const std::string result = service.usws_fwbterminals_Run(
-      settings_.userName, settings_.password, settings_.environment, settings_.environment,
-      settings_.procedure, settings_.layout, settings_.plant, settings_.location, sendName,
-      std::string(portal::PayloadPlaceholder));
+  const std::string result =
+      service.usws_fwbterminals_Run(userName, password, company, environment, procedure, layout, plant,
+                                    location, fileName, std::string(portal::PayloadPlaceholder));
 
   if (text::EqualsIgnoreCase(result, "true")) {
-    log_.LogLine(messaggi_.Messaggio(fm_main::kUnita, "msg08", fm_main::kMsg08), true);
+    log_.LogLine(Messaggio(messaggi_, fm_main::kMsg08), true);
     return true;
   }
-  log_.LogError(messaggi_.Messaggio(fm_main::kUnita, "msg09", fm_main::kMsg09));
+  log_.LogError(Messaggio(messaggi_, fm_main::kMsg09));
   return false;
 }
 

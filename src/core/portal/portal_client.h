@@ -30,6 +30,10 @@ struct RemovedCharacter {
 // sequence is one character, any other byte is one character.
 std::string PreparePayload(std::string_view fileBytes, std::vector<RemovedCharacter>& removed);
 
+// value without the control characters that XML 1.0 cannot hold (all below
+// 32 but TAB, LF and CR), each reported with its position as PreparePayload does.
+std::string RemoveXmlControlCharacters(std::string_view value, std::vector<RemovedCharacter>& removed);
+
 // "<![CDATA[" + payload + "]]>", a "]]>" inside the payload being split over
 // two sections so that the receiver reads the payload unchanged.
 std::string CdataBlock(std::string_view payload);
@@ -42,7 +46,8 @@ std::string JoinLinesCrLf(std::string_view text);
 // request has no such placeholder.
 std::string RequestWithPayload(std::string_view request, std::string_view payload, Messaggi& messaggi);
 
-// The request with the content of m_Password replaced by maskLength "*".
+// The request with the content of the m_Password parameter replaced by
+// maskLength "*"; the payload's CDATA is never touched.
 std::string MaskPassword(std::string_view request, std::size_t maskLength);
 
 // Lays xml out with IndentaXml (one TAB) and writes the lines, each followed

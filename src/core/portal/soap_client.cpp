@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 #include <utility>
 
+#include "core/i18n/messaggi_portal.h"
 #include "core/util/error.h"
 #include "core/util/text.h"
 
@@ -10,28 +11,20 @@ namespace tessar::portal {
 
 namespace {
 
-std::string Message(Messaggi& messaggi, std::string_view id, std::string_view def,
-                    const std::vector<std::string>& args) {
-  return text::Formatta(messaggi.Messaggio(ServiceUnit, id, def), args);
+std::string Message(Messaggi& messaggi, const MessageRecord& record, const std::vector<std::string>& args) {
+  return text::Formatta(Messaggio(messaggi, record), args);
 }
 
 void AppendEscaped(std::string& out, std::string_view value) {
   for (char c : value) {
     switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
       default:
-        out += c;
+        // XML 1.0 cannot hold them; the client reports them before it calls.
+        if (static_cast<unsigned char>(c) >= 32 || c == '\t' || c == '\n' || c == '\r') out += c;
     }
   }
 }
@@ -141,50 +134,39 @@ std::string DescribeHost(const HttpOptions& options) {
 void RaiseTransportError(const HttpResult& failure, const HttpOptions& options, Messaggi& messaggi) {
   const std::string status = std::to_string(failure.status);
   if (failure.tooLarge) {
-    throw Errore(Message(messaggi, "msg02", "la risposta del portale %s supera il limite di %s byte.",
+    throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg02,
                          {DescribeHost(options), std::to_string(options.maxAnswerBytes)}));
   }
   const std::string proxy = options.proxy.empty() ? THTTPRIO2::HostOf(options.url) : options.proxy;
   if (failure.status == 407 || (failure.fromProxy && failure.status == 401)) {
-    throw Errore(Message(messaggi, "msg05", "il proxy %s richiede nome utente e password (stato HTTP %s).",
-                         {proxy, status}));
+    throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg05, {proxy, status}));
   }
   if (failure.fromProxy) {
-    throw Errore(Message(messaggi, "msg13", "il proxy %s ha rifiutato la connessione a %s (stato HTTP %s).",
-                         {proxy, THTTPRIO2::HostOf(options.url), status}));
+    throw Errore(
+        Message(messaggi, ws_usws_fwbterminals::kMsg13, {proxy, THTTPRIO2::HostOf(options.url), status}));
   }
   if (failure.status == 401) {
-    throw Errore(Message(messaggi, "msg04", "il portale %s richiede nome utente e password (stato HTTP %s).",
-                         {DescribeHost(options), status}));
+    throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg04, {DescribeHost(options), status}));
   }
-  throw Errore(Message(messaggi, "msg01", "chiamata al portale %s non riuscita: %s",
-                       {DescribeHost(options), failure.error}));
+  throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg01, {DescribeHost(options), failure.error}));
 }
 
 std::string ReadRunAnswer(const HttpResult& answer, const std::string& host, Messaggi& messaggi) {
   const std::string status = std::to_string(answer.status);
   if (answer.status == 401) {
-    throw Errore(Message(messaggi, "msg04", "il portale %s richiede nome utente e password (stato HTTP %s).",
-                         {host, status}));
+    throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg04, {host, status}));
   }
   if (answer.status == 407) {
-    throw Errore(Message(messaggi, "msg05", "il proxy %s richiede nome utente e password (stato HTTP %s).",
-                         {host, status}));
+    throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg05, {host, status}));
   }
   if (answer.status >= 300 && answer.status != 500) {
-    throw Errore(
-        Message(messaggi, "msg03", "il portale %s ha risposto con lo stato HTTP %s.", {host, status}));
+    throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg03, {host, status}));
   }
   if (IsTextAnswer(answer.contentType)) {
-    throw Errore(Message(messaggi, "msg06",
-                         "il portale %s ha risposto con un testo di tipo \"%s\" (stato HTTP %s) invece di un "
-                         "messaggio SOAP.",
-                         {host, answer.contentType, status}));
+    throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg06, {host, answer.contentType, status}));
   }
   const auto notEnvelope = [&] {
-    return Errore(Message(messaggi, "msg07",
-                          "la risposta del portale %s (stato HTTP %s) non è un messaggio SOAP.",
-                          {host, status}));
+    return Errore(Message(messaggi, ws_usws_fwbterminals::kMsg07, {host, status}));
   };
 
   // Line ends are kept as sent: a result "true" followed by a line end is not "true".
@@ -207,7 +189,7 @@ std::string ReadRunAnswer(const HttpResult& answer, const std::string& host, Mes
   if (Is(first, "Fault", SoapEnvelopeNamespace)) {
     std::string faultString = TextOf(ChildByLocalName(first, "faultstring"));
     if (!faultString.empty()) throw Errore(faultString);
-    throw Errore(Message(messaggi, "msg09", "errore SOAP dal portale %s: %s",
+    throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg09,
                          {host, TextOf(ChildByLocalName(first, "faultcode"))}));
   }
   return TextOf(FirstElement(first));
@@ -234,8 +216,7 @@ std::string usws_fwbterminalsWS::usws_fwbterminals_Run(
 
 std::string usws_fwbterminalsWS::Run(const RunParameters& parameters) {
   if (!THTTPRIO2::IsHttpUrl(endpoint_)) {
-    throw Errore(Message(messaggi_, "msg08", "indirizzo del portale non ammesso: \"%s\" (solo http e https).",
-                         {endpoint_}));
+    throw Errore(Message(messaggi_, ws_usws_fwbterminals::kMsg08, {endpoint_}));
   }
   std::string request = BuildRunRequest(parameters);
   if (hooks_.request) hooks_.request(request);

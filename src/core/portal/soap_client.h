@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/i18n/messaggi.h"
+#include "core/i18n/messaggi_portal.h"
 #include "core/portal/http_transport.h"
 
 namespace tessar::portal {
@@ -12,7 +13,7 @@ inline constexpr std::string_view ServiceName = "usws_fwbterminals";
 inline constexpr std::string_view ServiceNamespace = "http://usws_fwbterminals.ws.localhost/";
 inline constexpr std::string_view SoapEnvelopeNamespace = "http://schemas.xmlsoap.org/soap/envelope/";
 // Catalogue unit of the service's own error messages.
-inline constexpr std::string_view ServiceUnit = "ws_usws_fwbterminals";
+inline constexpr std::string_view ServiceUnit = ws_usws_fwbterminals::kUnita;
 // Used only when no address is given; the program always gives one.
 inline constexpr std::string_view DefaultEndpoint =
     "http://localhost:8080/WOLDERAN/servlet/usws_fwbterminals";

@@ -67,8 +67,7 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
                   const ProgressFunction& progress) {
   queueList = ListQueueFiles(settings.queueFolder);
 
-  log.LogLine(text::Formatta(messaggi.Messaggio(kUnita, "msg11", kMsg11), {std::to_string(queueList.size())}),
-              false);
+  log.LogLine(text::Formatta(Messaggio(messaggi, kMsg11), {std::to_string(queueList.size())}), false);
 
   const std::string separator = ListSeparator();
   const auto report = [&](std::size_t done, const std::string& name) {
@@ -102,7 +101,7 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
       const std::error_code moved = SpostaFile(path, backup);
       if (!moved) break;
       if (moved != std::errc::file_exists || attempt == 50)
-        throw Errore(text::Formatta(messaggi.Messaggio(kUnita, "msg12", kMsg12), {path}));
+        throw Errore(text::Formatta(Messaggio(messaggi, kMsg12), {path}));
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }

@@ -81,7 +81,7 @@ std::optional<std::string> StaleQueueWarning(const std::vector<QueuedFile>& file
   const auto oldest = std::max_element(
       files.begin(), files.end(), [](const QueuedFile& a, const QueuedFile& b) { return a.age < b.age; });
   const auto hours = std::chrono::duration_cast<std::chrono::hours>(oldest->age).count();
-  return text::Formatta(messaggi.Messaggio(kUnita, "coda01", kCoda01),
+  return text::Formatta(Messaggio(messaggi, kCoda01),
                         {oldest->name, std::to_string(hours), std::to_string(staleHours)});
 }
 
@@ -98,10 +98,10 @@ QueueOverview ReadQueueOverview(const std::string& saveFolder, std::int32_t stal
 std::string ProgressText(const RunProgress& p, Messaggi& messaggi) {
   switch (p.phase) {
     case RunProgress::Phase::Segmentation:
-      return text::Formatta(messaggi.Messaggio(kUnita, "progresso01", kProgresso01),
+      return text::Formatta(Messaggio(messaggi, kProgresso01),
                             {std::to_string(p.done), std::to_string(p.total)});
     case RunProgress::Phase::Delivery:
-      return text::Formatta(messaggi.Messaggio(kUnita, "progresso02", kProgresso02),
+      return text::Formatta(Messaggio(messaggi, kProgresso02),
                             {std::to_string(std::min(p.done + 1, p.total)), std::to_string(p.total)});
     case RunProgress::Phase::ConversionTest:
       break;

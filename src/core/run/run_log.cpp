@@ -32,7 +32,7 @@ void RunLog::LogLine(const std::string& text, bool withTimestamp) {
 
 void RunLog::LogError(const std::string& text) {
   // Looked up at each call so that a language file's prefix applies at once.
-  const std::string prefix = messaggi_.Messaggio(fm_main::kUnita, "msg01", fm_main::kMsg01);
+  const std::string prefix = Messaggio(messaggi_, fm_main::kMsg01);
   Append(TimestampPrefix(std::chrono::system_clock::now()) + prefix + " " + text);
 }
 

@@ -448,9 +448,7 @@ void SegmentInputFile(const RunSettings& settings, const ConversionSettings* con
   const std::uint64_t size = std::filesystem::file_size(inputPath, ec);
   if (size == 0 || ec) return;
 
-  log.LogLine(
-      conversion ? messaggi.Messaggio(kUnita, "msg19", kMsg19) : messaggi.Messaggio(kUnita, "msg10", kMsg10),
-      true);
+  log.LogLine(conversion ? Messaggio(messaggi, kMsg19) : Messaggio(messaggi, kMsg10), true);
 
   // Files of this run already under their final names; a stop takes them
   // back, so that the next run, which cuts the same file again, does not
@@ -479,7 +477,7 @@ void SegmentInputFile(const RunSettings& settings, const ConversionSettings* con
   const std::string backupPath =
       settings.backupOrigFolder + TimestampCompatto(true) + "-" + settings.inputFileName;
   if (SpostaFile(inputPath, backupPath)) {
-    throw Errore(text::Formatta(messaggi.Messaggio(kUnita, "msg12", kMsg12), {inputPath}));
+    throw Errore(text::Formatta(Messaggio(messaggi, kMsg12), {inputPath}));
   }
 }
 

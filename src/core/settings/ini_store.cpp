@@ -5,13 +5,21 @@
 #include "core/util/atomic_file.h"
 #include "core/util/error.h"
 #include "core/util/file_reader.h"
+#include "core/util/io_error.h"
 #include "core/util/text.h"
 
 namespace tessar {
 
+namespace {
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+}  // namespace
+
 TMemIniFileDERVO::TMemIniFileDERVO(std::string fileName) : fileName_(std::move(fileName)) {
-  const std::optional<std::string> raw = ReadWholeFile(fileName_);
+  std::optional<std::string> raw = ReadWholeFile(fileName_);
   if (!raw) return;
+  // Editors on Windows start UTF-8 files with a byte-order mark; left in place
+  // it would hide the first section header.
+  if (raw->starts_with(kByteOrderMark)) raw->erase(0, kByteOrderMark.size());
   const std::string content = text::ToUtf8Lenient(*raw);
 
   Section* current = nullptr;

@@ -13,6 +13,7 @@ namespace tessar {
 // without value). Section and key names compare ignoring case; the first of
 // two equal sections or keys is the one found. Reading accepts LF and CR LF;
 // writing produces CR LF. A file that is not valid UTF-8 is read as Windows-1252.
+// A leading UTF-8 byte-order mark is skipped; none is written.
 class TMemIniFileDERVO {
  public:
   // Loads the file if it exists; a missing file gives an empty store.

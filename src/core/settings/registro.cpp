@@ -14,6 +14,7 @@
 #include "core/util/atomic_file.h"
 #include "core/util/error.h"
 #include "core/util/file_reader.h"
+#include "core/util/io_error.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -323,9 +324,7 @@ void Registro::EraseSection(const std::string& section) {
   if (folder.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  if (ec)
-    throw Errore("[dm_util.Registro,EraseSection] impossibile cancellare \"" + folder +
-                 "\": " + ec.message());
+  if (ec) throw ErroreFile("[dm_util.Registro,EraseSection] impossibile cancellare", folder, ec.value());
 }
 
 void Registro::DeleteKey(const std::string& section, const std::string& ident) {

@@ -10,21 +10,6 @@ namespace tessar {
 
 namespace {
 
-const char* Tipo(int flags) {
-  switch (flags & 0xF0) {
-    case MessaggiUtente::MB_ICONERROR:
-      return "Errore";
-    case MessaggiUtente::MB_ICONQUESTION:
-      return "Domanda";
-    case MessaggiUtente::MB_ICONWARNING:
-      return "Avviso";
-    case MessaggiUtente::MB_ICONINFORMATION:
-      return "Informazione";
-    default:
-      return nullptr;
-  }
-}
-
 // CR LF, lone CR and lone LF all end a line on the terminal.
 std::string RigheTerminale(const std::string& s) {
   std::string out;
@@ -48,6 +33,21 @@ bool RispostaOk(const std::string& answer) {
 }
 
 }  // namespace
+
+const char* ConsoleMessaggiUtente::Tipo(int flags) const {
+  switch (flags & 0xF0) {
+    case MB_ICONERROR:
+      return testi_.errore.c_str();
+    case MB_ICONQUESTION:
+      return testi_.domanda.c_str();
+    case MB_ICONWARNING:
+      return testi_.avviso.c_str();
+    case MB_ICONINFORMATION:
+      return testi_.informazione.c_str();
+    default:
+      return nullptr;
+  }
+}
 
 ConsoleMessaggiUtente::ConsoleMessaggiUtente(int inFd, int errFd, std::optional<bool> interattivo)
     : inFd_(inFd), errFd_(errFd), interattivo_(interattivo) {}
@@ -95,11 +95,11 @@ int ConsoleMessaggiUtente::MostraMessaggio(const std::string& caption, const std
   const bool defaultOk = (flags & MB_DEFBUTTON2) == 0;
   const int defaultAnswer = defaultOk ? IDOK : IDCANCEL;
   if (!Interattivo()) {
-    out += defaultOk ? "Risposta predefinita: OK\n" : "Risposta predefinita: Annulla\n";
+    out += (defaultOk ? testi_.rispostaOk : testi_.rispostaAnnulla) + "\n";
     Scrivi(out);
     return defaultAnswer;
   }
-  out += defaultOk ? "OK/Annulla? [OK] " : "OK/Annulla? [Annulla] ";
+  out += (defaultOk ? testi_.chiediOk : testi_.chiediAnnulla) + " ";
   Scrivi(out);
   const auto answer = LeggiRiga();
   if (!answer) {

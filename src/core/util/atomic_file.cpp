@@ -10,13 +10,14 @@
 #include <system_error>
 
 #include "core/util/error.h"
+#include "core/util/io_error.h"
 
 namespace tessar {
 
 namespace {
 
 [[noreturn]] void Fallisci(const std::string& path, int err) {
-  throw Errore("Impossibile scrivere il file \"" + path + "\": " + std::strerror(err));
+  throw ErroreFile("impossibile scrivere il file", path, err);
 }
 
 bool ScriviTutto(int fd, std::string_view bytes) {

@@ -8,12 +8,13 @@
 #include <cstring>
 
 #include "core/util/error.h"
+#include "core/util/io_error.h"
 
 namespace tessar {
 
 namespace {
 Errore ReadError(const std::string& path, int err) {
-  return Errore("Impossibile leggere il file \"" + path + "\": " + std::strerror(err));
+  return ErroreFile("impossibile leggere il file", path, err);
 }
 }  // namespace
 

@@ -12,11 +12,15 @@ std::string TestoErroreSistema(int errnum) {
 }
 
 Errore ErroreFile(std::string_view what, std::string_view path, int errnum) {
+  return ErroreFile(what, path, TestoErroreSistema(errnum));
+}
+
+Errore ErroreFile(std::string_view what, std::string_view path, std::string_view detail) {
   std::string message(what);
   message += " \"";
   message += path;
   message += "\": ";
-  message += TestoErroreSistema(errnum);
+  message += detail;
   return Errore(message);
 }
 

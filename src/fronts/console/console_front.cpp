@@ -8,22 +8,27 @@
 
 #include "core/run/queue_overview.h"
 #include "core/util/stop_token.h"
+#include "core/i18n/messaggi_console.h"
+#include "core/util/error.h"
 #include "core/util/termination.h"
 #include "core/util/text.h"
 
 namespace tessar {
 
-std::optional<std::string> DialogoConfigurazioneConsole(const std::string& proposed) {
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO)) {
-    std::cerr << "TESSAR: nessun file di configurazione utilizzabile (" << proposed
-              << "); indicarlo con /ini=FILE. Avvio interrotto.\n";
-    return std::nullopt;
-  }
-  std::cerr << "Selezione file di configurazione\nNome file [" << proposed << "]: " << std::flush;
-  std::string line;
-  if (!std::getline(std::cin, line)) return std::nullopt;
-  line = text::Trim(line);
-  return line.empty() ? proposed : line;
+std::function<std::optional<std::string>(const std::string&)> DialogoConfigurazioneConsole(
+    Messaggi& messaggi) {
+  return [&messaggi](const std::string& proposed) -> std::optional<std::string> {
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO)) {
+      std::cerr << "TESSAR: " << text::Formatta(Messaggio(messaggi, console::kMsg03), {proposed}) << "\n";
+      return std::nullopt;
+    }
+    std::cerr << Messaggio(messaggi, console::kMsg01) << "\n"
+              << text::Formatta(Messaggio(messaggi, console::kMsg02), {proposed}) << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line)) return std::nullopt;
+    line = text::Trim(line);
+    return line.empty() ? proposed : line;
+  };
 }
 
 std::FILE* ConsoleFront::TerminalStderr() {
@@ -49,8 +54,15 @@ ConsoleFront::ConsoleFront(TdmMain& dm, std::FILE* out, std::FILE* progress)
 ConsoleFront::~ConsoleFront() = default;
 
 int ConsoleFront::Esegui() {
-  session_.FormCreate();
-  session_.FormActivate();
+  // A run catches its own errors; what reaches here stopped the window
+  // before it could run, a value of the configuration file as a rule.
+  try {
+    session_.FormCreate();
+    session_.FormActivate();
+  } catch (const std::exception& e) {
+    session_.Dm().MessaggioErrore(text::NormalizeCrLf(e.what()));
+    return ExitCodeError;
+  }
   TransmissionRun& run = session_.Run();
   run.onEnableExitTimer = [this] { exitTimerEnabled_ = true; };
   // Unattended: the run starts by itself, as a press of "TRASMISSIONE".

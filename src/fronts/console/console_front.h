@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -45,8 +46,10 @@ class ConsoleFront {
   bool exitTimerEnabled_ = false;
 };
 
-// Asks for a configuration file name on the terminal when there is one;
-// otherwise says why start-up stops, on standard error, and answers Cancel.
-std::optional<std::string> DialogoConfigurazioneConsole(const std::string& proposed);
+// The configuration dialog on the console, its texts from messaggi: asks for
+// a file name on the terminal when there is one; otherwise says why start-up
+// stops, on standard error, and answers Cancel.
+std::function<std::optional<std::string>(const std::string&)> DialogoConfigurazioneConsole(
+    Messaggi& messaggi);
 
 }  // namespace tessar

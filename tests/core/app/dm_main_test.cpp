@@ -1,12 +1,15 @@
 #include "core/app/dm_main.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 
 #include "core/crypto/blowfish.h"
+#include "core/i18n/message_tables.h"
 #include "core/settings/registro.h"
 #include "core/util/helpers.h"
 #include "core/util/text.h"
@@ -68,9 +71,9 @@ class AvvioTest : public testing::TempDirTest {
     o.argomenti = std::move(args);
     o.cartellaApplicazione = tmp.str("bin");
     o.impostaCartellaCorrente = false;
-    o.nomeEseguibile = "tessar";
+    o.nomeEseguibile = nomeEseguibile;
     o.radiceRegistro = tmp.str("registry");
-    o.modoSviluppo = false;
+    o.modoSviluppo = capture;
     o.chiavePassword = ChiavePasswordPredefinita();
     o.messaggiUtente = messaggi ? messaggi : &ui;
     auto dm = std::make_unique<TdmMain>(std::move(o), lockFolder.empty() ? tmp.str("lock") : lockFolder);
@@ -94,6 +97,8 @@ class AvvioTest : public testing::TempDirTest {
   AmbienteTemporaneo ambiente;
   RecordingMessages ui{MessaggiUtente::IDOK};
   std::vector<std::string> dialogs, guide;
+  std::string nomeEseguibile = "tessar";
+  bool capture = false;
 };
 
 TEST(ComponiVersionText, DisplayForm) {
@@ -143,6 +148,65 @@ TEST_F(AvvioTest, IdentityValuesAndLocalisedTexts) {
       {"3:description", "riga uno/riga due"},
   };
   for (const auto& [name, value] : attesi) EXPECT_EQ(layout.ReadString("", name, "<assente>"), value) << name;
+}
+
+// The working folder keeps the executable's own letter case; only the
+// layout key is in lower case.
+TEST_F(AvvioTest, WorkFolderKeepsTheExecutablesLetterCase) {
+  nomeEseguibile = "TessarBatch.Bin";
+  auto dm = Crea({"/batch", "/ini=" + tmp.write("tessar.ini", Corrente())});
+  ASSERT_TRUE(dm->Avvia()) << ::testing::PrintToString(ui.Texts());
+  EXPECT_EQ(dm->WorkFolder, tmp.str("data/Vestrando/TESSAR/TessarBatch", true));
+  EXPECT_TRUE(std::filesystem::is_directory(dm->WorkFolder));
+  EXPECT_EQ(dm->PercorsoChiaveLayout(), kChiaveApplicazione + "\\[tessarbatch.bin]");
+}
+
+// Capture mode with "Italiano" writes the whole template at start-up: every
+// unit's table, the portal's and the console's included.
+TEST_F(AvvioTest, CaptureModeRecordsEveryRegisteredMessage) {
+  capture = true;
+  auto dm = Crea({"/batch", "/ini=" + tmp.write("tessar.ini", Corrente())});
+  ASSERT_TRUE(dm->Avvia()) << ::testing::PrintToString(ui.Texts());
+  dm->Chiudi();
+  const TMemIniFileDERVO italiano(tmp.str("lng/Italiano.ini"));
+  for (const MessageTable table : MessageTables()) {
+    for (const MessageRecord& record : table) {
+      const std::string key = std::string(record.unit) + "." + std::string(record.id);
+      EXPECT_EQ(italiano.ReadString("messages", key, "<missing>"),
+                CatalogoMessaggi::CodificaTestoIni(record.def))
+          << key;
+    }
+  }
+  for (const char* key : {"ws_usws_fwbterminals.msg01", "console.errore", "dm_main.msg37"})
+    EXPECT_TRUE(italiano.ValueExists("messages", key)) << key;
+}
+
+// The console's boxes take their captions from the language file too.
+TEST_F(AvvioTest, ConsoleBoxesSpeakTheActiveLanguage) {
+  tmp.write("lng/Deutsch.ini", "[messages]\r\nconsole.errore=Fehler\r\n");
+  Chiave().WriteString("localization", "language", "Deutsch");
+  Tdm_util_::Opzioni o;
+  o.argomenti = {"/batch", "/ini=" + tmp.write("tessar.ini", Corrente())};
+  o.cartellaApplicazione = tmp.str("bin");
+  o.impostaCartellaCorrente = false;
+  o.nomeEseguibile = "tessar";
+  o.radiceRegistro = tmp.str("registry");
+  o.modoSviluppo = false;
+  o.chiavePassword = ChiavePasswordPredefinita();
+  TdmMain dm(std::move(o), tmp.str("lock"));
+  ASSERT_TRUE(dm.Avvia());
+
+  // The boxes write to standard error: borrow it for one message.
+  const std::string shown = tmp.str("stderr.txt");
+  const int saved = ::dup(2);
+  const int file = ::open(shown.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  ::dup2(file, 2);
+  dm.MessaggioErrore("messaggio");
+  ::dup2(saved, 2);
+  ::close(saved);
+  ::close(file);
+  EXPECT_EQ(testing::ReadFile(shown), "TESSAR - Fehler\nmessaggio\n");
 }
 
 TEST_F(AvvioTest, BuiltInTitleAndDescriptionWithoutALanguageFile) {

@@ -237,6 +237,47 @@ TEST(PreviewTest, TemplateVariants) {
   EXPECT_EQ(BuildLayoutTemplate(ConversionSettings{}), "");
 }
 
+// Positions come from the configuration file: a field at the end of a huge
+// line is valid, and the preview must stay bounded whatever it says. The
+// converted line is still the one of the whole template.
+TEST(PreviewTest, HugeRequiredLengthGivesABoundedPreview) {
+  const struct {
+    const char* name;
+    void (*change)(ConversionFields&);
+    const char* post;
+  } cases[] = {
+      {"badge at the end", [](ConversionFields& f) { f.edConvBadgePos = "2147483630"; },
+       "01 0000000BBBBBBBB dd/mm/yy hh:nn S 00TTT CC Q"},
+      {"terminal at the end",
+       [](ConversionFields& f) {
+         f.edConvTermPos = "2147483640";
+         f.edConvTermLun = "5";
+       },
+       "01 0000000BBBBBBBB dd/mm/yy hh:nn S TTTTT CC Q"},
+      {"direction at the end, read as an entry",
+       [](ConversionFields& f) {
+         f.edConvSensoPos = "2147483647";
+         f.edConvSensoE = "S";
+       },
+       "01 0000000BBBBBBBB dd/mm/yy hh:nn I 00TTT CC P"},
+  };
+  for (const auto& c : cases) {
+    ConversionFields fields = Example1Fields();
+    c.change(fields);
+    ConversionSettings s;
+    ASSERT_TRUE(ValidateConversionSettings(fields, s)) << c.name;
+    ASSERT_GT(s.RequiredLength, 2147483600) << c.name;
+    ConversionTabState state;
+    edConv_Change(fields, s, state);
+    EXPECT_TRUE(state.btnConvTestEnabled) << c.name;
+    EXPECT_EQ(state.lbConvTestHeader.size(), PreviewMaxLength) << c.name;
+    EXPECT_EQ(state.lbConvTestPre.size(), PreviewMaxLength) << c.name;
+    EXPECT_EQ(state.lbConvTestHeader.substr(0, 12), "123456789012") << c.name;
+    EXPECT_EQ(state.lbConvTestPre.substr(8, 11), "#yymmddhhnn") << c.name;
+    EXPECT_EQ(state.lbConvTestPost, c.post) << c.name;
+  }
+}
+
 TEST(ConversionTabStateTest, SwitchAndValidityDriveTheTab) {
   ConversionFields fields = Example1Fields();
   ConversionSettings settings;
@@ -402,6 +443,18 @@ TEST_F(ConversionTestTest, WritesConvertedLinesAndQuestionMarks) {
   EXPECT_TRUE(ui.shown.empty());
   // The source stays untouched.
   EXPECT_EQ(tmp.read("in/timbrature.txt"), content);
+}
+
+// A failed line longer than the piece the test writes at a time.
+TEST_F(ConversionTestTest, LongFailedLineIsWrittenWhole) {
+  ConversionFields fields = Example1Fields();
+  fields.edConvTermPos = "199998";
+  ASSERT_TRUE(ValidateConversionSettings(fields, settings));
+  ASSERT_EQ(settings.RequiredLength, 200000);
+  const ConversionTestResult r = Run(tmp.write("in/timbrature.txt", "short\r\nalso short\r\n"));
+  ASSERT_FALSE(r.resultPath.empty());
+  const std::string failed = std::string(200000, '?') + "\r\n";
+  EXPECT_TRUE(testing::ReadFile(r.resultPath) == failed + failed);
 }
 
 TEST_F(ConversionTestTest, EmptySourceGivesEmptyResult) {

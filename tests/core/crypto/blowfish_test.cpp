@@ -108,6 +108,27 @@ TEST(BlowFish, PasswordForms) {
   EXPECT_EQ(ChiavePasswordPredefinita().chiave.size(), 54u);
 }
 
+// A password enciphered by an installation whose texts are Windows-1252
+// deciphers to bytes that are not UTF-8: they are that code page's text.
+TEST(BlowFish, DecipheredWindows1252PasswordBecomesUtf8) {
+  const CifrarioPassword cifrario;
+  const ChiavePassword k = ChiavePasswordPredefinita();
+  const struct {
+    std::string enciphered;  // the bytes the other installation enciphered
+    std::string expected;
+  } cases[] = {
+      {"\xE4\xF6\x80", "äö€"},
+      {"caff\xE8!", "caffè!"},
+      {"äö€", "äö€"},  // UTF-8 stays as it is
+      {"plain", "plain"},
+  };
+  for (const auto& c : cases) {
+    const std::string stored = TestoInHex(CriptaTesto(c.enciphered, k.chiave, k.bloccoIniziale));
+    EXPECT_EQ(cifrario.DecriptaPassword(stored), c.expected) << c.expected;
+  }
+  EXPECT_EQ(cifrario.DecriptaPassword(cifrario.CriptaPassword("pässwörd€")), "pässwörd€");
+}
+
 TEST(BlowFish, KeyAndTextLimits) {
   const BloccoBlowFish zero{};
   EXPECT_NO_THROW(CriptaTesto("x", std::string(1, 'k'), zero));

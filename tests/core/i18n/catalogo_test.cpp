@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "core/settings/registro.h"
 #include "core/ui/user_messages.h"
@@ -135,6 +137,19 @@ TEST_F(CatalogoTest, LanguageList) {
   EXPECT_EQ(std::count(again->ElencoLingue().begin(), again->ElencoLingue().end(), "Italiano"), 0);
 }
 
+// The name offered is the name opened, whatever the extension's letter case.
+TEST_F(CatalogoTest, UpperCaseExtensionIsListedAndOpened) {
+  for (const char* file : {"Deutsch.INI", "Deutsch.Ini"}) {
+    std::filesystem::remove_all(tmp.path() / "lng");
+    tmp.write(std::string("lng/") + file, "[messages]\r\napp.titolo=Titel\r\n");
+    auto cat = Nuovo();
+    EXPECT_EQ(cat->ElencoLingue(), std::vector<std::string>{"Deutsch"}) << file;
+    cat->ImpostaLingua("Deutsch");
+    EXPECT_EQ(cat->Messaggio("app", "titolo", "Titolo"), "Titel") << file;
+    EXPECT_EQ(cat->FileLingua("Deutsch"), tmp.str(std::string("lng/") + file)) << file;
+  }
+}
+
 TEST_F(CatalogoTest, MissingLanguageFolder) {
   auto cat = Nuovo();
   EXPECT_TRUE(cat->ElencoLingue().empty());
@@ -228,6 +243,44 @@ TEST_F(CatalogoTest, CaptureModeWritesTheItalianTemplate) {
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+}
+
+// The run looks messages up from its worker thread while the window's thread
+// looks up and translates its own: in capture mode every lookup writes.
+TEST_F(CatalogoTest, LookupsAndCaptureFromSeveralThreads) {
+  Lingua("Italiano", "[messages]\r\nshared.tradotto=testo tradotto\r\n");
+  auto cat = Nuovo(true);
+  cat->ImpostaLingua("Italiano");
+  constexpr int kThreads = 6;
+  constexpr int kLookups = 300;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kLookups; ++i) {
+        const std::string id = "t" + std::to_string(t) + "_" + std::to_string(i);
+        if (cat->Messaggio("run", id, "testo " + id) != "testo " + id) ++wrong;
+        if (cat->Messaggio("shared", "tradotto", "predefinito") != "predefinito") ++wrong;
+        if (i % 50 == 0) {
+          ComponenteInMemoria form("TfMain", "fMain", {"TForm"});
+          form.Aggiungi("TButton", "btn" + id, {"TControl"}).Testo("Caption", "Avvia");
+          cat->TraduciForm(form);
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  cat->Chiudi();
+
+  const TMemIniFileDERVO written(tmp.str("lng/Italiano.ini"));
+  EXPECT_EQ(written.ReadSection("messages").size(), std::size_t{kThreads * kLookups + 1});
+  for (int t = 0; t < kThreads; ++t)
+    for (int i = 0; i < kLookups; ++i) {
+      const std::string id = "t" + std::to_string(t) + "_" + std::to_string(i);
+      ASSERT_EQ(written.ReadString("messages", "run." + id, ""), "testo " + id);
+    }
+  EXPECT_EQ(written.ReadSection("fMain").size(), std::size_t{kThreads * (kLookups / 50)});
 }
 
 TEST_F(CatalogoTest, CaptureOnlyWithItalianAndCaptureMode) {

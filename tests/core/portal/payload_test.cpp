@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/portal/portal_client.h"
+#include "core/portal/soap_client.h"
 
 namespace tessar::portal {
 namespace {
@@ -83,6 +84,33 @@ TEST(MaskPassword, ReplacesOnlyThePasswordContent) {
             "<m_UserName>u</m_UserName><m_Password>***</m_Password><x>p&amp;s</x>");
   EXPECT_EQ(MaskPassword("<m_Password/><file>x</file>", 0), "<m_Password/><file>x</file>");
   EXPECT_EQ(MaskPassword("<a>b</a>", 4), "<a>b</a>");
+}
+
+// Only the parameter element is masked: the payload may hold the same markup,
+// and with an empty password the parameter is "<m_Password/>".
+TEST(MaskPassword, NeverTouchesThePayload) {
+  const std::string payload = "riga <m_Password>nel file</m_Password>\r\n";
+  const struct {
+    const char* password;
+    std::size_t maskLength;
+    const char* shown;
+  } cases[] = {{"", 0, "<m_Password/>"}, {"segreto", 7, "<m_Password>*******</m_Password>"}};
+  for (const auto& c : cases) {
+    RunParameters parameters;
+    parameters.m_UserName = "u";
+    parameters.m_Password = c.password;
+    parameters.file = std::string(PayloadPlaceholder);
+    std::string request = BuildRunRequest(parameters);
+    const std::string placeholder = "<file>" + std::string(PayloadPlaceholder);
+    request.replace(request.find(placeholder) + 6, PayloadPlaceholder.size(), CdataBlock(payload));
+
+    const std::string masked = MaskPassword(request, c.maskLength);
+    EXPECT_NE(masked.find(c.shown), std::string::npos) << masked;
+    EXPECT_NE(masked.find(CdataBlock(payload)), std::string::npos) << masked;
+    if (*c.password) {
+      EXPECT_EQ(masked.find(c.password), std::string::npos) << masked;
+    }
+  }
 }
 
 }  // namespace

@@ -156,6 +156,30 @@ TEST_F(SendQueueFile, ControlCharactersAreRemovedAndReported) {
   EXPECT_EQ(sim.Stored("000001-TESSAR+1"), "riga1\r\nriga2\r\nabcdef\r\n");
 }
 
+// XML 1.0 cannot hold most control characters: typed into a setting they
+// would make the request malformed, so they go the way of the payload's.
+TEST_F(SendQueueFile, ControlCharactersInSettingsAreRemovedAndReported) {
+  PortalSim sim;
+  settings.userName = "ma\x07rio";
+  settings.location =
+      "POST\x01"
+      "AZ\x1FIONE\tà\x02";
+  settings.password = "se\x1Bgreto";
+  ASSERT_TRUE(Send(sim, "riga\x01\r\n"));
+  const std::string request = sim.Request(1);
+  EXPECT_TRUE(Contains(request, "<m_UserName>mario</m_UserName>")) << request;
+  EXPECT_TRUE(Contains(request, "<m_Password>segreto</m_Password>")) << request;
+  EXPECT_TRUE(Contains(request, "<postazione>POSTAZIONE\tà</postazione>")) << request;
+  const auto setting = [](int code, int position, const char* name) {
+    return "eliminato carattere non valido (" + std::to_string(code) + ") da posizione " +
+           std::to_string(position) + " del parametro " + name + ".";
+  };
+  EXPECT_EQ(Lines(),
+            (std::vector<std::string>{Msg14(1, 5), setting(7, 3, "m_UserName"), setting(27, 3, "m_Password"),
+                                      setting(1, 5, "postazione"), setting(31, 7, "postazione"),
+                                      setting(2, 13, "postazione"), Msg07, Msg08}));
+}
+
 TEST_F(SendQueueFile, NulDoesNotEndTheText) {
   PortalSim sim;
   ASSERT_TRUE(Send(sim, "a\0b\nsecond line\n"s));

@@ -193,6 +193,33 @@ TEST_F(IniStoreTest, Windows1252FileReadsAsUtf8) {
   EXPECT_EQ(utf8.ReadString("s", "k", ""), "caffè");
 }
 
+// Editors on Windows start UTF-8 files with a byte-order mark; it must not
+// hide the first section, and a store never writes one back.
+TEST_F(IniStoreTest, ByteOrderMarkIsSkippedAndNeverWritten) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    const char* name;
+    std::string file;
+    const char* section;
+    const char* expected;
+  } cases[] = {
+      {"parameters first", bom + "[parameters]\r\nurl=http://portale/\r\n", "parameters", "http://portale/"},
+      {"programma first, LF ends", bom + "[programma]\nversione=1.3.0.1000\n", "programma", "1.3.0.1000"},
+      {"non-ASCII value", bom + "[s]\r\nk=caffè\r\n", "s", "caffè"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = tmp.write("bom.ini", c.file);
+    TMemIniFileDERVO ini(path);
+    EXPECT_EQ(ini.ReadSections().size(), 1u) << c.name;
+    const std::string key = ini.ReadSection(c.section).empty() ? "" : ini.ReadSection(c.section)[0];
+    EXPECT_EQ(ini.ReadString(c.section, key, "<missing>"), c.expected) << c.name;
+    ini.WriteString(c.section, "added", "1");
+    ini.UpdateFile();
+    const std::string written = tmp.read("bom.ini");
+    EXPECT_EQ(written.rfind(std::string("[") + c.section + "]\r\n", 0), 0u) << c.name << ": " << written;
+  }
+}
+
 TEST_F(IniStoreTest, FailedWriteRaisesAndKeepsModificato) {
   tmp.write("blocker", "a file where a folder should be");
   TMemIniFileDERVO ini(tmp.str("blocker/config.ini"));

@@ -97,7 +97,7 @@ TEST_F(RegistroTest, UnreadableValuesFileIsReportedNotTakenForEmpty) {
       call();
       ADD_FAILURE() << operation << " raised nothing";
     } catch (const Errore& e) {
-      const std::string expected = "Impossibile leggere il file \"" + values + "\"";
+      const std::string expected = "impossibile leggere il file \"" + values + "\"";
       EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << operation << ": " << e.what();
     }
   };

@@ -72,6 +72,18 @@ TEST_F(ConsoleTest, WithoutTerminalTheDefaultButtonAnswersAtOnce) {
   EXPECT_NE(shown.find("Continuare?\nRisposta predefinita: Annulla\n"), std::string::npos) << shown;
 }
 
+TEST_F(ConsoleTest, TextsOfTheActiveLanguage) {
+  auto console = Console();
+  TestiConsole english;
+  english.errore = "Error";
+  english.rispostaAnnulla = "Default answer: Cancel";
+  console.ImpostaTesti(english);
+  console.SetCaption("tessar");
+  console.MessaggioErrore("x");
+  EXPECT_FALSE(console.Conferma("Continue?", false));
+  EXPECT_EQ(Errore(), "tessar - Error\nx\ntessar - Domanda\nContinue?\nDefault answer: Cancel\n");
+}
+
 struct RispostaCase {
   const char* typed;
   bool defaultOk;

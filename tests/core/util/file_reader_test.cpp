@@ -44,7 +44,7 @@ TEST_F(FileReaderTest, AFailedReadRaises) {
     ReadWholeFile(folder);
     FAIL() << "a folder read as a file";
   } catch (const Errore& e) {
-    EXPECT_EQ(std::string(e.what()), "Impossibile leggere il file \"" + folder + "\": Is a directory");
+    EXPECT_EQ(std::string(e.what()), "impossibile leggere il file \"" + folder + "\": Is a directory (errno=21)");
   }
 }
 
@@ -56,7 +56,7 @@ TEST_F(FileReaderTest, AFailedOpeningRaises) {
     ReadWholeFile(locked);
     FAIL() << "a file without read permission was read";
   } catch (const Errore& e) {
-    EXPECT_EQ(std::string(e.what()), "Impossibile leggere il file \"" + locked + "\": Permission denied");
+    EXPECT_EQ(std::string(e.what()), "impossibile leggere il file \"" + locked + "\": Permission denied (errno=13)");
   }
 }
 

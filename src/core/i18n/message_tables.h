@@ -1,0 +1,18 @@
+#pragma once
+#include <span>
+
+#include "core/i18n/message_record.h"
+#include "core/i18n/messaggi.h"
+
+namespace tessar {
+
+// Every unit's table of messages: the one list that the start-up looks up
+// (so that capture mode writes the translators' template whole) and that a
+// test holds lng/Italiano.ini against. A new unit's table goes here.
+std::span<const MessageTable> MessageTables();
+
+// Looks every record of the table up once, discarding the texts: in capture
+// mode this records them.
+void LookUpTable(Messaggi& messaggi, MessageTable table);
+
+}  // namespace tessar
