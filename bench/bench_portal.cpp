@@ -5,6 +5,8 @@
 //  - the peak resident memory of sending one 2 MB queue file, measured in a
 //    forked child (counter "peak_per_file_size" = peak growth / file size).
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,10 +18,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 #include "core/portal/portal_client.h"
 #include "core/portal/soap_client.h"
 #include "core/run/run_log.h"
@@ -88,8 +87,8 @@ std::string RequestFor(const tessar::RunSettings& s, const std::string& file, co
   std::vector<tessar::portal::RemovedCharacter> removed;
   const std::string payload = tessar::portal::PreparePayload(file, removed);
   std::string request = tessar::portal::JoinLinesCrLf(tessar::portal::BuildRunRequest(
-      {s.userName, s.password, s.environment, s.environment, s.procedure, s.layout, s.plant, s.location, sendName,
-       std::string(tessar::portal::PayloadPlaceholder)}));
+      {s.userName, s.password, s.environment, s.environment, s.procedure, s.layout, s.plant, s.location,
+       sendName, std::string(tessar::portal::PayloadPlaceholder)}));
   const std::string marker = "<file>" + std::string(tessar::portal::PayloadPlaceholder);
   const auto at = request.rfind(marker) + 6;
   return request.replace(at, tessar::portal::PayloadPlaceholder.size(), tessar::portal::CdataBlock(payload));
@@ -119,15 +118,16 @@ void BM_Deliver1000Files_ClientVsCurlLoop(benchmark::State& state) {
     Write(folder / name, RequestFor(settings, file, sendName));
   }
   const std::string script = folder / "post-all.sh";
-  Write(script, "for f in \"$1\"/*.xml; do\n"
-                "  curl -s -f -o /dev/null -H 'SOAPAction: \"\"' -H 'Content-Type: text/xml' -H 'Expect:' "
-                "--data-binary @\"$f\" \"$2\" || exit 1\n"
-                "done\n");
+  Write(script,
+        "for f in \"$1\"/*.xml; do\n"
+        "  curl -s -f -o /dev/null -H 'SOAPAction: \"\"' -H 'Content-Type: text/xml' -H 'Expect:' "
+        "--data-binary @\"$f\" \"$2\" || exit 1\n"
+        "done\n");
 
   for (auto _ : state) {
-    tessar::MessaggiPredefiniti messaggi;
-    tessar::RunLog log(messaggi);
-    tessar::PortalClient client(settings, log, messaggi);
+    tessar::DefaultMessages messages;
+    tessar::RunLog log(messages);
+    tessar::PortalClient client(settings, log, messages);
     double clientSeconds = 0;
     double curlSeconds = 0;
     for (int block = 0; block < Files / Block; ++block) {
@@ -143,7 +143,8 @@ void BM_Deliver1000Files_ClientVsCurlLoop(benchmark::State& state) {
       char requests[32];
       std::snprintf(requests, sizeof requests, "requests/%02d", block);
       start = std::chrono::steady_clock::now();
-      const int rc = tessar::testing::RunProcess({"/bin/sh", script, folder / requests, sim.Endpoint()}, 600000);
+      const int rc =
+          tessar::testing::RunProcess({"/bin/sh", script, folder / requests, sim.Endpoint()}, 600000);
       curlSeconds += Seconds(start);
       if (rc != 0) {
         state.SkipWithError("the curl loop failed");
@@ -160,7 +161,10 @@ void BM_Deliver1000Files_ClientVsCurlLoop(benchmark::State& state) {
     state.counters["ratio"] = curlSeconds / clientSeconds;
   }
 }
-BENCHMARK(BM_Deliver1000Files_ClientVsCurlLoop)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Deliver1000Files_ClientVsCurlLoop)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 long StatusKb(const char* field) {
   std::ifstream in("/proc/self/status");
@@ -188,9 +192,9 @@ void BM_Send2MBFile_PeakMemory(benchmark::State& state) {
       close(pipeFds[0]);
       long growth = -1;
       {
-        tessar::MessaggiPredefiniti messaggi;
-        tessar::RunLog log(messaggi);
-        tessar::PortalClient client(settings, log, messaggi);
+        tessar::DefaultMessages messages;
+        tessar::RunLog log(messages);
+        tessar::PortalClient client(settings, log, messages);
         // A first small call loads libcurl and OpenSSL, which a run pays once.
         if (client.SendQueueFile(small, "TESSAR")) {
           std::ofstream("/proc/self/clear_refs") << "5";

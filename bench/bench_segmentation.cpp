@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/conversion/conversion_settings.h"
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 #include "core/run/run_log.h"
 #include "core/run/segmentation.h"
 #include "support/conversion_examples.h"
@@ -96,10 +96,10 @@ class Workspace {
     if (pid == 0) {
       int code = 0;
       try {
-        tessar::MessaggiPredefiniti messaggi;
-        tessar::RunLog log(messaggi);
+        tessar::DefaultMessages messages;
+        tessar::RunLog log(messages);
         const tessar::ConversionSettings conversion = Conversion();
-        tessar::SegmentInputFile(settings_, convert ? &conversion : nullptr, "TESSAR", log, messaggi);
+        tessar::SegmentInputFile(settings_, convert ? &conversion : nullptr, "TESSAR", log, messages);
         if (log.Count() != 1) code = 4;  // a refused line would show here
       } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -36,7 +36,7 @@ class Cartella {
     fs::remove_all(path_, ec);
   }
   std::string operator()(const std::string& child) const { return (path_ / child).string(); }
-  std::string Scrivi(const std::string& child, const std::string& text) const {
+  std::string Write(const std::string& child, const std::string& text) const {
     std::ofstream(path_ / child, std::ios::binary) << text;
     return (*this)(child);
   }
@@ -87,12 +87,12 @@ void BM_UnattendedEmptyQueue(benchmark::State& state) {
                                      "TESSAR_COMMON_APPDATA=" + dir("common"),
                                      "TESSAR_LOCK_DIR=" + dir("lock")};
   // Nothing to send, so the portal address is never called.
-  const std::string ini = dir.Scrivi(
+  const std::string ini = dir.Write(
       "tessar.ini", std::string("[programma]\nnome=TESSAR\nversione=") + tessar::version::FileVersion +
                         "\n[parameters]\nurl=127.0.0.1:9/WOLDERAN\nusername=demo\n"
                         "backup_path=" +
                         dir("save") + "\nfilename=" + dir("nessuno.txt") + "\n");
-  const std::string newer = dir.Scrivi("newer.ini", "[programma]\nnome=TESSAR\nversione=99.0.0.0\n");
+  const std::string newer = dir.Write("newer.ini", "[programma]\nnome=TESSAR\nversione=99.0.0.0\n");
   const std::vector<std::string> run{"/batch", "/nowait", "/ini=" + ini};
   const std::vector<std::string> stopped{"/batch", "/nowait", "/ini=" + newer};
 

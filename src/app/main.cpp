@@ -11,7 +11,7 @@
 
 #include "core/app/dm_main.h"
 #include "core/cmdline/cmdline.h"
-#include "core/crypto/blowfish.h"
+#include "core/crypto/password_cipher.h"
 #include "core/operations/operation_switch.h"
 #include "core/util/termination.h"
 #include "fronts/console/console_front.h"
@@ -19,7 +19,7 @@
 namespace {
 
 void OnTerminate(int) {
-  tessar::RichiediTerminazione();
+  tessar::RequestTermination();
 }
 
 void InstallTerminationHandlers() {
@@ -47,18 +47,18 @@ bool OpenWithDesktop(const std::string& file) {
 }
 
 int RunConsole(int argc, char** argv) {
-  tessar::Tdm_util_::Opzioni options;
-  options.argomenti.assign(argv + 1, argv + argc);
+  tessar::Tdm_util_::Options options;
+  options.arguments.assign(argv + 1, argv + argc);
   tessar::TdmMain dm(std::move(options));
-  dm.DialogoConfigurazione = tessar::DialogoConfigurazioneConsole(dm.Catalogo());
-  dm.ApriGuida = OpenWithDesktop;
+  dm.ConfigurationDialog = tessar::DialogoConfigurazioneConsole(dm.Catalogue());
+  dm.OpenHelp = OpenWithDesktop;
   int code = 0;
-  if (dm.Avvia()) {
+  if (dm.Start()) {
     tessar::ConsoleFront front(dm);
     code = front.Esegui();
   }
   try {
-    dm.Chiudi();
+    dm.Close();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "TESSAR: %s\n", e.what());
   }

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/crypto/blowfish.h"
+#include "core/crypto/password_cipher.h"
 #include "core/portal/portal_client.h"
 #include "core/run/last_run.h"
 #include "support/portal_sim.h"
@@ -118,7 +118,7 @@ class OperationSwitchTest : public TempDirTest {
 
   std::string WriteConfiguration(const std::string& url, const std::string& extraParameters = {},
                                  const std::string& system = {}, const std::string& conversion = {}) {
-    const std::string passwd = CifrarioPassword().CriptaPassword("segreto");
+    const std::string passwd = PasswordCipher().CriptaPassword("segreto");
     return tmp.write("tessar.ini",
                      std::string("[programma]\r\nnome=TESSAR\r\nversione=") + version::FileVersion +
                          "\r\n[parameters]\r\nurl=" + url + "\r\nusername=demo\r\npasswd=" + passwd +

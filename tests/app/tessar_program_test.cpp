@@ -114,11 +114,11 @@ class Processo {
   bool TerminatoDaSegnale() const { return WIFSIGNALED(status_); }
   Clock::time_point Inizio() const { return inizio_; }
   Clock::time_point Fine() const { return fine_; }
-  std::string Out() const { return Leggi(out_); }
-  std::string Err() const { return Leggi(err_); }
+  std::string Out() const { return Read(out_); }
+  std::string Err() const { return Read(err_); }
 
  private:
-  static std::string Leggi(const std::string& file) {
+  static std::string Read(const std::string& file) {
     std::error_code ec;
     return fs::exists(file, ec) ? testing::ReadFile(file) : std::string();
   }
@@ -213,7 +213,7 @@ class ProgramTest : public testing::TempDirTest {
     return tmp.write("in/timbrature.txt", text);
   }
 
-  std::unique_ptr<Processo> Avvia(const std::vector<std::string>& args) {
+  std::unique_ptr<Processo> Start(const std::vector<std::string>& args) {
     const std::string n = std::to_string(++runs_);
     return std::make_unique<Processo>(args, Ambiente(), tmp.str("run" + n + ".out"),
                                       tmp.str("run" + n + ".err"));
@@ -222,7 +222,7 @@ class ProgramTest : public testing::TempDirTest {
   // Runs to the end within the limit; the test fails when it had to be killed.
   std::unique_ptr<Processo> Esegui(const std::vector<std::string>& args,
                                    milliseconds limite = milliseconds(30000)) {
-    auto p = Avvia(args);
+    auto p = Start(args);
     EXPECT_TRUE(p->Attendi(limite)) << "tessar did not end in time";
     return p;
   }
@@ -392,7 +392,7 @@ TEST_F(ProgramTest, SecondInstanceIsRefusedUntilTheFirstIsKilled) {
   const std::string ini = ScriviConfigurazione(UrlDi(sim));
 
   // Without "nowait" the first one waits 5 seconds after its run.
-  auto first = Avvia({"/batch", "/ini=" + ini});
+  auto first = Start({"/batch", "/ini=" + ini});
   ASSERT_TRUE(first->AttendiUscita(kSuccesso, milliseconds(20000))) << first->Out() << first->Err();
 
   ScriviInput();
@@ -489,7 +489,7 @@ TEST_F(ProgramTest, UnusableValuesEndWithAMessageAndExitCodeFour) {
 TEST_F(ProgramTest, SigtermStopsTheDeliveryBetweenFiles) {
   testing::PortalSim sim({"--delay-ms", "500"});
   ScriviInput(100);  // about 5 KB: several 1 KB queue files
-  auto p = Avvia(
+  auto p = Start(
       {"/batch", "/nowait", "/ini=" + ScriviConfigurazione(UrlDi(sim), {}, "max-segment-size-kilobytes=1")});
   ASSERT_TRUE(p->AttendiUscita(kSuccesso, milliseconds(20000))) << p->Out() << p->Err();
   p->Segnale(SIGTERM);

@@ -1,5 +1,13 @@
 #include "support/portal_sim.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -10,14 +18,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -147,7 +147,8 @@ PortalSim::~PortalSim() {
 }
 
 std::string PortalSim::Url() const {
-  return std::string(https_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + "/WOLDERAN/servlet/";
+  return std::string(https_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) +
+         "/WOLDERAN/servlet/";
 }
 
 std::vector<std::string> PortalSim::CallLines() const {
@@ -169,7 +170,9 @@ std::vector<std::string> PortalSim::StoredNames() const {
   return names;
 }
 
-std::string PortalSim::Stored(const std::string& name) const { return Slurp(folder_ + "/store/" + name); }
+std::string PortalSim::Stored(const std::string& name) const {
+  return Slurp(folder_ + "/store/" + name);
+}
 
 std::string PortalSim::Request(int seq) const {
   char name[32];
@@ -177,7 +180,9 @@ std::string PortalSim::Request(int seq) const {
   return Slurp(folder_ + "/requests/" + name);
 }
 
-std::string PortalSim::HeadersLog() const { return Slurp(folder_ + "/headers.log"); }
+std::string PortalSim::HeadersLog() const {
+  return Slurp(folder_ + "/headers.log");
+}
 
 bool PortalSim::WaitExit(int timeoutMs) {
   if (pid_ < 0) return true;

@@ -9,7 +9,7 @@ namespace tessar::testing {
 
 // Message boxes recorded instead of shown. A question (OK and Cancel) gets
 // `answer`; every other box is closed with OK.
-class RecordingMessages : public MessaggiUtente {
+class RecordingMessages : public UserMessages {
  public:
   enum class Kind { Warning, Information, Error, Question };
   struct Shown {

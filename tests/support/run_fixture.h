@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/conversion/conversion_settings.h"
-#include "core/i18n/messaggi.h"
 #include "core/forms/main_form_model.h"
+#include "core/forms/transmission_run.h"
+#include "core/i18n/messages.h"
 #include "core/run/queue_sender.h"
 #include "core/run/run_log.h"
-#include "core/forms/transmission_run.h"
 #include "core/settings/ini_store.h"
 #include "core/ui/user_messages.h"
 #include "core/util/error.h"
@@ -30,7 +30,7 @@ class ScriptedSender : public QueueSender {
     contents.push_back(ReadFile(fullPath));
     Answer a = calls < script.size() ? script[calls] : Answer::Accept;
     ++calls;
-    if (a == Answer::Fail) throw Errore("portale non raggiungibile");
+    if (a == Answer::Fail) throw Error("portale non raggiungibile");
     return a == Answer::Accept;
   }
   std::vector<Answer> script;
@@ -38,7 +38,7 @@ class ScriptedSender : public QueueSender {
   std::vector<std::string> sent, paths, contents;
 };
 
-class NoConversion : public ConversioneRun {
+class NoConversion : public RunConversion {
  public:
   bool Richiesta() const override { return requested; }
   bool ValidateConversionSettings() override { return valid; }
@@ -54,7 +54,7 @@ class NoConversion : public ConversioneRun {
 // A run wired to real files in a temporary folder.
 struct RunHarness {
   explicit RunHarness(const TempDir& tmp)
-      : config(tmp.str("tessar.ini")), log(messaggi), sender(std::make_shared<ScriptedSender>()) {
+      : config(tmp.str("tessar.ini")), log(messages), sender(std::make_shared<ScriptedSender>()) {
     model.edUsername.text = "mario";
     model.edPassword.text = "segreto";
     model.edPathSalva.text = tmp.str("save", true);
@@ -74,7 +74,7 @@ struct RunHarness {
     TransmissionRun::Dependencies d{model,
                                     conversion,
                                     log,
-                                    messaggi,
+                                    messages,
                                     ui,
                                     config,
                                     [](const std::string& p) { return "enc(" + p + ")"; },
@@ -94,7 +94,7 @@ struct RunHarness {
     std::shared_ptr<ScriptedSender> s_;
   };
 
-  MessaggiPredefiniti messaggi;
+  DefaultMessages messages;
   MainFormModel model;
   NoConversion conversion;
   TMemIniFileDERVO config;

@@ -1,5 +1,13 @@
 #include "support/tinyproxy.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -8,14 +16,6 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "support/portal_sim.h"
 
@@ -41,7 +41,9 @@ bool Accepts(int port) {
 
 }  // namespace
 
-bool Tinyproxy::Available() { return access(TinyproxyPath, X_OK) == 0; }
+bool Tinyproxy::Available() {
+  return access(TinyproxyPath, X_OK) == 0;
+}
 
 Tinyproxy::Tinyproxy(const std::string& user, const std::string& password) {
   std::string templ = (std::filesystem::temp_directory_path() / "tessar-proxy-XXXXXX").string();
@@ -121,11 +123,11 @@ std::string Tinyproxy::Log() const {
 
 SelfSignedCert MakeSelfSignedCert(const std::string& folder) {
   SelfSignedCert cert{folder + "/cert.pem", folder + "/key.pem"};
-  const int rc = RunProcess({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                             "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", cert.keyPath, "-out",
-                             cert.certPath, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                             "subjectAltName=IP:127.0.0.1,DNS:localhost"},
-                            30000, folder + "/openssl.log");
+  const int rc = RunProcess(
+      {"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+       "-nodes", "-keyout", cert.keyPath, "-out", cert.certPath, "-days", "2", "-subj", "/CN=127.0.0.1",
+       "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"},
+      30000, folder + "/openssl.log");
   if (rc != 0) throw std::runtime_error("openssl could not make a certificate");
   return cert;
 }

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/i18n/messaggi_dm_main.h"
+#include "core/i18n/message_table_dm_main.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
 #include "core/util/text.h"
@@ -32,16 +32,15 @@ std::string Unquote(const std::string& s) {
 }
 }  // namespace
 
-std::string NomeDaDialogo(const std::string& text, const std::string& appFolder) {
+std::string NameFromDialog(const std::string& text, const std::string& appFolder) {
   std::filesystem::path p(Unquote(text));
   p.replace_extension(".ini");
   if (p.is_relative()) p = std::filesystem::path(appFolder) / p;
   return p.lexically_normal().string();
 }
 
-EsitoSelezione SelezionaFileConfigurazione(const SelezioneConfigurazione& in, Messaggi& messaggi,
-                                           MessaggiUtente& ui) {
-  EsitoSelezione out;
+SelectionOutcome SelectConfigurationFile(const ConfigSelection& in, Messages& messages, UserMessages& ui) {
+  SelectionOutcome out;
   std::string name = in.iniOnCommandLine ? in.iniValue : in.rememberedName;
   const std::string programVersion = NormalizzaVersione(in.fileVersion);
 
@@ -53,7 +52,7 @@ EsitoSelezione SelezionaFileConfigurazione(const SelezioneConfigurazione& in, Me
       // A name that cannot even be looked up counts as missing; opening it then fails with msg09.
       std::error_code lookup;
       if (!std::filesystem::exists(name, lookup)) {
-        const std::string question = Messaggio(messaggi, kMsg07) + name;
+        const std::string question = Messaggio(messages, kMsg07) + name;
         if (!ui.Conferma(question, false)) return {};
         out.newConfiguration = true;
       }
@@ -67,7 +66,7 @@ EsitoSelezione SelezionaFileConfigurazione(const SelezioneConfigurazione& in, Me
 
         const std::string owner = ini.ReadString("programma", "nome", in.productName);
         if (owner != in.productName) {
-          const std::string question = text::Formatta(Messaggio(messaggi, kMsg08), {name, owner});
+          const std::string question = text::Formatta(Messaggio(messages, kMsg08), {name, owner});
           // Nothing has been changed in the store yet, so dropping it writes nothing.
           if (!ui.Conferma(question, false)) return {};
         }
@@ -79,13 +78,13 @@ EsitoSelezione SelezionaFileConfigurazione(const SelezioneConfigurazione& in, Me
           const std::string fileVersion = NormalizzaVersione(version);
           if (fileVersion > programVersion) {
             ui.MessaggioErrore(
-                text::Formatta(Messaggio(messaggi, kMsg03),
+                text::Formatta(Messaggio(messages, kMsg03),
                                {std::filesystem::path(name).filename().string(), version, in.fileVersion}));
             return {};
           }
           if (fileVersion < programVersion) {
             const std::string question =
-                text::Formatta(Messaggio(messaggi, kMsg06), {in.fileVersion, version});
+                text::Formatta(Messaggio(messages, kMsg06), {in.fileVersion, version});
             if (!ui.Conferma(question, false)) return {};
             out.previousVersion = version;
           }
@@ -98,7 +97,7 @@ EsitoSelezione SelezionaFileConfigurazione(const SelezioneConfigurazione& in, Me
         return out;
       } catch (const std::exception& e) {
         ui.MessaggioErrore(
-            text::Formatta(Messaggio(messaggi, kMsg09), {text::NormalizeCrLf(e.what()), name}));
+            text::Formatta(Messaggio(messages, kMsg09), {text::NormalizeCrLf(e.what()), name}));
         out.ini.reset();
       }
     }
@@ -108,7 +107,7 @@ EsitoSelezione SelezionaFileConfigurazione(const SelezioneConfigurazione& in, Me
     if (!in.dialog) return {};
     auto chosen = in.dialog(proposed);
     if (!chosen) return {};
-    name = NomeDaDialogo(*chosen, in.appFolder);
+    name = NameFromDialog(*chosen, in.appFolder);
   }
 }
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 #include "core/settings/ini_store.h"
 #include "core/ui/user_messages.h"
 
@@ -13,7 +13,7 @@ namespace tessar {
 // Choice of the configuration file at start-up: open it without asking when
 // possible, offer to create a missing one, check that it belongs to this
 // program and was not written by a newer version, stamp it and remember it.
-struct SelezioneConfigurazione {
+struct ConfigSelection {
   std::string productName;  // NomeProdotto (internal name)
   std::string fileVersion;  // FileVersion
   bool iniOnCommandLine = false;
@@ -25,21 +25,21 @@ struct SelezioneConfigurazione {
   std::function<bool()> forceDialog = [] { return false; };
   // The selection dialog: the proposed text in, the text chosen out, nullopt on Cancel.
   std::function<std::optional<std::string>(const std::string&)> dialog;
-  // Remembers the chosen name for the user. May raise Errore.
+  // Remembers the chosen name for the user. May raise Error.
   std::function<void(const std::string&)> remember;
 };
 
-struct EsitoSelezione {
+struct SelectionOutcome {
   std::unique_ptr<TMemIniFileDERVO> ini;  // null: start-up stops
   bool newConfiguration = false;
   std::string previousVersion;
 };
 
-EsitoSelezione SelezionaFileConfigurazione(const SelezioneConfigurazione& in, Messaggi& messaggi,
-                                           MessaggiUtente& messaggiUtente);
+SelectionOutcome SelectConfigurationFile(const ConfigSelection& in, Messages& messages,
+                                         UserMessages& userMessages);
 
 // What the dialog's text becomes after it closes: one pair of surrounding
 // quotes removed, extension made ".ini", made absolute against appFolder.
-std::string NomeDaDialogo(const std::string& text, const std::string& appFolder);
+std::string NameFromDialog(const std::string& text, const std::string& appFolder);
 
 }  // namespace tessar

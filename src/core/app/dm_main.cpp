@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "core/app/config_selection.h"
+#include "core/i18n/message_table_dm_main.h"
 #include "core/i18n/message_tables.h"
-#include "core/i18n/messaggi_dm_main.h"
 #include "core/settings/shell_folders.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
@@ -24,58 +24,58 @@ std::string LockFolderFromEnvironment() {
 }
 }  // namespace
 
-std::string ComponiVersionText(int major, int minor, int release, const std::string& fileVersion,
+std::string ComposeVersionText(int major, int minor, int release, const std::string& fileVersion,
                                bool preRelease) {
   if (preRelease) return fileVersion + "-pre";
   return fmt::format("{:02}.{:02}.{:02}", major, minor, release);
 }
 
-Tdm_main_::Tdm_main_(Opzioni opzioni, Parametri parametri)
-    : Tdm_util_(std::move(opzioni)),
-      parametri_(std::move(parametri)),
-      guardia_(Catalogo(), Utente(), parametri_.lockFolder) {}
+Tdm_main_::Tdm_main_(Options options, Parameters parameters)
+    : Tdm_util_(std::move(options)),
+      parameters_(std::move(parameters)),
+      guard_(Catalogue(), Boxes(), parameters_.lockFolder) {}
 
 Tdm_main_::~Tdm_main_() = default;
 
-void Tdm_main_::ScriviIdentita(const std::string& name, const std::string& value) {
+void Tdm_main_::WriteIdentity(const std::string& name, const std::string& value) {
   ChiaveLayout().WriteString("", name, value);
 }
 
-bool Tdm_main_::Avvia() {
+bool Tdm_main_::Start() {
   // Identity, version and language: nothing here is expected to fail with an
   // intact installation; a failure is still told and stops the start-up.
   try {
-    Description = parametri_.Description;
+    Description = parameters_.Description;
     NomeProdotto = version::InternalName;
     Title = version::FileDescription;
     FileVersion = version::FileVersion;
-    VersionText = ComponiVersionText(version::Major, version::Minor, version::Release, FileVersion,
+    VersionText = ComposeVersionText(version::Major, version::Minor, version::Release, FileVersion,
                                      version::PreRelease);
 
-    ScriviIdentita("CompanyName", version::CompanyName);
-    ScriviIdentita("InternalName", version::InternalName);
-    ScriviIdentita("FileDescription", version::FileDescription);
-    ScriviIdentita("FileVersion", FileVersion);
-    ScriviIdentita("4:version", VersionText);
-    ScriviIdentita("1:copyright", std::string("Copyright (C) ") + version::CompanyName);
+    WriteIdentity("CompanyName", version::CompanyName);
+    WriteIdentity("InternalName", version::InternalName);
+    WriteIdentity("FileDescription", version::FileDescription);
+    WriteIdentity("FileVersion", FileVersion);
+    WriteIdentity("4:version", VersionText);
+    WriteIdentity("1:copyright", std::string("Copyright (C) ") + version::CompanyName);
 
-    Utente().SetCaption(NomeProdotto);
+    Boxes().SetCaption(NomeProdotto);
 
-    Catalogo().ImpostaLingua(Catalogo().LinguaSalvata());
+    Catalogue().ImpostaLingua(Catalogue().LinguaSalvata());
     Title = Messaggio("app", "titolo", Title);
     Description = Messaggio("app", "descrizione", Description);
-    ScriviIdentita("2:title", Title);
+    WriteIdentity("2:title", Title);
     std::string description = text::NormalizeCrLf(Description);
     for (std::size_t pos; (pos = description.find("\r\n")) != std::string::npos;)
       description.replace(pos, 2, "/");
-    ScriviIdentita("3:description", description);
+    WriteIdentity("3:description", description);
 
-    Catalogo().PreparaMessaggi();
+    Catalogue().PreparaMessaggi();
     // Every unit's messages, looked up once so that capture mode records them.
-    for (const MessageTable table : MessageTables()) LookUpTable(Catalogo(), table);
+    for (const MessageTable table : MessageTables()) LookUpTable(Catalogue(), table);
     TranslateConsoleTexts();
 
-    FileGuida = EspandiPercorso(CartellaApplicazione + "../lng/" + Catalogo().Lingua() + ".chm");
+    HelpFile = ExpandPath(CartellaApplicazione + "../lng/" + Catalogue().Lingua() + ".chm");
     NoSplash = ParametroPresente("nosplash");
   } catch (const std::exception& e) {
     MessaggioErrore(text::NormalizeCrLf(e.what()));
@@ -84,8 +84,8 @@ bool Tdm_main_::Avvia() {
 
   try {
     if (SwitchPresente("?") || SwitchPresente("help")) {
-      if (!ApriGuida || !ApriGuida(FileGuida))
-        std::fprintf(stderr, "%s: guida in linea: %s\n", NomeProdotto.c_str(), FileGuida.c_str());
+      if (!OpenHelp || !OpenHelp(HelpFile))
+        std::fprintf(stderr, "%s: guida in linea: %s\n", NomeProdotto.c_str(), HelpFile.c_str());
       return false;
     }
 
@@ -98,20 +98,20 @@ bool Tdm_main_::Avvia() {
       return false;
     }
 
-    const UtenteDominio ud = UtenteDominioWindows(Catalogo());
-    UtenteWindows = ud.utente;
-    DominioWindows = ud.dominio;
+    const UserAndDomain ud = UtenteDominioWindows(Catalogue());
+    WindowsUser = ud.user;
+    WindowsDomain = ud.domain;
 
-    if (!guardia_.TestUnicitaApplicazione(parametri_.InstanceScope, NomeProdotto, PercorsoEseguibile()))
+    if (!guard_.TestUnicitaApplicazione(parameters_.InstanceScope, NomeProdotto, ExecutablePath()))
       return false;
 
     NewConfiguration = false;
     PreviousVersion.clear();
     ConfigFileName.clear();
-    UtenteCorrente = UtenteWindows;
+    CurrentUser = WindowsUser;
 
-    if (parametri_.LoginMode == 2) {
-      if (!SelezionaConfigurazione()) return false;
+    if (parameters_.LoginMode == 2) {
+      if (!SelectConfiguration()) return false;
       ConfigFileName =
           text::LowerAscii(std::filesystem::path(IniConfigurazione->FileName()).filename().string());
     }
@@ -122,8 +122,8 @@ bool Tdm_main_::Avvia() {
   }
 }
 
-bool Tdm_main_::SelezionaConfigurazione() {
-  SelezioneConfigurazione in;
+bool Tdm_main_::SelectConfiguration() {
+  ConfigSelection in;
   in.productName = NomeProdotto;
   in.fileVersion = FileVersion;
   in.iniOnCommandLine = ParametroPresente("ini");
@@ -132,13 +132,13 @@ bool Tdm_main_::SelezionaConfigurazione() {
   in.defaultFileName = PercorsoShellWindows(CSIDL_COMMON_APPDATA) + "/" + NomeSocieta + "/" +
                        text::LowerAscii(NomeProdotto) + ".ini";
   in.appFolder = CartellaApplicazione;
-  in.forceDialog = TastoDialogoPremuto;
-  in.dialog = DialogoConfigurazione;
+  in.forceDialog = DialogKeyHeld;
+  in.dialog = ConfigurationDialog;
   in.remember = [this](const std::string& name) {
     ChiaveApplicazione().WriteString("login\\ini", "filename", name);
   };
 
-  EsitoSelezione esito = SelezionaFileConfigurazione(in, Catalogo(), Utente());
+  SelectionOutcome esito = SelectConfigurationFile(in, Catalogue(), Boxes());
   if (esito.newConfiguration) NewConfiguration = true;
   if (!esito.ini) return false;
   IniConfigurazione = std::move(esito.ini);
@@ -146,10 +146,10 @@ bool Tdm_main_::SelezionaConfigurazione() {
   return true;
 }
 
-TdmMain::TdmMain(Opzioni opzioni, std::string lockFolder)
-    : Tdm_main_(std::move(opzioni),
-                Parametri{"invio file di transazioni alle applicazioni federate", 2, 0,
-                          lockFolder.empty() ? LockFolderFromEnvironment() : std::move(lockFolder)}) {}
+TdmMain::TdmMain(Options options, std::string lockFolder)
+    : Tdm_main_(std::move(options),
+                Parameters{"invio file di transazioni alle applicazioni federate", 2, 0,
+                           lockFolder.empty() ? LockFolderFromEnvironment() : std::move(lockFolder)}) {}
 
 bool TdmMain::InitApplication() {
   TMemIniFileDERVO& ini = *IniConfigurazione;

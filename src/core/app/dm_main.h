@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/app/dm_util.h"
-#include "core/app/single_instance.h"
+#include "core/app/single_instance_guard.h"
 
 namespace tessar {
 
@@ -20,7 +20,7 @@ inline constexpr int ExitCodeError = 4;
 // process with exit code 0.
 class Tdm_main_ : public Tdm_util_ {
  public:
-  struct Parametri {
+  struct Parameters {
     std::string Description;
     int LoginMode = 2;      // 2: configuration-file selection; other values: none
     int InstanceScope = 0;  // <0 none, 0 machine, 1 executable name, 2+ user and domain
@@ -28,22 +28,22 @@ class Tdm_main_ : public Tdm_util_ {
     std::string lockFolder;
   };
 
-  Tdm_main_(Opzioni opzioni, Parametri parametri);
+  Tdm_main_(Options options, Parameters parameters);
   ~Tdm_main_() override;
 
   // The start-up sequence. True when the main front may be created.
-  bool Avvia();
+  bool Start();
 
   // Application hook, run once after the configuration file is chosen.
   virtual bool InitApplication() = 0;
 
   // Hooks of the front that runs the start-up.
   // The configuration dialog: proposed text in, chosen text out, nullopt on Cancel.
-  std::function<std::optional<std::string>(const std::string&)> DialogoConfigurazione;
+  std::function<std::optional<std::string>(const std::string&)> ConfigurationDialog;
   // Whether the key that forces the configuration dialog is held (Ctrl).
-  std::function<bool()> TastoDialogoPremuto = [] { return false; };
+  std::function<bool()> DialogKeyHeld = [] { return false; };
   // Opens the help file; false when no viewer could be started.
-  std::function<bool(const std::string&)> ApriGuida;
+  std::function<bool(const std::string&)> OpenHelp;
 
   std::string Description;
   std::string Title;
@@ -53,27 +53,27 @@ class Tdm_main_ : public Tdm_util_ {
   std::string ConfigFileName;
   bool NewConfiguration = false;
   std::string PreviousVersion;
-  std::string FileGuida;
-  std::string UtenteWindows, DominioWindows, UtenteCorrente;
+  std::string HelpFile;
+  std::string WindowsUser, WindowsDomain, CurrentUser;
   bool NoSplash = false;
 
-  GuardiaIstanza& Guardia() { return guardia_; }
+  SingleInstanceGuard& Guard() { return guard_; }
 
  private:
-  void ScriviIdentita(const std::string& name, const std::string& value);
-  bool SelezionaConfigurazione();
+  void WriteIdentity(const std::string& name, const std::string& value);
+  bool SelectConfiguration();
 
-  Parametri parametri_;
-  GuardiaIstanza guardia_;
+  Parameters parameters_;
+  SingleInstanceGuard guard_;
 };
 
 // The version text shown to people: "01.03.00", or FileVersion + "-pre".
-std::string ComponiVersionText(int major, int minor, int release, const std::string& fileVersion,
+std::string ComposeVersionText(int major, int minor, int release, const std::string& fileVersion,
                                bool preRelease);
 
 class TdmMain : public Tdm_main_ {
  public:
-  explicit TdmMain(Opzioni opzioni, std::string lockFolder = {});
+  explicit TdmMain(Options options, std::string lockFolder = {});
   bool InitApplication() override;
 };
 

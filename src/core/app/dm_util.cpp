@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/i18n/messaggi_console.h"
-#include "core/i18n/messaggi_dm_util.h"
+#include "core/i18n/message_table_console.h"
+#include "core/i18n/message_table_dm_util.h"
 #include "core/settings/shell_folders.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
@@ -19,7 +19,7 @@ namespace tessar {
 namespace {
 
 std::string CartellaEseguibile() {
-  const std::string exe = PercorsoEseguibile();
+  const std::string exe = ExecutablePath();
   const auto slash = exe.rfind('/');
   return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
 }
@@ -31,35 +31,34 @@ std::string SenzaEstensione(const std::string& name) {
 
 }  // namespace
 
-Tdm_util_::Opzioni Tdm_util_::DaArgomenti(int argc, const char* const* argv) {
-  Opzioni o;
-  for (int i = 1; i < argc; ++i) o.argomenti.emplace_back(argv[i] ? argv[i] : "");
+Tdm_util_::Options Tdm_util_::FromArguments(int argc, const char* const* argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) o.arguments.emplace_back(argv[i] ? argv[i] : "");
   return o;
 }
 
-Tdm_util_::Tdm_util_(int argc, const char* const* argv) : Tdm_util_(DaArgomenti(argc, argv)) {}
+Tdm_util_::Tdm_util_(int argc, const char* const* argv) : Tdm_util_(FromArguments(argc, argv)) {}
 
-Tdm_util_::Tdm_util_(Opzioni opzioni)
-    : cmdLine_(opzioni.argomenti),
-      executableName_(opzioni.nomeEseguibile.empty()
-                          ? std::filesystem::path(PercorsoEseguibile()).filename().string()
-                          : opzioni.nomeEseguibile),
-      nomeEseguibile_(text::LowerAscii(executableName_)),
-      console_(opzioni.messaggiUtente ? nullptr : std::make_unique<ConsoleMessaggiUtente>()),
-      messaggiUtente_(opzioni.messaggiUtente ? opzioni.messaggiUtente : console_.get()),
-      registro_(opzioni.radiceRegistro),
-      cifrario_(opzioni.chiavePassword ? *opzioni.chiavePassword : ChiavePasswordConfigurata()),
-      catalogo_(
-          ConSeparatore(opzioni.cartellaApplicazione.empty() ? CartellaEseguibile()
-                                                             : opzioni.cartellaApplicazione),
-          opzioni.modoSviluppo.value_or(CatalogoMessaggi::ModoSviluppoDaAmbiente()),
-          [this]() -> tessar::Registro& { return ChiaveApplicazione(); }, *messaggiUtente_) {
-  CartellaApplicazione = ConSeparatore(opzioni.cartellaApplicazione.empty() ? CartellaEseguibile()
-                                                                            : opzioni.cartellaApplicazione);
+Tdm_util_::Tdm_util_(Options options)
+    : cmdLine_(options.arguments),
+      executableName_(options.executableName.empty()
+                          ? std::filesystem::path(ExecutablePath()).filename().string()
+                          : options.executableName),
+      lowerExecutableName_(text::LowerAscii(executableName_)),
+      consoleBoxes_(options.userMessages ? nullptr : std::make_unique<ConsoleUserMessages>()),
+      userMessages_(options.userMessages ? options.userMessages : consoleBoxes_.get()),
+      registry_(options.registryRoot),
+      cipher_(options.passwordKey ? *options.passwordKey : ConfiguredPasswordKey()),
+      catalogue_(
+          WithSeparator(options.applicationFolder.empty() ? CartellaEseguibile() : options.applicationFolder),
+          options.captureMode.value_or(MessageCatalogue::CaptureModeFromEnvironment()),
+          [this]() -> tessar::Registro& { return ChiaveApplicazione(); }, *userMessages_) {
+  CartellaApplicazione =
+      WithSeparator(options.applicationFolder.empty() ? CartellaEseguibile() : options.applicationFolder);
   // Relative paths (the language folder, configuration files) are taken against it.
-  if (opzioni.impostaCartellaCorrente && ::chdir(CartellaApplicazione.c_str()) != 0)
-    throw ErroreFile("impossibile usare la cartella dell'applicazione", CartellaApplicazione, errno);
-  NomeProdotto = SenzaEstensione(nomeEseguibile_);
+  if (options.setCurrentFolder && ::chdir(CartellaApplicazione.c_str()) != 0)
+    throw FileError("impossibile usare la cartella dell'applicazione", CartellaApplicazione, errno);
+  NomeProdotto = SenzaEstensione(lowerExecutableName_);
   Ambiente = cmdLine_.Ambiente();
   ModoBatch = cmdLine_.ModoBatch();
   Azione = cmdLine_.Azione();
@@ -67,13 +66,13 @@ Tdm_util_::Tdm_util_(Opzioni opzioni)
 
 Tdm_util_::~Tdm_util_() {
   try {
-    Chiudi();
+    Close();
   } catch (...) {
-    // Whoever needs to see the failure calls Chiudi before destruction.
+    // Whoever needs to see the failure calls Close before destruction.
   }
 }
 
-void Tdm_util_::Chiudi() {
+void Tdm_util_::Close() {
   if (chiuso_) return;
   chiuso_ = true;
   if (IniConfigurazione) {
@@ -81,63 +80,63 @@ void Tdm_util_::Chiudi() {
       IniConfigurazione->UpdateFile();
     } catch (...) {
       IniConfigurazione.reset();
-      catalogo_.Scarta();
+      catalogue_.Discard();
       throw;
     }
     IniConfigurazione.reset();
   }
-  registro_.CloseKey();
-  catalogo_.Chiudi();
+  registry_.CloseKey();
+  catalogue_.Close();
 }
 
 void Tdm_util_::TranslateConsoleTexts() {
-  if (!console_) return;
-  TestiConsole testi;
-  const std::pair<std::string*, MessageRecord> texts[] = {
-      {&testi.errore, console::kErrore},         {&testi.domanda, console::kDomanda},
-      {&testi.avviso, console::kAvviso},         {&testi.informazione, console::kInformazione},
-      {&testi.rispostaOk, console::kRispostaOk}, {&testi.rispostaAnnulla, console::kRispostaAnnulla},
-      {&testi.chiediOk, console::kChiediOk},     {&testi.chiediAnnulla, console::kChiediAnnulla},
+  if (!consoleBoxes_) return;
+  ConsoleTexts consoleTexts;
+  const std::pair<std::string*, MessageRecord> entries[] = {
+      {&consoleTexts.error, console::kError},       {&consoleTexts.question, console::kQuestion},
+      {&consoleTexts.warning, console::kWarning},   {&consoleTexts.information, console::kInformation},
+      {&consoleTexts.answerOk, console::kAnswerOk}, {&consoleTexts.answerCancel, console::kAnswerCancel},
+      {&consoleTexts.askOk, console::kAskOk},       {&consoleTexts.askCancel, console::kAskCancel},
   };
   // Without an active language the catalogue answers nothing: keep the built-in text.
-  for (const auto& [text, record] : texts)
+  for (const auto& [text, record] : entries)
     if (std::string translated = Messaggio(record); !translated.empty()) *text = std::move(translated);
-  console_->ImpostaTesti(std::move(testi));
+  consoleBoxes_->SetTexts(std::move(consoleTexts));
 }
 
-void Tdm_util_::ImpostaMessaggiUtente(MessaggiUtente& messaggiUtente) {
-  messaggiUtente_ = &messaggiUtente;
-  catalogo_.ImpostaMessaggiUtente(messaggiUtente);
+void Tdm_util_::SetUserMessages(UserMessages& userMessages) {
+  userMessages_ = &userMessages;
+  catalogue_.SetUserMessages(userMessages);
 }
 
-std::string Tdm_util_::PercorsoChiaveApplicazione(const std::string& company, const std::string& product,
-                                                  const std::string& environment) const {
+std::string Tdm_util_::ApplicationKeyPath(const std::string& company, const std::string& product,
+                                          const std::string& environment) const {
   return "\\SOFTWARE\\" + (company.empty() ? NomeSocieta : company) + "\\" +
          (product.empty() ? NomeProdotto : product) + "\\" + (environment.empty() ? Ambiente : environment);
 }
 
-std::string Tdm_util_::PercorsoChiaveLayout() const {
-  return PercorsoChiaveApplicazione() + "\\[" + nomeEseguibile_ + "]";
+std::string Tdm_util_::LayoutKeyPath() const {
+  return ApplicationKeyPath() + "\\[" + lowerExecutableName_ + "]";
 }
 
 tessar::Registro& Tdm_util_::ChiaveApplicazione(const std::string& company, const std::string& product,
                                                 const std::string& environment, bool create) {
-  registro_.OpenKey(PercorsoChiaveApplicazione(company, product, environment), create);
-  return registro_;
+  registry_.OpenKey(ApplicationKeyPath(company, product, environment), create);
+  return registry_;
 }
 
 tessar::Registro& Tdm_util_::ChiaveLayout() {
-  registro_.OpenKey(PercorsoChiaveLayout(), true);
-  return registro_;
+  registry_.OpenKey(LayoutKeyPath(), true);
+  return registry_;
 }
 
-std::string PercorsoShellWindows(int csidl, Messaggi& messaggi) {
+std::string PercorsoShellWindows(int csidl, Messages& messages) {
   if (auto path = ShellFolderPath(csidl)) return *path;
-  throw Errore(text::Formatta(Messaggio(messaggi, dm_util::kMsg11), {std::to_string(csidl)}));
+  throw Error(text::Formatta(Messaggio(messages, dm_util::kMsg11), {std::to_string(csidl)}));
 }
 
 std::string Tdm_util_::PercorsoShellWindows(int csidl) {
-  return tessar::PercorsoShellWindows(csidl, catalogo_);
+  return tessar::PercorsoShellWindows(csidl, catalogue_);
 }
 
 }  // namespace tessar

@@ -64,12 +64,12 @@ std::optional<std::chrono::local_seconds> LeggiData(std::string_view s) {
 
 }  // namespace
 
-std::optional<int32_t> RecordCmdLine::valore_int() const {
+std::optional<int32_t> CmdLineRecord::valore_int() const {
   if (!valore) return std::nullopt;
   return text::ParseIntegerLoose(*valore);
 }
 
-std::optional<double> RecordCmdLine::valore_float() const {
+std::optional<double> CmdLineRecord::valore_float() const {
   if (!valore) return std::nullopt;
   std::string s = text::Trim(*valore);
   for (char& c : s)
@@ -104,21 +104,21 @@ std::optional<double> RecordCmdLine::valore_float() const {
   return value;
 }
 
-std::optional<std::chrono::local_seconds> RecordCmdLine::valore_date() const {
+std::optional<std::chrono::local_seconds> CmdLineRecord::valore_date() const {
   if (!valore) return std::nullopt;
   return LeggiData(*valore);
 }
 
 cdsCmdLine::cdsCmdLine(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i) Aggiungi(argv[i] ? argv[i] : "");
+  for (int i = 1; i < argc; ++i) Add(argv[i] ? argv[i] : "");
 }
 
 cdsCmdLine::cdsCmdLine(const std::vector<std::string>& arguments) {
-  for (const auto& a : arguments) Aggiungi(a);
+  for (const auto& a : arguments) Add(a);
 }
 
-void cdsCmdLine::Aggiungi(std::string_view argument) {
-  RecordCmdLine r;
+void cdsCmdLine::Add(std::string_view argument) {
+  CmdLineRecord r;
   std::string work;
   if (!argument.empty() && (argument[0] == '/' || argument[0] == '-')) {
     work = text::Utf8Left(argument.substr(1), kLunghezzaLetta);
@@ -136,7 +136,7 @@ void cdsCmdLine::Aggiungi(std::string_view argument) {
   records_.push_back(std::move(r));
 }
 
-const RecordCmdLine* cdsCmdLine::Trova(std::string_view name) const {
+const CmdLineRecord* cdsCmdLine::Trova(std::string_view name) const {
   for (const auto& r : records_)
     if (text::EqualsIgnoreCase(r.parametro, name)) return &r;
   return nullptr;
@@ -147,12 +147,12 @@ bool cdsCmdLine::ParametroPresente(std::string_view name) const {
 }
 
 bool cdsCmdLine::SwitchPresente(std::string_view name) const {
-  const RecordCmdLine* r = Trova(name);
+  const CmdLineRecord* r = Trova(name);
   return r && r->is_switch.value_or(false);
 }
 
 std::string cdsCmdLine::ValoreParametro(std::string_view def, std::string_view name) const {
-  const RecordCmdLine* r = Trova(name);
+  const CmdLineRecord* r = Trova(name);
   return r && r->valore ? *r->valore : std::string(def);
 }
 

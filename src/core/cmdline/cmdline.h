@@ -9,7 +9,7 @@
 namespace tessar {
 
 // One command-line argument as a record of cdsCmdLine.
-struct RecordCmdLine {
+struct CmdLineRecord {
   std::string parametro;              // name without "/" or "-" and without "=value"
   std::optional<std::string> valore;  // text after the first "=", when there is one
   std::optional<bool> is_switch;      // true when the argument began with "/" or "-"
@@ -39,10 +39,10 @@ class cdsCmdLine {
 
   // Appends the record of one argument. Names and values are cut to 500
   // characters. "name=" (nothing after "=") gives no value, like "name".
-  void Aggiungi(std::string_view argument);
+  void Add(std::string_view argument);
 
-  const std::vector<RecordCmdLine>& Records() const { return records_; }
-  const RecordCmdLine* Trova(std::string_view name) const;
+  const std::vector<CmdLineRecord>& Records() const { return records_; }
+  const CmdLineRecord* Trova(std::string_view name) const;
 
   bool ParametroPresente(std::string_view name) const;
   bool SwitchPresente(std::string_view name) const;
@@ -57,7 +57,7 @@ class cdsCmdLine {
   std::string Azione() const;
 
  private:
-  std::vector<RecordCmdLine> records_;
+  std::vector<CmdLineRecord> records_;
 };
 
 }  // namespace tessar

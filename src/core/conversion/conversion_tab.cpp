@@ -9,7 +9,7 @@
 
 #include "core/conversion/conversion_keys.h"
 #include "core/conversion/convert_line.h"
-#include "core/i18n/messaggi_main.h"
+#include "core/i18n/message_table_main.h"
 #include "core/util/file_writer.h"
 #include "core/util/helpers.h"
 #include "core/util/line_reader.h"
@@ -242,26 +242,26 @@ void SaveConversionSettings(bool enabled, const ConversionSettings& s, TMemIniFi
 }
 
 void btnConvSaveClick(bool enabled, const ConversionSettings& settings, TMemIniFileDERVO& store,
-                      Messaggi& messaggi, MessaggiUtente& messaggiUtente) {
+                      Messages& messages, UserMessages& userMessages) {
   SaveConversionSettings(enabled, settings, store);
-  messaggiUtente.MessaggioInformazione(Messaggio(messaggi, kMsg20));
+  userMessages.MessaggioInformazione(Messaggio(messages, kMsg20));
 }
 
 ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
-                                       const ConversionSettings& settings, Messaggi& messaggi,
-                                       MessaggiUtente& messaggiUtente, const ConversionTestReporter& report,
+                                       const ConversionSettings& settings, Messages& messages,
+                                       UserMessages& userMessages, const ConversionTestReporter& report,
                                        const ProgressFunction& progress) {
   ConversionTestResult result;
   const std::string name = text::Trim(request.sourceField);
   if (name.empty()) {
     if (report) {
       report(ConversionTestReport::EmptySourceName,
-             Messaggio(messaggi, kMsg02) + " " + request.sourceCaption);
+             Messaggio(messages, kMsg02) + " " + request.sourceCaption);
     }
     return result;
   }
 
-  const std::string fullPath = EspandiPercorso(name);
+  const std::string fullPath = ExpandPath(name);
   const std::size_t slash = fullPath.rfind('/');
   result.sourceFolder = slash == std::string::npos ? std::string() : fullPath.substr(0, slash + 1);
   result.sourceFileName = slash == std::string::npos ? fullPath : fullPath.substr(slash + 1);
@@ -269,7 +269,7 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
   if (!CartellaScrivibile(result.sourceFolder)) {
     if (report) {
       report(ConversionTestReport::SourceFolderUnusable,
-             text::Formatta(Messaggio(messaggi, kMsg04), {result.sourceFolder}));
+             text::Formatta(Messaggio(messages, kMsg04), {result.sourceFolder}));
     }
     return result;
   }
@@ -277,12 +277,12 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
   const std::string sourcePath = result.sourceFolder + result.sourceFileName;
   struct stat st;
   if (::stat(sourcePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    messaggiUtente.MessaggioInformazione(text::Formatta(Messaggio(messaggi, kMsg21), {sourcePath}));
+    userMessages.MessaggioInformazione(text::Formatta(Messaggio(messages, kMsg21), {sourcePath}));
     return result;
   }
 
-  const std::string resultPath = ConSeparatore(request.workFolder) + text::LowerAscii(request.programName) +
-                                 "." + TimestampCompatto(false) + ".txt";
+  const std::string resultPath = WithSeparator(request.workFolder) + text::LowerAscii(request.programName) +
+                                 "." + CompactTimestamp(false) + ".txt";
   FileWriter out;
   out.Create(resultPath);
   result.resultPath = resultPath;

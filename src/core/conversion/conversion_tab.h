@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/conversion/conversion_settings.h"
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 #include "core/settings/ini_store.h"
 #include "core/ui/user_messages.h"
 #include "core/util/run_progress.h"
@@ -83,7 +83,7 @@ void edConvTermPosChange(ConversionFields& fields, ConversionSettings& settings,
 void SaveConversionSettings(bool enabled, const ConversionSettings& settings, TMemIniFileDERVO& store);
 // The save button: SaveConversionSettings, then the confirmation msg20.
 void btnConvSaveClick(bool enabled, const ConversionSettings& settings, TMemIniFileDERVO& store,
-                      Messaggi& messaggi, MessaggiUtente& messaggiUtente);
+                      Messages& messages, UserMessages& userMessages);
 
 // Reports of the test that the front shows where it likes: the empty name is
 // an error line of the run log, the unusable folder a plain line.
@@ -106,12 +106,12 @@ struct ConversionTestResult {
 // The test button: converts every line of the transactions file, strict, into
 // a new result file in the working folder (RequiredLength "?" for a line that
 // fails), CR LF after each line. A missing source file is told through
-// MessaggioInformazione (msg21). Read and write failures raise Errore.
+// MessaggioInformazione (msg21). Read and write failures raise Error.
 // progress, when given, hears of the lines converted now and then and of
 // their number at the end (phase ConversionTest).
 ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
-                                       const ConversionSettings& settings, Messaggi& messaggi,
-                                       MessaggiUtente& messaggiUtente, const ConversionTestReporter& report,
+                                       const ConversionSettings& settings, Messages& messages,
+                                       UserMessages& userMessages, const ConversionTestReporter& report,
                                        const ProgressFunction& progress = {});
 
 }  // namespace tessar

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/i18n/messaggi_main.h"
+#include "core/i18n/message_table_main.h"
 #include "core/util/error.h"
 #include "core/util/text.h"
 
@@ -92,12 +92,12 @@ int LineConverter::ConvertShort(std::string_view line, char* out) const {
 }
 
 std::string LineConverter::FaultMessage(ConversionFault fault, std::string_view line,
-                                        Messaggi& messaggi) const {
+                                        Messages& messages) const {
   switch (fault) {
     case ConversionFault::TooShort:
-      return text::Formatta(Messaggio(messaggi, kMsg16), {std::to_string(requiredLength_)});
+      return text::Formatta(Messaggio(messages, kMsg16), {std::to_string(requiredLength_)});
     case ConversionFault::Direction:
-      return text::Formatta(Messaggio(messaggi, kMsg18), {std::string(Part(line, direction_, 1))});
+      return text::Formatta(Messaggio(messages, kMsg18), {std::string(Part(line, direction_, 1))});
     case ConversionFault::None:
       break;
   }
@@ -105,12 +105,12 @@ std::string LineConverter::FaultMessage(ConversionFault fault, std::string_view 
 }
 
 std::string ConvertLine(const ConversionSettings& settings, std::string_view line, bool strict,
-                        Messaggi& messaggi) {
+                        Messages& messages) {
   const LineConverter converter(settings);
   char record[ConvertedLineLength];
   ConversionFault fault;
   const int n = converter.Convert(line, strict, record, &fault);
-  if (n < 0) throw Errore(converter.FaultMessage(fault, line, messaggi));
+  if (n < 0) throw Error(converter.FaultMessage(fault, line, messages));
   return std::string(record, static_cast<std::size_t>(n));
 }
 

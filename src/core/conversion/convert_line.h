@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/conversion/conversion_settings.h"
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 
 namespace tessar {
 
@@ -69,7 +69,7 @@ class LineConverter {
   int Convert(std::string_view line, bool strict, char* out, ConversionFault* fault = nullptr) const;
 
   // Ready-to-show text of a strict failure of line (msg16 or msg18).
-  std::string FaultMessage(ConversionFault fault, std::string_view line, Messaggi& messaggi) const;
+  std::string FaultMessage(ConversionFault fault, std::string_view line, Messages& messages) const;
 
   bool Valid() const { return valid_; }
   int32_t RequiredLength() const { return requiredLength_; }
@@ -149,10 +149,10 @@ inline int LineConverter::Convert(std::string_view line, bool strict, char* out,
   return ConvertedLineLength;
 }
 
-// The converted record of line. Strict failures raise Errore with msg16 or
+// The converted record of line. Strict failures raise Error with msg16 or
 // msg18 of "TESSARfmMain"; lenient mode never fails. Not valid settings give "".
 std::string ConvertLine(const ConversionSettings& settings, std::string_view line, bool strict,
-                        Messaggi& messaggi);
+                        Messages& messages);
 
 // As ConvertLine, into out, without raising or looking up messages: false
 // (out emptied, fault set) when strict conversion fails.

@@ -6,7 +6,7 @@
 
 namespace tessar {
 
-void CaricaParametriESistema(const TMemIniFileDERVO& ini, MainFormModel& m,
+void LoadParametersAndSystem(const TMemIniFileDERVO& ini, MainFormModel& m,
                              const std::function<std::string(const std::string&)>& decripta,
                              const std::string& computerName, const std::string& defaultDataFolder) {
   for (const MainFormKey& k : MainFormKeys()) {
@@ -15,7 +15,7 @@ void CaricaParametriESistema(const TMemIniFileDERVO& ini, MainFormModel& m,
       m.*k.tick = ini.ReadBool(section, key, k.defaultNumber != 0);
       continue;
     }
-    CampoEtichettato& field = m.*k.edit;
+    LabelledField& field = m.*k.edit;
     if (k.kind == MainFormKeyKind::Number) {
       field.text = std::to_string(ini.ReadInteger(section, key, k.defaultNumber));
       continue;

@@ -12,7 +12,7 @@ class TMemIniFileDERVO;
 // file order, with the defaults of a missing key: the field's built-in text,
 // or the computer name and the default data folder. `decripta` turns the
 // stored "passwd" back into the password.
-void CaricaParametriESistema(const TMemIniFileDERVO& ini, MainFormModel& model,
+void LoadParametersAndSystem(const TMemIniFileDERVO& ini, MainFormModel& model,
                              const std::function<std::string(const std::string&)>& decripta,
                              const std::string& computerName, const std::string& defaultDataFolder);
 

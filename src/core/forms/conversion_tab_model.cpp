@@ -5,7 +5,7 @@
 
 namespace tessar {
 
-void ConversionTabModel::Carica(const TMemIniFileDERVO& ini) {
+void ConversionTabModel::Load(const TMemIniFileDERVO& ini) {
   const std::string section(ConversionSection);
   for (const ConversionKey& k : ConversionKeys()) {
     const std::string key(k.key);

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/conversion/conversion_tab.h"
-#include "core/forms/conversione_run.h"
+#include "core/forms/run_conversion.h"
 
 namespace tessar {
 
@@ -8,7 +8,7 @@ class TMemIniFileDERVO;
 
 // The conversion tab's texts, validated settings and shown state together,
 // as the main window keeps them and the run uses them.
-class ConversionTabModel : public ConversioneRun {
+class ConversionTabModel : public RunConversion {
  public:
   ConversionFields fields;
   ConversionSettings settings{};
@@ -26,7 +26,7 @@ class ConversionTabModel : public ConversioneRun {
   void edConvTermPosChange() { tessar::edConvTermPosChange(fields, settings, state); }
 
   // Section "conversion" into the fields, with the defaults of missing keys.
-  void Carica(const TMemIniFileDERVO& ini);
+  void Load(const TMemIniFileDERVO& ini);
 };
 
 }  // namespace tessar

@@ -30,8 +30,8 @@ struct MainFormKey {
   std::string_view section;
   std::string_view key;
   MainFormKeyKind kind = MainFormKeyKind::Text;
-  CampoEtichettato MainFormModel::*edit = nullptr;  // every kind but Tick
-  bool MainFormModel::*tick = nullptr;              // Tick
+  LabelledField MainFormModel::*edit = nullptr;  // every kind but Tick
+  bool MainFormModel::*tick = nullptr;           // Tick
   MainFormKeyDefault defaultFrom = MainFormKeyDefault::Fixed;
   std::string_view defaultText = {};
   int32_t defaultNumber = 0;

@@ -3,8 +3,8 @@
 namespace tessar {
 
 namespace {
-CampoEtichettato Campo(const char* name, const char* caption, const char* builtIn = "", int maxLength = 0) {
-  CampoEtichettato c;
+LabelledField Campo(const char* name, const char* caption, const char* builtIn = "", int maxLength = 0) {
+  LabelledField c;
   c.name = name;
   c.defaultCaption = caption;
   c.labelCaption = caption;
@@ -32,15 +32,15 @@ MainFormModel::MainFormModel()
       edProxyPassword(Campo("edProxyPassword", "Password")),
       edMaxSegmentSize(Campo("edMaxSegmentSize", "Segmentazione (KB)", "1024", 10)) {}
 
-std::vector<CampoEtichettato*> MainFormModel::Campi() {
+std::vector<LabelledField*> MainFormModel::Campi() {
   return {&edURL,          &edUsername,  &edPassword,      &edAmbiente,      &edProcedura,
           &edTracciato,    &edImpianto,  &edPostazione,    &edNomeFile,      &edPathSalva,
           &edProxyAddress, &edProxyPort, &edProxyUsername, &edProxyPassword, &edMaxSegmentSize};
 }
 
-void MainFormModel::TraduciEtichette(Messaggi& messaggi) {
-  for (CampoEtichettato* c : Campi())
-    c->labelCaption = messaggi.LeggiTesto("fMain", c->name, "SubLabel.Caption", true, c->defaultCaption);
+void MainFormModel::TranslateLabels(Messages& messages) {
+  for (LabelledField* c : Campi())
+    c->labelCaption = messages.LeggiTesto("fMain", c->name, "SubLabel.Caption", true, c->defaultCaption);
 }
 
 }  // namespace tessar

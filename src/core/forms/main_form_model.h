@@ -2,12 +2,12 @@
 #include <string>
 #include <vector>
 
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 
 namespace tessar {
 
 // One labelled edit of the main window: its text and the caption of its label.
-struct CampoEtichettato {
+struct LabelledField {
   std::string name;          // component name, e.g. "edURL"
   std::string labelCaption;  // current caption (translated)
   std::string text;
@@ -24,20 +24,20 @@ class MainFormModel {
   MainFormModel();
 
   // Parameters tab.
-  CampoEtichettato edURL, edUsername, edPassword, edAmbiente, edProcedura, edTracciato, edImpianto,
-      edPostazione, edNomeFile, edPathSalva;
+  LabelledField edURL, edUsername, edPassword, edAmbiente, edProcedura, edTracciato, edImpianto, edPostazione,
+      edNomeFile, edPathSalva;
   // System tab.
   bool cbProxyEnabled = false;
-  CampoEtichettato edProxyAddress, edProxyPort, edProxyUsername, edProxyPassword;
+  LabelledField edProxyAddress, edProxyPort, edProxyUsername, edProxyPassword;
   bool cbBypassCertCheck = false;
-  CampoEtichettato edMaxSegmentSize;
+  LabelledField edMaxSegmentSize;
 
   // Every labelled edit, in tab order.
-  std::vector<CampoEtichettato*> Campi();
+  std::vector<LabelledField*> Campi();
 
   // Label captions from the language file: section "fMain", key
   // edit name + ".SubLabel.Caption", as a labelled edit's label is translated.
-  void TraduciEtichette(Messaggi& messaggi);
+  void TranslateLabels(Messages& messages);
 };
 
 }  // namespace tessar

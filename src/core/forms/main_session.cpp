@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "core/forms/configuration_file.h"
+#include "core/i18n/message_table_dm_main.h"
+#include "core/i18n/message_table_main.h"
 #include "core/i18n/message_tables.h"
-#include "core/i18n/messaggi_dm_main.h"
-#include "core/i18n/messaggi_main.h"
 #include "core/portal/portal_client.h"
 #include "core/settings/shell_folders.h"
 #include "core/util/error.h"
@@ -18,14 +18,14 @@
 namespace tessar {
 
 MainSession::MainSession(TdmMain& dm, portal::InternetErrorDialog* errorDialog)
-    : dm_(dm), errorDialog_(errorDialog), log_(dm.Catalogo()) {}
+    : dm_(dm), errorDialog_(errorDialog), log_(dm.Catalogue()) {}
 
 MainSession::~MainSession() = default;
 
 void MainSession::FormCreate() {
   // Looked up once so that capture mode records their texts.
-  LookUpTable(dm_.Catalogo(), fm_main::kTabella);
-  model_.TraduciEtichette(dm_.Catalogo());
+  LookUpTable(dm_.Catalogue(), fm_main::kTable);
+  model_.TranslateLabels(dm_.Catalogue());
   exitInterval_ = std::chrono::milliseconds(dm_.SwitchPresente("nowait") ? 100 : 5000);
 }
 
@@ -41,21 +41,21 @@ void MainSession::FormActivate() {
   // A value that cannot be taken (a password beyond the cipher's limit) is an
   // error of the configuration file, named as the start-up names them.
   try {
-    CaricaParametriESistema(
+    LoadParametersAndSystem(
         ini, model_, [this](const std::string& s) { return dm_.DecriptaPassword(s); }, computerName_,
         defaultDataFolder_);
-    conversion_.Carica(ini);
+    conversion_.Load(ini);
     conversion_.edConv_Change();
   } catch (const std::exception& e) {
-    throw Errore(
+    throw Error(
         text::Formatta(dm_.Messaggio(dm_main::kMsg09), {text::NormalizeCrLf(e.what()), ini.FileName()}));
   }
 
   run_ = std::make_unique<TransmissionRun>(TransmissionRun::Dependencies{
-      model_, conversion_, log_, dm_.Catalogo(), dm_.Utente(), ini,
+      model_, conversion_, log_, dm_.Catalogue(), dm_.Boxes(), ini,
       [this](const std::string& p) { return dm_.CriptaPassword(p); },
       [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
-        return std::make_unique<PortalClient>(s, log_, dm_.Catalogo(), errorDialog_);
+        return std::make_unique<PortalClient>(s, log_, dm_.Catalogue(), errorDialog_);
       },
       AppIdentity{dm_.NomeSocieta, dm_.NomeProdotto, dm_.VersionText, dm_.Ambiente}, dm_.ModoBatch,
       computerName_, defaultDataFolder_});

@@ -21,8 +21,8 @@ class MainSession {
  public:
   // errorDialog answers a 401/407 during a run (may be null: the call ends
   // with its error). The error box of the run's guard goes through
-  // dm.Utente() and may be called from the worker thread: a window's
-  // MessaggiUtente must answer on its own thread. Both outlive the session.
+  // dm.Boxes() and may be called from the worker thread: a window's
+  // UserMessages must answer on its own thread. Both outlive the session.
   explicit MainSession(TdmMain& dm, portal::InternetErrorDialog* errorDialog = nullptr);
   ~MainSession();
   MainSession(const MainSession&) = delete;
@@ -33,7 +33,7 @@ class MainSession {
   void FormCreate();
   // Acts once: computer name, DefaultDataFolder (created), settings loaded
   // into the models, edConv_Change, the run wired. A value of the
-  // configuration file that cannot be taken raises Errore (dm_main msg09). It does not start the
+  // configuration file that cannot be taken raises Error (dm_main msg09). It does not start the
   // run: in unattended mode the front does, as a press of the button.
   void FormActivate();
 

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "core/forms/configuration_file.h"
-#include "core/i18n/messaggi_main.h"
+#include "core/i18n/message_table_main.h"
 #include "core/run/queue_overview.h"
 #include "core/run/run_queue.h"
 #include "core/settings/ini_store.h"
@@ -49,7 +49,7 @@ std::string NormalizeUrl(const std::string& typed) {
 }
 
 std::string DefaultDataFolder(const std::string& commonAppData, const AppIdentity& id) {
-  std::string folder = ConSeparatore(commonAppData) + id.company + "/" + id.program + "/";
+  std::string folder = WithSeparator(commonAppData) + id.company + "/" + id.program + "/";
   if (id.environment != kDefaultEnvironment) folder += TestoPerNomeFile(id.environment, true) + "/";
   return folder;
 }
@@ -133,7 +133,7 @@ void TransmissionRun::EndRun() {
 
 bool TransmissionRun::ReadAndCheckSettings() {
   MainFormModel& m = d_.model;
-  Messaggi& msg = d_.messaggi;
+  Messages& msg = d_.messages;
   RunLog& log = d_.log;
   RunSettings s;
   bool valid = true;
@@ -149,10 +149,8 @@ bool TransmissionRun::ReadAndCheckSettings() {
     NoteError(text);
     valid = false;
   };
-  auto empty = [&](const CampoEtichettato& c) {
-    fault(Messaggio(msg, kMsg02) + " " + c.labelCaption, true);
-  };
-  auto notAllowed = [&](const CampoEtichettato& c) {
+  auto empty = [&](const LabelledField& c) { fault(Messaggio(msg, kMsg02) + " " + c.labelCaption, true); };
+  auto notAllowed = [&](const LabelledField& c) {
     fault(Messaggio(msg, kMsg03) + " " + c.labelCaption, true);
   };
 
@@ -187,11 +185,11 @@ bool TransmissionRun::ReadAndCheckSettings() {
     saveFolder = d_.defaultDataFolder;
     m.edPathSalva.text = saveFolder;
   }
-  s.saveFolder = ConSeparatore(EspandiPercorso(saveFolder));
+  s.saveFolder = WithSeparator(ExpandPath(saveFolder));
   if (!writable(s.saveFolder)) fault(text::Formatta(Messaggio(msg, kMsg04), {s.saveFolder}), true);
 
   const std::string transactions = text::Trim(m.edNomeFile.text);
-  const std::string expanded = EspandiPercorso(transactions);
+  const std::string expanded = ExpandPath(transactions);
   const auto slash = expanded.rfind('/');
   s.inputFolder = expanded.substr(0, slash + 1);
   s.inputFileName = expanded.substr(slash + 1);
@@ -212,8 +210,7 @@ bool TransmissionRun::ReadAndCheckSettings() {
   if (s.maxSegmentSizeKb < 1 || s.maxSegmentSizeKb > 2047) notAllowed(m.edMaxSegmentSize);
 
   s.conversionEnabled = d_.conversion.Richiesta();
-  if (s.conversionEnabled && !d_.conversion.ValidateConversionSettings())
-    fault(Messaggio(msg, kMsg15), true);
+  if (s.conversionEnabled && !d_.conversion.ValidateConversionSettings()) fault(Messaggio(msg, kMsg15), true);
 
   settings_ = std::move(s);
   return valid;
@@ -261,7 +258,7 @@ void TransmissionRun::SetFolderPaths() {
   s.backupOrigFolder = s.saveFolder + "backup-orig/";
   s.logFolder = s.saveFolder + "logs/";
   s.queueFolder = s.saveFolder + "queue/";
-  s.runTimestamp = TimestampCompatto(false);
+  s.runTimestamp = CompactTimestamp(false);
   // The transport takes the proxy credentials only when the proxy is in use.
   if (!s.proxyEnabled) {
     s.proxyText.clear();
@@ -277,10 +274,10 @@ void TransmissionRun::RunQueue(const StopToken& stop, const ProgressFunction& pr
     const SenderFactory counted = [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
       return std::make_unique<CountingSender>(d_.makeSender(s), counts_);
     };
-    tessar::RunQueue(settings_, conversion, d_.identity.program, counted, d_.log, d_.messaggi, stop, progress,
+    tessar::RunQueue(settings_, conversion, d_.identity.program, counted, d_.log, d_.messages, stop, progress,
                      outcome, queueList_);
     RaiseOutcome(outcome);
-    if (counts_.refused > 0) NoteError(Messaggio(d_.messaggi, kMsg09));
+    if (counts_.refused > 0) NoteError(Messaggio(d_.messages, kMsg09));
   } catch (const RunStopped&) {
     // A stop is no failure: what was sent stays sent, the rest waits in the queue.
     RaiseOutcome(outcome);
@@ -292,7 +289,7 @@ void TransmissionRun::RunQueue(const StopToken& stop, const ProgressFunction& pr
 
 void TransmissionRun::HandleError(const std::exception& e) {
   const std::string message = text::NormalizeCrLf(e.what());
-  if (!d_.unattended) d_.messaggiUtente.MessaggioErrore(message);
+  if (!d_.unattended) d_.userMessages.MessaggioErrore(message);
   d_.log.LogError(message);
   NoteError(message);
   RaiseOutcome(OutcomeFailed);
@@ -304,7 +301,7 @@ void TransmissionRun::NoteError(const std::string& text) {
 
 void TransmissionRun::WarnIfQueueStale() {
   const auto files = ListQueueOverview(settings_.queueFolder, std::chrono::system_clock::now(), false);
-  if (auto warning = StaleQueueWarning(files, StaleQueueHours(d_.config), d_.messaggi))
+  if (auto warning = StaleQueueWarning(files, StaleQueueHours(d_.config), d_.messages))
     d_.log.LogLine(*warning, true);
 }
 

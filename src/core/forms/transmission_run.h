@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/conversion/conversion_settings.h"
-#include "core/forms/conversione_run.h"
 #include "core/forms/main_form_model.h"
-#include "core/i18n/messaggi.h"
+#include "core/forms/run_conversion.h"
+#include "core/i18n/messages.h"
 #include "core/run/app_identity.h"
 #include "core/run/last_run.h"
 #include "core/run/queue_sender.h"
@@ -37,12 +37,12 @@ class TransmissionRun {
  public:
   struct Dependencies {
     MainFormModel& model;
-    ConversioneRun& conversion;
+    RunConversion& conversion;
     RunLog& log;
-    Messaggi& messaggi;
+    Messages& messages;
     // The error box of the run's guard. RunQueue may call it from the worker
     // thread: a window's implementation answers on its own thread.
-    MessaggiUtente& messaggiUtente;
+    UserMessages& userMessages;
     TMemIniFileDERVO& config;
     std::function<std::string(const std::string&)> criptaPassword;
     // Creates the portal client for the run's settings (its transport).

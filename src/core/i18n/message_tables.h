@@ -2,7 +2,7 @@
 #include <span>
 
 #include "core/i18n/message_record.h"
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 
 namespace tessar {
 
@@ -13,6 +13,6 @@ std::span<const MessageTable> MessageTables();
 
 // Looks every record of the table up once, discarding the texts: in capture
 // mode this records them.
-void LookUpTable(Messaggi& messaggi, MessageTable table);
+void LookUpTable(Messages& messages, MessageTable table);
 
 }  // namespace tessar

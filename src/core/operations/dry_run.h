@@ -2,7 +2,7 @@
 #include <string>
 
 #include "core/forms/transmission_run.h"
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 #include "core/run/run_log.h"
 
 namespace tessar {
@@ -14,6 +14,6 @@ namespace tessar {
 // and stores nothing. run is wired as for a real run (its sender is never
 // made). Returns 0 when a real run would go ahead, 2 when it would stop on
 // an error.
-int DryRun(TransmissionRun& run, RunLog& log, Messaggi& messaggi, const std::string& programName);
+int DryRun(TransmissionRun& run, RunLog& log, Messages& messages, const std::string& programName);
 
 }  // namespace tessar

@@ -9,8 +9,8 @@
 #include "core/forms/conversion_tab_model.h"
 #include "core/forms/main_form_model.h"
 #include "core/forms/transmission_run.h"
-#include "core/i18n/messaggi_dm_main.h"
-#include "core/i18n/messaggi_operazioni.h"
+#include "core/i18n/message_table_dm_main.h"
+#include "core/i18n/message_table_operazioni.h"
 #include "core/operations/dry_run.h"
 #include "core/operations/run_status.h"
 #include "core/portal/connection_test.h"
@@ -39,19 +39,19 @@ void Print(std::FILE* f, const std::string& line) {
 // identity written, no working folder, no lock, no question.
 class Operator {
  public:
-  Operator(Tdm_util_::Opzioni options, const OperationStreams& streams, Operation op)
+  Operator(Tdm_util_::Options options, const OperationStreams& streams, Operation op)
       : dm_(std::move(options)), streams_(streams), op_(op) {
     dm_.NomeProdotto = version::InternalName;
     dm_.FileVersion = version::FileVersion;
-    dm_.VersionText = ComponiVersionText(version::Major, version::Minor, version::Release, dm_.FileVersion,
+    dm_.VersionText = ComposeVersionText(version::Major, version::Minor, version::Release, dm_.FileVersion,
                                          version::PreRelease);
     // The language the user chose, activated without touching the per-user
     // store when it holds none: Italian is the built-in default.
     const std::string saved =
         dm_.ChiaveApplicazione({}, {}, {}, false).ReadString("localization", "language", "");
     if (!saved.empty() && saved != "Italiano") {
-      dm_.Catalogo().ImpostaLingua(dm_.Catalogo().LinguaSalvata());
-      messaggi_ = &dm_.Catalogo();
+      dm_.Catalogue().ImpostaLingua(dm_.Catalogue().LinguaSalvata());
+      messages_ = &dm_.Catalogue();
     }
   }
 
@@ -72,7 +72,7 @@ class Operator {
   }
 
  private:
-  Messaggi& Texts() { return *messaggi_; }
+  Messages& Texts() { return *messages_; }
 
   std::string Msg(const MessageRecord& record, const std::vector<std::string>& args = {}) {
     return text::Formatta(Messaggio(Texts(), record), args);
@@ -98,8 +98,7 @@ class Operator {
     try {
       ini_ = std::make_unique<TMemIniFileDERVO>(name);
     } catch (const std::exception& e) {
-      Print(streams_.err,
-            dm_.NomeProdotto + ": " + Msg(kConf06, {name, text::NormalizeCrLf(e.what())}));
+      Print(streams_.err, dm_.NomeProdotto + ": " + Msg(kConf06, {name, text::NormalizeCrLf(e.what())}));
       return false;
     }
     const std::string owner = ini_->ReadString("programma", "nome", dm_.NomeProdotto);
@@ -123,8 +122,8 @@ class Operator {
     computerName_ = NomeComputer();
     identity_ = AppIdentity{dm_.NomeSocieta, dm_.NomeProdotto, dm_.VersionText, dm_.Ambiente};
     defaultDataFolder_ = DefaultDataFolder(dm_.PercorsoShellWindows(CSIDL_COMMON_APPDATA), identity_);
-    model_.TraduciEtichette(Texts());
-    CaricaParametriESistema(
+    model_.TranslateLabels(Texts());
+    LoadParametersAndSystem(
         *ini_, model_, [this](const std::string& s) { return dm_.DecriptaPassword(s); }, computerName_,
         defaultDataFolder_);
     // A file without a version or older than 1.3.0 has its password still in
@@ -134,7 +133,7 @@ class Operator {
     if ((version.empty() || NormalizzaVersione(version) < NormalizzaVersione("1.3.0")) &&
         !text::Trim(legacy).empty())
       model_.edPassword.text = text::Trim(legacy);
-    conversion_.Carica(*ini_);
+    conversion_.Load(*ini_);
     conversion_.edConv_Change();
   }
 
@@ -157,7 +156,7 @@ class Operator {
     RunLog log(Texts());
     log.AddObserver({[this](std::size_t, const std::string& line) { Print(streams_.out, line); }, nullptr});
     TransmissionRun run(TransmissionRun::Dependencies{
-        model_, conversion_, log, Texts(), dm_.Utente(), *ini_,
+        model_, conversion_, log, Texts(), dm_.Boxes(), *ini_,
         [this](const std::string& p) { return dm_.CriptaPassword(p); },
         [](const RunSettings&) -> std::unique_ptr<QueueSender> { return nullptr; }, identity_, true,
         computerName_, defaultDataFolder_});
@@ -167,7 +166,7 @@ class Operator {
   int Status() {
     std::string saveFolder = text::Trim(model_.edPathSalva.text);
     if (saveFolder.empty()) saveFolder = defaultDataFolder_;
-    saveFolder = ConSeparatore(EspandiPercorso(saveFolder));
+    saveFolder = WithSeparator(ExpandPath(saveFolder));
     const auto now = std::chrono::system_clock::now();
     const QueueOverview overview = ReadQueueOverview(saveFolder, StaleQueueHours(*ini_), now);
     const RunStatus st = EvaluateStatus(overview, saveFolder, now, dm_.NomeProdotto, Texts());
@@ -181,8 +180,8 @@ class Operator {
   }
 
   TdmMain dm_;
-  MessaggiPredefiniti builtIn_;
-  Messaggi* messaggi_ = &builtIn_;
+  DefaultMessages builtIn_;
+  Messages* messages_ = &builtIn_;
   OperationStreams streams_;
   Operation op_;
   std::unique_ptr<TMemIniFileDERVO> ini_;
@@ -202,8 +201,8 @@ std::optional<Operation> Requested(const cdsCmdLine& cmd) {
 
 }  // namespace
 
-std::optional<int> RunOperationSwitch(Tdm_util_::Opzioni options, const OperationStreams& streams) {
-  const cdsCmdLine cmd(options.argomenti);
+std::optional<int> RunOperationSwitch(Tdm_util_::Options options, const OperationStreams& streams) {
+  const cdsCmdLine cmd(options.arguments);
   const auto op = Requested(cmd);
   if (!op) return std::nullopt;
   try {
@@ -216,8 +215,8 @@ std::optional<int> RunOperationSwitch(Tdm_util_::Opzioni options, const Operatio
 }
 
 std::optional<int> RunOperationSwitch(int argc, char** argv) {
-  Tdm_util_::Opzioni options;
-  options.argomenti.assign(argv + 1, argv + argc);
+  Tdm_util_::Options options;
+  options.arguments.assign(argv + 1, argv + argc);
   return RunOperationSwitch(std::move(options));
 }
 

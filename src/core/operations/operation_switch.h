@@ -22,6 +22,6 @@ struct OperationStreams {
 // as a run takes it ("/ini", else the remembered one, else the default) and
 // read only. Returns the exit code, or nullopt when no such switch is given.
 std::optional<int> RunOperationSwitch(int argc, char** argv);
-std::optional<int> RunOperationSwitch(Tdm_util_::Opzioni options, const OperationStreams& streams = {});
+std::optional<int> RunOperationSwitch(Tdm_util_::Options options, const OperationStreams& streams = {});
 
 }  // namespace tessar

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "core/i18n/messaggi_operazioni.h"
+#include "core/i18n/message_table_operazioni.h"
 #include "core/util/helpers.h"
 #include "core/util/text.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 using namespace operazioni;
 
-std::string Msg(Messaggi& m, const MessageRecord& record, const std::vector<std::string>& args = {}) {
+std::string Msg(Messages& m, const MessageRecord& record, const std::vector<std::string>& args = {}) {
   return text::Formatta(Messaggio(m, record), args);
 }
 
@@ -43,7 +43,7 @@ std::string LocalTime(std::chrono::system_clock::time_point t) {
   return text;
 }
 
-std::string OutcomeText(const LastRunSummary& s, Messaggi& m) {
+std::string OutcomeText(const LastRunSummary& s, Messages& m) {
   switch (s.outcome) {
     case LastRunSummary::Outcome::NothingSent:
       return Msg(m, kEsito0);
@@ -59,7 +59,7 @@ std::string OutcomeText(const LastRunSummary& s, Messaggi& m) {
 
 RunStatus EvaluateStatus(const QueueOverview& o, const std::string& saveFolder,
                          std::chrono::system_clock::time_point now, const std::string& programName,
-                         Messaggi& messaggi) {
+                         Messages& messages) {
   RunStatus st;
   std::vector<std::string> details;
   const auto oldest = OldestAge(o.files);
@@ -69,23 +69,23 @@ RunStatus EvaluateStatus(const QueueOverview& o, const std::string& saveFolder,
 
   if (!o.lastRun) {
     st.code = 3;
-    details.push_back(Msg(messaggi, kStato01, {saveFolder}));
+    details.push_back(Msg(messages, kStato01, {saveFolder}));
   } else {
     const LastRunSummary& r = *o.lastRun;
     details.push_back(
-        Msg(messaggi, kStato02,
-            {LocalTime(r.end), OutcomeText(r, messaggi), std::to_string(r.exitCode),
+        Msg(messages, kStato02,
+            {LocalTime(r.end), OutcomeText(r, messages), std::to_string(r.exitCode),
              std::to_string(r.filesSent), std::to_string(r.bytesSent), std::to_string(r.filesRefused)}));
     const bool failed = r.outcome == LastRunSummary::Outcome::Failed;
     const auto sinceRun = std::chrono::duration_cast<std::chrono::seconds>(now - r.end);
     const bool silent = o.staleHours > 0 && sinceRun > std::chrono::hours(2 * o.staleHours);
-    if (silent) details.push_back(Msg(messaggi, kStato06, {hoursOf(sinceRun)}));
-    if (o.stale) details.push_back(Msg(messaggi, kStato07, {std::to_string(o.staleHours)}));
-    if (!r.firstError.empty()) details.push_back(Msg(messaggi, kStato05, {r.firstError}));
+    if (silent) details.push_back(Msg(messages, kStato06, {hoursOf(sinceRun)}));
+    if (o.stale) details.push_back(Msg(messages, kStato07, {std::to_string(o.staleHours)}));
+    if (!r.firstError.empty()) details.push_back(Msg(messages, kStato05, {r.firstError}));
     st.code = failed || silent ? 2 : o.stale ? 1 : 0;
   }
-  std::string queue = Msg(messaggi, kStato03, {std::to_string(o.files.size())});
-  if (oldest) queue += ", " + Msg(messaggi, kStato04, {hoursOf(*oldest)});
+  std::string queue = Msg(messages, kStato03, {std::to_string(o.files.size())});
+  if (oldest) queue += ", " + Msg(messages, kStato04, {hoursOf(*oldest)});
   details.insert(details.begin() + 1, queue);
 
   static constexpr const char* Words[] = {"OK", "WARNING", "CRITICAL", "UNKNOWN"};

@@ -2,7 +2,7 @@
 #include <chrono>
 #include <string>
 
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 #include "core/run/queue_overview.h"
 
 namespace tessar {
@@ -23,6 +23,6 @@ struct RunStatus {
 
 RunStatus EvaluateStatus(const QueueOverview& overview, const std::string& saveFolder,
                          std::chrono::system_clock::time_point now, const std::string& programName,
-                         Messaggi& messaggi);
+                         Messages& messages);
 
 }  // namespace tessar

@@ -16,7 +16,7 @@
 #include <optional>
 #include <pugixml.hpp>
 
-#include "core/i18n/messaggi_operazioni.h"
+#include "core/i18n/message_table_operazioni.h"
 #include "core/portal/http_transport.h"
 #include "core/portal/soap_client.h"
 #include "core/util/text.h"
@@ -249,13 +249,13 @@ std::string FormatStep(const ConnectionStep& step) {
   return line;
 }
 
-ConnectionTestResult TestConnection(const RunSettings& s, Messaggi& messaggi, const StepFunction& onStep,
+ConnectionTestResult TestConnection(const RunSettings& s, Messages& messages, const StepFunction& onStep,
                                     const ConnectionTestOptions& options) {
   InitCurlOnce();
   ConnectionTestResult result;
   Steps steps(result, onStep);
   const auto msg = [&](const MessageRecord& record, const std::vector<std::string>& args = {}) {
-    return text::Formatta(Messaggio(messaggi, record), args);
+    return text::Formatta(Messaggio(messages, record), args);
   };
   using R = ConnectionStep::Result;
   const auto fail = [&](std::string text) {
@@ -312,8 +312,7 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messaggi& messaggi, co
       break;
     }
   }
-  if (connectError != 0)
-    return fail(msg(kTest06, {hop.host + ":" + hop.port, std::strerror(connectError)}));
+  if (connectError != 0) return fail(msg(kTest06, {hop.host + ":" + hop.port, std::strerror(connectError)}));
   steps.Add(R::Passed, msg(kTest05, {connected}));
 
   // The proxy's verdict on a tunnel or a request it was asked to forward.
@@ -347,8 +346,7 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messaggi& messaggi, co
     if (s.proxyEnabled && !proxyVerdict(verified)) return result;
     if (verified.code == CURLE_OK) {
       steps.Add(R::Passed, msg(kTest10));
-      if (verified.certificate.size() == 4)
-        steps.Add(R::Info, msg(kTest12, verified.certificate), false);
+      if (verified.certificate.size() == 4) steps.Add(R::Info, msg(kTest12, verified.certificate), false);
     } else {
       // Without verification: whether the bypass would get through, and
       // what the certificate says.

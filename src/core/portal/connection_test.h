@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 #include "core/run/run_settings.h"
 
 namespace tessar::portal {
@@ -41,7 +41,7 @@ struct ConnectionTestOptions {
 // operation, so it cannot deliver anything, nor check the portal's
 // credentials. Uses settings.url (normalised), the proxy fields and the
 // bypass tick. onStep hears every line as it is made, on the calling thread.
-ConnectionTestResult TestConnection(const RunSettings& settings, Messaggi& messaggi,
+ConnectionTestResult TestConnection(const RunSettings& settings, Messages& messages,
                                     const StepFunction& onStep = {},
                                     const ConnectionTestOptions& options = {});
 

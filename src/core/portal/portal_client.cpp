@@ -5,8 +5,8 @@
 #include <optional>
 #include <utility>
 
-#include "core/i18n/messaggi_main.h"
-#include "core/i18n/messaggi_portal.h"
+#include "core/i18n/message_table_main.h"
+#include "core/i18n/message_table_portal.h"
 #include "core/portal/soap_client.h"
 #include "core/util/error.h"
 #include "core/util/file_reader.h"
@@ -19,8 +19,8 @@ namespace portal {
 
 namespace {
 
-std::string Message(Messaggi& messaggi, const MessageRecord& record, const std::vector<std::string>& args) {
-  return text::Formatta(Messaggio(messaggi, record), args);
+std::string Message(Messages& messages, const MessageRecord& record, const std::vector<std::string>& args) {
+  return text::Formatta(Messaggio(messages, record), args);
 }
 
 // Size of the text once every line break is CR LF and the last line has one.
@@ -148,15 +148,15 @@ std::string MaskPassword(std::string_view request, std::size_t maskLength) {
   return out;
 }
 
-std::string RequestWithPayload(std::string_view request, std::string_view payload, Messaggi& messaggi) {
+std::string RequestWithPayload(std::string_view request, std::string_view payload, Messages& messages) {
   std::string text = JoinLinesCrLf(request);
   // Only the file element's placeholder: a setting holding the same text is
   // sent as typed. Values are escaped, so "<file>" cannot come from them.
   const std::string marker = "<file>" + std::string(PayloadPlaceholder);
   const auto at = text.rfind(marker);
   if (at == std::string::npos) {
-    throw Errore(
-        text::Formatta(Messaggio(messaggi, ws_usws_fwbterminals::kMsg12), {std::string(PayloadPlaceholder)}));
+    throw Error(
+        text::Formatta(Messaggio(messages, ws_usws_fwbterminals::kMsg12), {std::string(PayloadPlaceholder)}));
   }
   const auto from = at + 6;
   std::string sent;
@@ -167,7 +167,7 @@ std::string RequestWithPayload(std::string_view request, std::string_view payloa
   return sent;
 }
 
-void SaveXmlLayout(const std::string& path, std::string_view xml, Messaggi& messaggi) {
+void SaveXmlLayout(const std::string& path, std::string_view xml, Messages& messages) {
   std::vector<std::string> lines;
   IndentaXml(xml, lines, "\t");
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -178,27 +178,27 @@ void SaveXmlLayout(const std::string& path, std::string_view xml, Messaggi& mess
   }
   out.close();
   if (!out) {
-    throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg11, {path}));
+    throw Error(Message(messages, ws_usws_fwbterminals::kMsg11, {path}));
   }
 }
 
 }  // namespace portal
 
-PortalClient::PortalClient(const RunSettings& settings, RunLog& log, Messaggi& messaggi,
+PortalClient::PortalClient(const RunSettings& settings, RunLog& log, Messages& messages,
                            portal::InternetErrorDialog* errorDialog)
-    : settings_(settings), log_(log), messaggi_(messaggi), errorDialog_(errorDialog) {}
+    : settings_(settings), log_(log), messages_(messages), errorDialog_(errorDialog) {}
 
 namespace {
 
-std::string ReadQueueFile(const std::string& path, Messaggi& messaggi) {
+std::string ReadQueueFile(const std::string& path, Messages& messages) {
   std::optional<std::string> bytes;
   try {
     bytes = ReadWholeFile(path);
-  } catch (const Errore&) {
+  } catch (const Error&) {
     // Told below in the portal's own words, as a missing file is.
   }
   if (!bytes) {
-    throw Errore(text::Formatta(Messaggio(messaggi, ws_usws_fwbterminals::kMsg10), {path}));
+    throw Error(text::Formatta(Messaggio(messages, ws_usws_fwbterminals::kMsg10), {path}));
   }
   return std::move(*bytes);
 }
@@ -229,9 +229,9 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
 
   {
     std::vector<portal::RemovedCharacter> removed;
-    payload_ = portal::PreparePayload(ReadQueueFile(fullPath, messaggi_), removed);
+    payload_ = portal::PreparePayload(ReadQueueFile(fullPath, messages_), removed);
     if (!removed.empty()) {
-      const std::string format = Messaggio(messaggi_, fm_main::kMsg14);
+      const std::string format = Messaggio(messages_, fm_main::kMsg14);
       for (const auto& r : removed) {
         log_.LogLine(text::Formatta(format, {std::to_string(r.code), std::to_string(r.position)}), false);
       }
@@ -241,7 +241,7 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
     std::vector<portal::RemovedCharacter> removed;
     std::string clean = portal::RemoveXmlControlCharacters(value, removed);
     for (const auto& r : removed) {
-      log_.LogLine(portal::Message(messaggi_, ws_usws_fwbterminals::kMsg14,
+      log_.LogLine(portal::Message(messages_, ws_usws_fwbterminals::kMsg14,
                                    {std::to_string(r.code), std::to_string(r.position), name}),
                    false);
     }
@@ -256,37 +256,37 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
   const std::string plant = parameter("codiceImpianto", settings_.plant);
   const std::string location = parameter("postazione", settings_.location);
   const std::string fileName = parameter("nomeFile", sendName);
-  log_.LogLine(Messaggio(messaggi_, fm_main::kMsg07), true);
+  log_.LogLine(Messaggio(messages_, fm_main::kMsg07), true);
 
   portal::SoapHooks hooks;
   hooks.request = [this](std::string& request) { RequestHook(request); };
   hooks.response = [this](const std::string& response) { ResponseHook(response); };
   portal::usws_fwbterminalsWS service = portal::GetServiceInterface(
-      portal::ServiceEndpoint(settings_.url), transport_, TransportOptions(), std::move(hooks), messaggi_);
+      portal::ServiceEndpoint(settings_.url), transport_, TransportOptions(), std::move(hooks), messages_);
   const std::string result =
       service.usws_fwbterminals_Run(userName, password, company, environment, procedure, layout, plant,
                                     location, fileName, std::string(portal::PayloadPlaceholder));
 
   if (text::EqualsIgnoreCase(result, "true")) {
-    log_.LogLine(Messaggio(messaggi_, fm_main::kMsg08), true);
+    log_.LogLine(Messaggio(messages_, fm_main::kMsg08), true);
     return true;
   }
-  log_.LogError(Messaggio(messaggi_, fm_main::kMsg09));
+  log_.LogError(Messaggio(messages_, fm_main::kMsg09));
   return false;
 }
 
 void PortalClient::RequestHook(std::string& request) {
-  request = portal::RequestWithPayload(request, payload_, messaggi_);
+  request = portal::RequestWithPayload(request, payload_, messages_);
   // The payload now lives in the request; it is not needed twice.
   std::string().swap(payload_);
 
   portal::SaveXmlLayout(settings_.logFolder + std::string(portal::LastRequestFile),
-                        portal::MaskPassword(request, text::Utf8Length(settings_.password)), messaggi_);
+                        portal::MaskPassword(request, text::Utf8Length(settings_.password)), messages_);
 }
 
 void PortalClient::ResponseHook(const std::string& response) {
   portal::SaveXmlLayout(settings_.logFolder + std::string(portal::LastResponseFile),
-                        portal::JoinLinesCrLf(response), messaggi_);
+                        portal::JoinLinesCrLf(response), messages_);
 }
 
 }  // namespace tessar

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 #include "core/portal/http_transport.h"
 #include "core/run/queue_sender.h"
 #include "core/run/run_log.h"
@@ -42,17 +42,17 @@ std::string CdataBlock(std::string_view payload);
 std::string JoinLinesCrLf(std::string_view text);
 
 // The request as it leaves: lines joined with CR LF and the file element's
-// placeholder replaced by the payload's CDATA block. Raises Errore when the
+// placeholder replaced by the payload's CDATA block. Raises Error when the
 // request has no such placeholder.
-std::string RequestWithPayload(std::string_view request, std::string_view payload, Messaggi& messaggi);
+std::string RequestWithPayload(std::string_view request, std::string_view payload, Messages& messages);
 
 // The request with the content of the m_Password parameter replaced by
 // maskLength "*"; the payload's CDATA is never touched.
 std::string MaskPassword(std::string_view request, std::size_t maskLength);
 
 // Lays xml out with IndentaXml (one TAB) and writes the lines, each followed
-// by CR LF, replacing the file. Raises Errore when it cannot be written.
-void SaveXmlLayout(const std::string& path, std::string_view xml, Messaggi& messaggi);
+// by CR LF, replacing the file. Raises Error when it cannot be written.
+void SaveXmlLayout(const std::string& path, std::string_view xml, Messages& messages);
 
 }  // namespace portal
 
@@ -60,7 +60,7 @@ void SaveXmlLayout(const std::string& path, std::string_view xml, Messaggi& mess
 // settings are read at every call, so one client serves every run of a window.
 class PortalClient : public QueueSender {
  public:
-  PortalClient(const RunSettings& settings, RunLog& log, Messaggi& messaggi,
+  PortalClient(const RunSettings& settings, RunLog& log, Messages& messages,
                portal::InternetErrorDialog* errorDialog = nullptr);
 
   bool SendQueueFile(const std::string& fullPath, const std::string& sendName) override;
@@ -79,7 +79,7 @@ class PortalClient : public QueueSender {
  private:
   const RunSettings& settings_;
   RunLog& log_;
-  Messaggi& messaggi_;
+  Messages& messages_;
   portal::InternetErrorDialog* errorDialog_;
   const StopToken* stop_ = nullptr;
   portal::THTTPRIO2 transport_;

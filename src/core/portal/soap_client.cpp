@@ -3,7 +3,7 @@
 #include <pugixml.hpp>
 #include <utility>
 
-#include "core/i18n/messaggi_portal.h"
+#include "core/i18n/message_table_portal.h"
 #include "core/util/error.h"
 #include "core/util/text.h"
 
@@ -11,17 +11,25 @@ namespace tessar::portal {
 
 namespace {
 
-std::string Message(Messaggi& messaggi, const MessageRecord& record, const std::vector<std::string>& args) {
-  return text::Formatta(Messaggio(messaggi, record), args);
+std::string Message(Messages& messages, const MessageRecord& record, const std::vector<std::string>& args) {
+  return text::Formatta(Messaggio(messages, record), args);
 }
 
 void AppendEscaped(std::string& out, std::string_view value) {
   for (char c : value) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
       default:
         // XML 1.0 cannot hold them; the client reports them before it calls.
         if (static_cast<unsigned char>(c) >= 32 || c == '\t' || c == '\n' || c == '\r') out += c;
@@ -131,42 +139,42 @@ std::string DescribeHost(const HttpOptions& options) {
   return where;
 }
 
-void RaiseTransportError(const HttpResult& failure, const HttpOptions& options, Messaggi& messaggi) {
+void RaiseTransportError(const HttpResult& failure, const HttpOptions& options, Messages& messages) {
   const std::string status = std::to_string(failure.status);
   if (failure.tooLarge) {
-    throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg02,
-                         {DescribeHost(options), std::to_string(options.maxAnswerBytes)}));
+    throw Error(Message(messages, ws_usws_fwbterminals::kMsg02,
+                        {DescribeHost(options), std::to_string(options.maxAnswerBytes)}));
   }
   const std::string proxy = options.proxy.empty() ? THTTPRIO2::HostOf(options.url) : options.proxy;
   if (failure.status == 407 || (failure.fromProxy && failure.status == 401)) {
-    throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg05, {proxy, status}));
+    throw Error(Message(messages, ws_usws_fwbterminals::kMsg05, {proxy, status}));
   }
   if (failure.fromProxy) {
-    throw Errore(
-        Message(messaggi, ws_usws_fwbterminals::kMsg13, {proxy, THTTPRIO2::HostOf(options.url), status}));
+    throw Error(
+        Message(messages, ws_usws_fwbterminals::kMsg13, {proxy, THTTPRIO2::HostOf(options.url), status}));
   }
   if (failure.status == 401) {
-    throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg04, {DescribeHost(options), status}));
+    throw Error(Message(messages, ws_usws_fwbterminals::kMsg04, {DescribeHost(options), status}));
   }
-  throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg01, {DescribeHost(options), failure.error}));
+  throw Error(Message(messages, ws_usws_fwbterminals::kMsg01, {DescribeHost(options), failure.error}));
 }
 
-std::string ReadRunAnswer(const HttpResult& answer, const std::string& host, Messaggi& messaggi) {
+std::string ReadRunAnswer(const HttpResult& answer, const std::string& host, Messages& messages) {
   const std::string status = std::to_string(answer.status);
   if (answer.status == 401) {
-    throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg04, {host, status}));
+    throw Error(Message(messages, ws_usws_fwbterminals::kMsg04, {host, status}));
   }
   if (answer.status == 407) {
-    throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg05, {host, status}));
+    throw Error(Message(messages, ws_usws_fwbterminals::kMsg05, {host, status}));
   }
   if (answer.status >= 300 && answer.status != 500) {
-    throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg03, {host, status}));
+    throw Error(Message(messages, ws_usws_fwbterminals::kMsg03, {host, status}));
   }
   if (IsTextAnswer(answer.contentType)) {
-    throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg06, {host, answer.contentType, status}));
+    throw Error(Message(messages, ws_usws_fwbterminals::kMsg06, {host, answer.contentType, status}));
   }
   const auto notEnvelope = [&] {
-    return Errore(Message(messaggi, ws_usws_fwbterminals::kMsg07, {host, status}));
+    return Error(Message(messages, ws_usws_fwbterminals::kMsg07, {host, status}));
   };
 
   // Line ends are kept as sent: a result "true" followed by a line end is not "true".
@@ -188,20 +196,20 @@ std::string ReadRunAnswer(const HttpResult& answer, const std::string& host, Mes
   if (!first) throw notEnvelope();
   if (Is(first, "Fault", SoapEnvelopeNamespace)) {
     std::string faultString = TextOf(ChildByLocalName(first, "faultstring"));
-    if (!faultString.empty()) throw Errore(faultString);
-    throw Errore(Message(messaggi, ws_usws_fwbterminals::kMsg09,
-                         {host, TextOf(ChildByLocalName(first, "faultcode"))}));
+    if (!faultString.empty()) throw Error(faultString);
+    throw Error(Message(messages, ws_usws_fwbterminals::kMsg09,
+                        {host, TextOf(ChildByLocalName(first, "faultcode"))}));
   }
   return TextOf(FirstElement(first));
 }
 
 usws_fwbterminalsWS::usws_fwbterminalsWS(std::string endpoint, const THTTPRIO2& transport,
-                                         HttpOptions options, SoapHooks hooks, Messaggi& messaggi)
+                                         HttpOptions options, SoapHooks hooks, Messages& messages)
     : endpoint_(std::move(endpoint)),
       transport_(transport),
       options_(std::move(options)),
       hooks_(std::move(hooks)),
-      messaggi_(messaggi) {
+      messages_(messages) {
   options_.url = endpoint_;
 }
 
@@ -216,21 +224,21 @@ std::string usws_fwbterminalsWS::usws_fwbterminals_Run(
 
 std::string usws_fwbterminalsWS::Run(const RunParameters& parameters) {
   if (!THTTPRIO2::IsHttpUrl(endpoint_)) {
-    throw Errore(Message(messaggi_, ws_usws_fwbterminals::kMsg08, {endpoint_}));
+    throw Error(Message(messages_, ws_usws_fwbterminals::kMsg08, {endpoint_}));
   }
   std::string request = BuildRunRequest(parameters);
   if (hooks_.request) hooks_.request(request);
   const HttpResult answer = transport_.Post(options_, request);
-  if (!answer.answered) RaiseTransportError(answer, options_, messaggi_);
+  if (!answer.answered) RaiseTransportError(answer, options_, messages_);
   if (hooks_.response) hooks_.response(answer.body);
-  if (answer.status == 407) RaiseTransportError(answer, options_, messaggi_);
-  return ReadRunAnswer(answer, DescribeHost(options_), messaggi_);
+  if (answer.status == 407) RaiseTransportError(answer, options_, messages_);
+  return ReadRunAnswer(answer, DescribeHost(options_), messages_);
 }
 
 usws_fwbterminalsWS GetServiceInterface(const std::string& address, const THTTPRIO2& transport,
-                                        HttpOptions options, SoapHooks hooks, Messaggi& messaggi) {
+                                        HttpOptions options, SoapHooks hooks, Messages& messages) {
   std::string endpoint = address.empty() ? std::string(DefaultEndpoint) : address;
-  return usws_fwbterminalsWS(std::move(endpoint), transport, std::move(options), std::move(hooks), messaggi);
+  return usws_fwbterminalsWS(std::move(endpoint), transport, std::move(options), std::move(hooks), messages);
 }
 
 }  // namespace tessar::portal

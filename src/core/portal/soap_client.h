@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/i18n/messaggi.h"
-#include "core/i18n/messaggi_portal.h"
+#include "core/i18n/message_table_portal.h"
+#include "core/i18n/messages.h"
 #include "core/portal/http_transport.h"
 
 namespace tessar::portal {
@@ -13,7 +13,7 @@ inline constexpr std::string_view ServiceName = "usws_fwbterminals";
 inline constexpr std::string_view ServiceNamespace = "http://usws_fwbterminals.ws.localhost/";
 inline constexpr std::string_view SoapEnvelopeNamespace = "http://schemas.xmlsoap.org/soap/envelope/";
 // Catalogue unit of the service's own error messages.
-inline constexpr std::string_view ServiceUnit = ws_usws_fwbterminals::kUnita;
+inline constexpr std::string_view ServiceUnit = ws_usws_fwbterminals::kUnit;
 // Used only when no address is given; the program always gives one.
 inline constexpr std::string_view DefaultEndpoint =
     "http://localhost:8080/WOLDERAN/servlet/usws_fwbterminals";
@@ -41,18 +41,18 @@ std::string ServiceEndpoint(std::string_view normalisedUrl);
 std::string BuildRunRequest(const RunParameters& parameters);
 
 // Judges an answer that arrived and returns the operation's result: the text
-// of the response element's only child. Raises Errore for a status of 300 or
+// of the response element's only child. Raises Error for a status of 300 or
 // more (500 excepted), a text/plain or text/html answer, a SOAP fault (its
 // fault string is the message) and anything that is not a SOAP envelope.
-std::string ReadRunAnswer(const HttpResult& answer, const std::string& host, Messaggi& messaggi);
+std::string ReadRunAnswer(const HttpResult& answer, const std::string& host, Messages& messages);
 
 // "host:port" of the URL, followed by " (proxy ...)" when one is set.
 std::string DescribeHost(const HttpOptions& options);
 
-// Raises the Errore for a call that got no answer, or whose answer came from
+// Raises the Error for a call that got no answer, or whose answer came from
 // the proxy.
 [[noreturn]] void RaiseTransportError(const HttpResult& failure, const HttpOptions& options,
-                                      Messaggi& messaggi);
+                                      Messages& messages);
 
 // Hooks on the serialised request (which it may rewrite) and on the raw
 // answer, run by every call.
@@ -65,7 +65,7 @@ struct SoapHooks {
 class usws_fwbterminalsWS {
  public:
   usws_fwbterminalsWS(std::string endpoint, const THTTPRIO2& transport, HttpOptions options, SoapHooks hooks,
-                      Messaggi& messaggi);
+                      Messages& messages);
 
   std::string usws_fwbterminals_Run(const std::string& m_UserName, const std::string& m_Password,
                                     const std::string& m_Company, const std::string& codiceAmbiente,
@@ -81,12 +81,12 @@ class usws_fwbterminalsWS {
   const THTTPRIO2& transport_;
   HttpOptions options_;
   SoapHooks hooks_;
-  Messaggi& messaggi_;
+  Messages& messages_;
 };
 
 // An empty address selects DefaultEndpoint. options.url is replaced by the
 // address: every call connects anew with the options given here.
 usws_fwbterminalsWS GetServiceInterface(const std::string& address, const THTTPRIO2& transport,
-                                        HttpOptions options, SoapHooks hooks, Messaggi& messaggi);
+                                        HttpOptions options, SoapHooks hooks, Messages& messages);
 
 }  // namespace tessar::portal

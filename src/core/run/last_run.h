@@ -42,7 +42,7 @@ std::string LastRunJson(const LastRunSummary& summary);
 std::optional<LastRunSummary> ParseLastRunJson(const std::string& json);
 
 // Written atomically: a supervisor reading it meanwhile sees the old summary
-// or the new one. Raises Errore when it cannot be written.
+// or the new one. Raises Error when it cannot be written.
 void WriteLastRun(const std::string& saveFolder, const LastRunSummary& summary);
 // nullopt when there is none or it cannot be read.
 std::optional<LastRunSummary> ReadLastRun(const std::string& saveFolder);

@@ -7,7 +7,7 @@
 #include <clocale>
 #include <thread>
 
-#include "core/i18n/messaggi_main.h"
+#include "core/i18n/message_table_main.h"
 #include "core/util/error.h"
 #include "core/util/file_move.h"
 #include "core/util/helpers.h"
@@ -56,18 +56,18 @@ std::vector<std::string> ListQueueFiles(const std::string& folder) {
   return names;
 }
 
-void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messaggi& messaggi,
+void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messages& messages,
                   int& outcome, std::vector<std::string>& queueList) {
   const StopToken stop;
-  DeliverQueue(settings, sender, log, messaggi, outcome, queueList, stop, {});
+  DeliverQueue(settings, sender, log, messages, outcome, queueList, stop, {});
 }
 
-void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messaggi& messaggi,
+void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messages& messages,
                   int& outcome, std::vector<std::string>& queueList, const StopToken& stop,
                   const ProgressFunction& progress) {
   queueList = ListQueueFiles(settings.queueFolder);
 
-  log.LogLine(text::Formatta(Messaggio(messaggi, kMsg11), {std::to_string(queueList.size())}), false);
+  log.LogLine(text::Formatta(Messaggio(messages, kMsg11), {std::to_string(queueList.size())}), false);
 
   const std::string separator = ListSeparator();
   const auto report = [&](std::size_t done, const std::string& name) {
@@ -80,9 +80,9 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
 
     const auto parts = QueueNameParts(name);
     if (parts.size() != 3)
-      throw Errore("nome file \"" + name +
-                   "\" nella coda di trasmissione non valido: attese tre parti separate da \"" +
-                   std::string(1, QueueSeparator) + "\".");
+      throw Error("nome file \"" + name +
+                  "\" nella coda di trasmissione non valido: attese tre parti separate da \"" +
+                  std::string(1, QueueSeparator) + "\".");
 
     const std::string sendName = SendName(parts);
     const std::string path = settings.queueFolder + name;
@@ -97,11 +97,11 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
     // get the same backup name; the later one waits for the next millisecond
     // instead of failing and being delivered a second time by the next run.
     for (int attempt = 0;; ++attempt) {
-      const std::string backup = settings.backupFolder + TimestampCompatto(true) + "-" + sendName;
-      const std::error_code moved = SpostaFile(path, backup);
+      const std::string backup = settings.backupFolder + CompactTimestamp(true) + "-" + sendName;
+      const std::error_code moved = MoveFile(path, backup);
       if (!moved) break;
       if (moved != std::errc::file_exists || attempt == 50)
-        throw Errore(text::Formatta(Messaggio(messaggi, kMsg12), {path}));
+        throw Error(text::Formatta(Messaggio(messages, kMsg12), {path}));
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 #include "core/run/queue_sender.h"
 #include "core/run/run_log.h"
 #include "core/run/run_progress.h"
@@ -25,13 +25,13 @@ std::vector<std::string> ListQueueFiles(const std::string& folder);
 
 // Sends every queue file, oldest first, moving each accepted one to the
 // backup folder; stops at the first refusal. `outcome` is raised (by maximum)
-// as files are accepted or refused. Raises Errore on a failed move, a foreign
+// as files are accepted or refused. Raises Error on a failed move, a foreign
 // name in the queue, or a failed call. Stops quietly, before the next file,
 // when stop is set (also when the program has been asked to terminate).
 // progress hears of each file before it is sent and of the end.
-void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messaggi& messaggi,
+void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messages& messages,
                   int& outcome, std::vector<std::string>& queueList);
-void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messaggi& messaggi,
+void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messages& messages,
                   int& outcome, std::vector<std::string>& queueList, const StopToken& stop,
                   const ProgressFunction& progress);
 

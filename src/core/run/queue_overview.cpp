@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "core/i18n/messaggi_operazioni.h"
+#include "core/i18n/message_table_operazioni.h"
 #include "core/run/queue_delivery.h"
 #include "core/settings/ini_store.h"
 #include "core/util/helpers.h"
@@ -44,7 +44,7 @@ std::int32_t StaleQueueHours(const TMemIniFileDERVO& config) {
 std::vector<QueuedFile> ListQueueOverview(const std::string& queueFolder,
                                           std::chrono::system_clock::time_point now, bool countLines) {
   std::vector<QueuedFile> files;
-  const std::string folder = ConSeparatore(queueFolder);
+  const std::string folder = WithSeparator(queueFolder);
   for (const std::string& name : ListQueueFiles(folder)) {
     const std::string path = folder + name;
     struct stat st {};
@@ -76,32 +76,32 @@ bool IsStale(const std::vector<QueuedFile>& files, std::int32_t staleHours) {
 }
 
 std::optional<std::string> StaleQueueWarning(const std::vector<QueuedFile>& files, std::int32_t staleHours,
-                                             Messaggi& messaggi) {
+                                             Messages& messages) {
   if (!IsStale(files, staleHours)) return std::nullopt;
   const auto oldest = std::max_element(
       files.begin(), files.end(), [](const QueuedFile& a, const QueuedFile& b) { return a.age < b.age; });
   const auto hours = std::chrono::duration_cast<std::chrono::hours>(oldest->age).count();
-  return text::Formatta(Messaggio(messaggi, kCoda01),
+  return text::Formatta(Messaggio(messages, kCoda01),
                         {oldest->name, std::to_string(hours), std::to_string(staleHours)});
 }
 
 QueueOverview ReadQueueOverview(const std::string& saveFolder, std::int32_t staleHours,
                                 std::chrono::system_clock::time_point now) {
   QueueOverview o;
-  o.files = ListQueueOverview(ConSeparatore(saveFolder) + "queue/", now);
+  o.files = ListQueueOverview(WithSeparator(saveFolder) + "queue/", now);
   o.lastRun = ReadLastRun(saveFolder);
   o.staleHours = staleHours;
   o.stale = IsStale(o.files, staleHours);
   return o;
 }
 
-std::string ProgressText(const RunProgress& p, Messaggi& messaggi) {
+std::string ProgressText(const RunProgress& p, Messages& messages) {
   switch (p.phase) {
     case RunProgress::Phase::Segmentation:
-      return text::Formatta(Messaggio(messaggi, kProgresso01),
+      return text::Formatta(Messaggio(messages, kProgresso01),
                             {std::to_string(p.done), std::to_string(p.total)});
     case RunProgress::Phase::Delivery:
-      return text::Formatta(Messaggio(messaggi, kProgresso02),
+      return text::Formatta(Messaggio(messages, kProgresso02),
                             {std::to_string(std::min(p.done + 1, p.total)), std::to_string(p.total)});
     case RunProgress::Phase::ConversionTest:
       break;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 #include "core/run/last_run.h"
 #include "core/run/run_progress.h"
 
@@ -39,7 +39,7 @@ bool IsStale(const std::vector<QueuedFile>& files, std::int32_t staleHours);
 
 // The run log's warning about the oldest file when the queue is stale.
 std::optional<std::string> StaleQueueWarning(const std::vector<QueuedFile>& files, std::int32_t staleHours,
-                                             Messaggi& messaggi);
+                                             Messages& messages);
 
 // Everything a queue view shows: the files, the last run's summary, whether
 // the queue is stale.
@@ -53,6 +53,6 @@ QueueOverview ReadQueueOverview(const std::string& saveFolder, std::int32_t stal
                                 std::chrono::system_clock::time_point now);
 
 // One line for a terminal or a status bar: bytes segmented, or file n of N.
-std::string ProgressText(const RunProgress& progress, Messaggi& messaggi);
+std::string ProgressText(const RunProgress& progress, Messages& messages);
 
 }  // namespace tessar

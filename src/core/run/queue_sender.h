@@ -6,7 +6,7 @@ namespace tessar {
 class StopToken;
 
 // Sends one queue file to the portal. True when the portal accepted it;
-// transport and SOAP failures raise Errore.
+// transport and SOAP failures raise Error.
 class QueueSender {
  public:
   virtual ~QueueSender() = default;

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "core/i18n/messaggi_main.h"
+#include "core/i18n/message_table_main.h"
 #include "core/util/atomic_file.h"
 #include "core/util/text.h"
 
@@ -32,7 +32,7 @@ void RunLog::LogLine(const std::string& text, bool withTimestamp) {
 
 void RunLog::LogError(const std::string& text) {
   // Looked up at each call so that a language file's prefix applies at once.
-  const std::string prefix = Messaggio(messaggi_, fm_main::kMsg01);
+  const std::string prefix = Messaggio(messages_, fm_main::kMsg01);
   Append(TimestampPrefix(std::chrono::system_clock::now()) + prefix + " " + text);
 }
 
@@ -154,7 +154,7 @@ void RunLog::SaveToFile(const std::string& path) const {
     }
   }
   // A supervising process of another user may read the logs; they hold no secret.
-  EscriviFileAtomico(path, content, 0644);
+  WriteFileAtomic(path, content, 0644);
 }
 
 }  // namespace tessar

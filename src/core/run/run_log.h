@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 
 namespace tessar {
 
@@ -30,7 +30,7 @@ class RunLog {
     std::function<void()> cleared;
   };
 
-  explicit RunLog(Messaggi& messaggi) : messaggi_(messaggi) {}
+  explicit RunLog(Messages& messages) : messages_(messages) {}
 
   void LogLine(const std::string& text, bool withTimestamp);
   void LogError(const std::string& text);
@@ -50,7 +50,7 @@ class RunLog {
   void RemoveObserver(int id);
 
   // Writes the lines, each followed by CR LF, replacing the file atomically.
-  // Raises Errore when the file cannot be written.
+  // Raises Error when the file cannot be written.
   void SaveToFile(const std::string& path) const;
 
   // "dd/mm/yyyy;hh:nn:ss.zzz : " for the given local time.
@@ -75,7 +75,7 @@ class RunLog {
   void Deliver(Event event);
   bool Delivering() const { return deliverer_.load() == std::this_thread::get_id(); }
 
-  Messaggi& messaggi_;
+  Messages& messages_;
   // Held while observers are called, so that they are called in order and
   // a removal can wait for a call in progress; taken before mutex_.
   std::mutex deliveryMutex_;

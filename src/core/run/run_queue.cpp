@@ -7,16 +7,16 @@ namespace tessar {
 
 void RunQueue(const RunSettings& settings, const ConversionSettings* conversion,
               const std::string& programName, const SenderFactory& makeSender, RunLog& log,
-              Messaggi& messaggi, const StopToken& stop, const ProgressFunction& progress, int& outcome,
+              Messages& messages, const StopToken& stop, const ProgressFunction& progress, int& outcome,
               std::vector<std::string>& queueList) {
   SegmentationHooks hooks;
   hooks.stop = &stop;
   hooks.progress = progress;
-  SegmentInputFile(settings, conversion, programName, log, messaggi, hooks);
+  SegmentInputFile(settings, conversion, programName, log, messages, hooks);
   if (stop.StopRequested()) return;
   auto sender = makeSender(settings);
   sender->SetStopToken(&stop);
-  DeliverQueue(settings, *sender, log, messaggi, outcome, queueList, stop, progress);
+  DeliverQueue(settings, *sender, log, messages, outcome, queueList, stop, progress);
 }
 
 }  // namespace tessar

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/conversion/conversion_settings.h"
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 #include "core/run/queue_sender.h"
 #include "core/run/run_log.h"
 #include "core/run/run_progress.h"
@@ -25,7 +25,7 @@ using SenderFactory = std::function<std::unique_ptr<QueueSender>(const RunSettin
 // a step short; a stop between steps ends it quietly.
 void RunQueue(const RunSettings& settings, const ConversionSettings* conversion,
               const std::string& programName, const SenderFactory& makeSender, RunLog& log,
-              Messaggi& messaggi, const StopToken& stop, const ProgressFunction& progress, int& outcome,
+              Messages& messages, const StopToken& stop, const ProgressFunction& progress, int& outcome,
               std::vector<std::string>& queueList);
 
 }  // namespace tessar

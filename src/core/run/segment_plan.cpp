@@ -9,7 +9,7 @@
 namespace tessar {
 
 SegmentPlan PlanSegments(const RunSettings& settings, const ConversionSettings* conversion, RunLog& log,
-                         Messaggi& messaggi) {
+                         Messages& messages) {
   SegmentPlan plan;
   const std::string inputPath = settings.inputFolder + settings.inputFileName;
   std::error_code ec;
@@ -37,7 +37,7 @@ SegmentPlan PlanSegments(const RunSettings& settings, const ConversionSettings* 
         std::string refused = ">";
         refused += line;
         log.LogLine(refused, false);
-        log.LogLine(converter->FaultMessage(fault, line, messaggi), false);
+        log.LogLine(converter->FaultMessage(fault, line, messages), false);
         continue;
       }
       out = std::string_view(record, static_cast<std::size_t>(converted));

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/conversion/conversion_settings.h"
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 #include "core/run/run_log.h"
 #include "core/run/run_settings.h"
 
@@ -27,8 +27,8 @@ struct SegmentPlan {
 
 // Reads the transactions file as SegmentInputFile does (same lines, same
 // conversion, same size limit) and logs the lines the conversion refuses as
-// a run does, two plain lines each. Raises Errore when the file cannot be read.
+// a run does, two plain lines each. Raises Error when the file cannot be read.
 SegmentPlan PlanSegments(const RunSettings& settings, const ConversionSettings* conversion, RunLog& log,
-                         Messaggi& messaggi);
+                         Messages& messages);
 
 }  // namespace tessar

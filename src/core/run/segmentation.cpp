@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/conversion/convert_line.h"
-#include "core/i18n/messaggi_main.h"
+#include "core/i18n/message_table_main.h"
 #include "core/util/atomic_file.h"
 #include "core/util/file_move.h"
 #include "core/util/helpers.h"
@@ -168,7 +168,7 @@ class QueueWriter {
     if (std::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
       const int err = errno;
       ::unlink(tempPath.c_str());
-      throw ErroreFile("impossibile rinominare il file", finalPath, err);
+      throw FileError("impossibile rinominare il file", finalPath, err);
     }
     renamed_.push_back(finalPath);
   }
@@ -402,7 +402,7 @@ void CopyLines(LineReader& reader, Segmenter& segmenter, Pacer& pace) {
 }
 
 void ConvertLines(LineReader& reader, Segmenter& segmenter, const ConversionSettings& settings, RunLog& log,
-                  Messaggi& messaggi, Pacer& pace) {
+                  Messages& messages, Pacer& pace) {
   const LineConverter converter(settings);
   std::string_view line;
   ConversionFault fault;
@@ -413,7 +413,7 @@ void ConvertLines(LineReader& reader, Segmenter& segmenter, const ConversionSett
     std::string refused = ">";
     refused += line;
     log.LogLine(refused, false);
-    log.LogLine(converter.FaultMessage(fault, line, messaggi), false);
+    log.LogLine(converter.FaultMessage(fault, line, messages), false);
   }
 }
 
@@ -433,12 +433,12 @@ std::string QueueTempFileName(const std::string& runTimestamp, int32_t n) {
 }
 
 void SegmentInputFile(const RunSettings& settings, const ConversionSettings* conversion,
-                      const std::string& programName, RunLog& log, Messaggi& messaggi) {
-  SegmentInputFile(settings, conversion, programName, log, messaggi, SegmentationHooks{});
+                      const std::string& programName, RunLog& log, Messages& messages) {
+  SegmentInputFile(settings, conversion, programName, log, messages, SegmentationHooks{});
 }
 
 void SegmentInputFile(const RunSettings& settings, const ConversionSettings* conversion,
-                      const std::string& programName, RunLog& log, Messaggi& messaggi,
+                      const std::string& programName, RunLog& log, Messages& messages,
                       const SegmentationHooks& hooks) {
   const std::string inputPath = settings.inputFolder + settings.inputFileName;
   // Missing or empty: nothing to do. A file that exists but cannot be read is
@@ -448,7 +448,7 @@ void SegmentInputFile(const RunSettings& settings, const ConversionSettings* con
   const std::uint64_t size = std::filesystem::file_size(inputPath, ec);
   if (size == 0 || ec) return;
 
-  log.LogLine(conversion ? Messaggio(messaggi, kMsg19) : Messaggio(messaggi, kMsg10), true);
+  log.LogLine(conversion ? Messaggio(messages, kMsg19) : Messaggio(messages, kMsg10), true);
 
   // Files of this run already under their final names; a stop takes them
   // back, so that the next run, which cuts the same file again, does not
@@ -461,7 +461,7 @@ void SegmentInputFile(const RunSettings& settings, const ConversionSettings* con
     pacer.Report(0);
     Segmenter segmenter(settings, programName, hooks.write, renamed, pace);
     if (conversion) {
-      ConvertLines(reader, segmenter, *conversion, log, messaggi, pacer);
+      ConvertLines(reader, segmenter, *conversion, log, messages, pacer);
     } else {
       CopyLines(reader, segmenter, pacer);
     }
@@ -472,12 +472,12 @@ void SegmentInputFile(const RunSettings& settings, const ConversionSettings* con
     throw;
   }
   if (const std::error_code synced = SyncFolder(settings.queueFolder))
-    throw ErroreFile("errore di scrittura della cartella", settings.queueFolder, synced.value());
+    throw FileError("errore di scrittura della cartella", settings.queueFolder, synced.value());
 
   const std::string backupPath =
-      settings.backupOrigFolder + TimestampCompatto(true) + "-" + settings.inputFileName;
-  if (SpostaFile(inputPath, backupPath)) {
-    throw Errore(text::Formatta(Messaggio(messaggi, kMsg12), {inputPath}));
+      settings.backupOrigFolder + CompactTimestamp(true) + "-" + settings.inputFileName;
+  if (MoveFile(inputPath, backupPath)) {
+    throw Error(text::Formatta(Messaggio(messages, kMsg12), {inputPath}));
   }
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/conversion/conversion_settings.h"
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 #include "core/run/run_log.h"
 #include "core/run/run_progress.h"
 #include "core/run/run_settings.h"
@@ -37,13 +37,13 @@ struct SegmentationHooks {
 // Every queue file is written under QueueTempFileName, flushed to the device
 // and only then renamed to its final name, and the transactions file is moved
 // only after the last rename: however the process ends, no half-written file
-// stands under a final name and no line is lost. Raises Errore on any input or
+// stands under a final name and no line is lost. Raises Error on any input or
 // output failure (the files of the failed segment removed, the transactions
 // file left in place) and, with msg12, when the final move fails.
 void SegmentInputFile(const RunSettings& settings, const ConversionSettings* conversion,
-                      const std::string& programName, RunLog& log, Messaggi& messaggi);
+                      const std::string& programName, RunLog& log, Messages& messages);
 void SegmentInputFile(const RunSettings& settings, const ConversionSettings* conversion,
-                      const std::string& programName, RunLog& log, Messaggi& messaggi,
+                      const std::string& programName, RunLog& log, Messages& messages,
                       const SegmentationHooks& hooks);
 
 }  // namespace tessar

@@ -184,7 +184,7 @@ std::string TMemIniFileDERVO::Text() const {
 
 void TMemIniFileDERVO::UpdateFile() {
   if (!modificato_) return;
-  EscriviFileAtomico(fileName_, Text());
+  WriteFileAtomic(fileName_, Text());
   modificato_ = false;
 }
 

@@ -17,7 +17,7 @@ namespace tessar {
 class TMemIniFileDERVO {
  public:
   // Loads the file if it exists; a missing file gives an empty store.
-  // Raises Errore when the file exists but cannot be read.
+  // Raises Error when the file exists but cannot be read.
   explicit TMemIniFileDERVO(std::string fileName);
 
   const std::string& FileName() const { return fileName_; }
@@ -43,7 +43,7 @@ class TMemIniFileDERVO {
 
   // Writes the file only when Modificato, then clears it. The write goes to a
   // temporary file in the same folder, is synced and renamed over the old one;
-  // on failure the old file stays intact, Modificato stays set, and Errore is raised.
+  // on failure the old file stays intact, Modificato stays set, and Error is raised.
   void UpdateFile();
   // The text the store would write (CR LF line ends).
   std::string Text() const;

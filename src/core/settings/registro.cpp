@@ -156,11 +156,11 @@ std::string CartellaUtente() {
 
 }  // namespace
 
-Registro::Registro(std::string root) : root_(root.empty() ? RadicePredefinita() : std::move(root)) {
+Registro::Registro(std::string root) : root_(root.empty() ? DefaultRoot() : std::move(root)) {
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
 }
 
-std::string Registro::RadicePredefinita() {
+std::string Registro::DefaultRoot() {
   std::string base;
   if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') {
     base = x;
@@ -193,7 +193,7 @@ void Registro::CloseKey() {
   folder_.clear();
 }
 
-std::string Registro::CartellaSezione(const std::string& section, bool create) const {
+std::string Registro::SectionFolder(const std::string& section, bool create) const {
   if (!open_) return {};
   std::string folder = folder_;
   for (const auto& key : NomiChiave(section)) {
@@ -204,8 +204,8 @@ std::string Registro::CartellaSezione(const std::string& section, bool create) c
   return IsDirectory(folder) ? folder : std::string();
 }
 
-std::vector<Registro::Valore> Registro::Carica(const std::string& folder) const {
-  std::vector<Valore> values;
+std::vector<Registro::Value> Registro::Load(const std::string& folder) const {
+  std::vector<Value> values;
   const std::string file = folder + kFileValori;
   const std::optional<std::string> read = ReadWholeFile(file);
   if (!read) return values;
@@ -219,12 +219,12 @@ std::vector<Registro::Valore> Registro::Carica(const std::string& folder) const 
     if (line.empty() || line[0] == ';') continue;
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    values.push_back(Valore{Deescapa(line.substr(0, eq)), Deescapa(line.substr(eq + 1))});
+    values.push_back(Value{Deescapa(line.substr(0, eq)), Deescapa(line.substr(eq + 1))});
   }
   return values;
 }
 
-void Registro::Salva(const std::string& folder, const std::vector<Valore>& values) const {
+void Registro::Save(const std::string& folder, const std::vector<Value>& values) const {
   std::string content;
   for (const auto& v : values) {
     Escapa(content, v.name, true);
@@ -232,21 +232,21 @@ void Registro::Salva(const std::string& folder, const std::vector<Valore>& value
     Escapa(content, v.value, false);
     content += '\n';
   }
-  EscriviFileAtomico(folder + kFileValori, content);
+  WriteFileAtomic(folder + kFileValori, content);
 }
 
-void Registro::RichiediChiave(const char* operation) const {
+void Registro::RequestKey(const char* operation) const {
   if (!open_)
-    throw Errore(std::string("[dm_util.Registro,") + operation + "] nessuna chiave del registro aperta.");
+    throw Error(std::string("[dm_util.Registro,") + operation + "] nessuna chiave del registro aperta.");
 }
 
-std::optional<std::string> Registro::Leggi(const std::string& section, const std::string& ident) const {
-  const std::string folder = CartellaSezione(section, false);
+std::optional<std::string> Registro::Read(const std::string& section, const std::string& ident) const {
+  const std::string folder = SectionFolder(section, false);
   if (folder.empty()) return std::nullopt;
-  std::vector<Valore> values;
+  std::vector<Value> values;
   try {
-    values = Carica(folder);
-  } catch (const Errore&) {
+    values = Load(folder);
+  } catch (const Error&) {
     return std::nullopt;
   }
   for (auto& v : values)
@@ -256,11 +256,11 @@ std::optional<std::string> Registro::Leggi(const std::string& section, const std
 
 std::string Registro::ReadString(const std::string& section, const std::string& ident,
                                  const std::string& def) const {
-  return Leggi(section, ident).value_or(def);
+  return Read(section, ident).value_or(def);
 }
 
 int32_t Registro::ReadInteger(const std::string& section, const std::string& ident, int32_t def) const {
-  const auto s = Leggi(section, ident);
+  const auto s = Read(section, ident);
   if (!s) return def;
   return text::ParseIntegerLoose(text::Trim(*s)).value_or(def);
 }
@@ -277,23 +277,23 @@ bool Registro::ValueExists(const std::string& section, const std::string& ident)
 
 std::vector<std::string> Registro::ValueNames(const std::string& section) const {
   std::vector<std::string> names;
-  const std::string folder = CartellaSezione(section, false);
+  const std::string folder = SectionFolder(section, false);
   if (folder.empty()) return names;
   try {
-    for (auto& v : Carica(folder)) names.push_back(std::move(v.name));
-  } catch (const Errore&) {
+    for (auto& v : Load(folder)) names.push_back(std::move(v.name));
+  } catch (const Error&) {
     names.clear();
   }
   return names;
 }
 
 void Registro::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
-  RichiediChiave("WriteString");
-  const std::string folder = CartellaSezione(section, true);
+  RequestKey("WriteString");
+  const std::string folder = SectionFolder(section, true);
   if (folder.empty())
-    throw Errore("[dm_util.Registro,WriteString] impossibile creare la chiave \"" + path_ + "\\" + section +
-                 "\".");
-  auto values = Carica(folder);
+    throw Error("[dm_util.Registro,WriteString] impossibile creare la chiave \"" + path_ + "\\" + section +
+                "\".");
+  auto values = Load(folder);
   bool found = false;
   for (auto& v : values) {
     if (text::EqualsIgnoreCase(v.name, ident)) {
@@ -304,8 +304,8 @@ void Registro::WriteString(const std::string& section, const std::string& ident,
       break;
     }
   }
-  if (!found) values.push_back(Valore{ident, value});
-  Salva(folder, values);
+  if (!found) values.push_back(Value{ident, value});
+  Save(folder, values);
 }
 
 void Registro::WriteInteger(const std::string& section, const std::string& ident, int32_t value) {
@@ -317,25 +317,25 @@ void Registro::WriteBool(const std::string& section, const std::string& ident, b
 }
 
 void Registro::EraseSection(const std::string& section) {
-  RichiediChiave("EraseSection");
+  RequestKey("EraseSection");
   if (NomiChiave(section).empty())
-    throw Errore("[dm_util.Registro,EraseSection] sezione vuota: la chiave aperta non si cancella.");
-  const std::string folder = CartellaSezione(section, false);
+    throw Error("[dm_util.Registro,EraseSection] sezione vuota: la chiave aperta non si cancella.");
+  const std::string folder = SectionFolder(section, false);
   if (folder.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  if (ec) throw ErroreFile("[dm_util.Registro,EraseSection] impossibile cancellare", folder, ec.value());
+  if (ec) throw FileError("[dm_util.Registro,EraseSection] impossibile cancellare", folder, ec.value());
 }
 
 void Registro::DeleteKey(const std::string& section, const std::string& ident) {
-  RichiediChiave("DeleteKey");
-  const std::string folder = CartellaSezione(section, false);
+  RequestKey("DeleteKey");
+  const std::string folder = SectionFolder(section, false);
   if (folder.empty()) return;
-  auto values = Carica(folder);
+  auto values = Load(folder);
   for (auto it = values.begin(); it != values.end(); ++it) {
     if (text::EqualsIgnoreCase(it->name, ident)) {
       values.erase(it);
-      Salva(folder, values);
+      Save(folder, values);
       return;
     }
   }

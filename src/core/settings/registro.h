@@ -15,14 +15,14 @@ namespace tessar {
 // Key and value names compare ignoring ASCII case and keep the case they were
 // created with. Every write reaches the disk at once (atomic file replace).
 // After an opening that failed no key is open: reads give their defaults and
-// writes raise Errore.
+// writes raise Error.
 class Registro {
  public:
-  // root: folder of the store; empty means RadicePredefinita().
+  // root: folder of the store; empty means DefaultRoot().
   explicit Registro(std::string root = {});
 
   // $XDG_CONFIG_HOME (when absolute, else ~/.config) + "/vestrando-registry".
-  static std::string RadicePredefinita();
+  static std::string DefaultRoot();
 
   const std::string& Radice() const { return root_; }
 
@@ -34,7 +34,7 @@ class Registro {
   // The opened key's path as given to OpenKey; empty when none is open.
   const std::string& CurrentPath() const { return path_; }
   // Folder of the opened key; empty when none is open.
-  const std::string& CartellaChiave() const { return folder_; }
+  const std::string& KeyFolder() const { return folder_; }
 
   std::string ReadString(const std::string& section, const std::string& ident, const std::string& def) const;
   int32_t ReadInteger(const std::string& section, const std::string& ident, int32_t def) const;
@@ -48,23 +48,23 @@ class Registro {
   void WriteInteger(const std::string& section, const std::string& ident, int32_t value);
   void WriteBool(const std::string& section, const std::string& ident, bool value);
   // Deletes the section's subkey with everything under it; nothing when absent.
-  // An empty section (the opened key itself) is refused with Errore.
+  // An empty section (the opened key itself) is refused with Error.
   void EraseSection(const std::string& section);
   // Deletes one value; nothing when absent.
   void DeleteKey(const std::string& section, const std::string& ident);
 
  private:
-  struct Valore {
+  struct Value {
     std::string name;
     std::string value;
   };
   // Folder of a subkey of the opened key; creates it when asked.
   // Empty when it does not exist (and create is false) or cannot be made.
-  std::string CartellaSezione(const std::string& section, bool create) const;
-  std::optional<std::string> Leggi(const std::string& section, const std::string& ident) const;
-  std::vector<Valore> Carica(const std::string& folder) const;
-  void Salva(const std::string& folder, const std::vector<Valore>& values) const;
-  void RichiediChiave(const char* operation) const;
+  std::string SectionFolder(const std::string& section, bool create) const;
+  std::optional<std::string> Read(const std::string& section, const std::string& ident) const;
+  std::vector<Value> Load(const std::string& folder) const;
+  void Save(const std::string& folder, const std::vector<Value>& values) const;
+  void RequestKey(const char* operation) const;
 
   std::string root_;
   std::string path_;

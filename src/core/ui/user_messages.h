@@ -8,7 +8,7 @@ namespace tessar {
 // is shown from the thread the queue runs on (a worker in a window): a
 // window's implementation shows it on its own thread and waits there for
 // the answer.
-class MessaggiUtente {
+class UserMessages {
  public:
   // Message-box style flags and results, kept with their Windows values.
   static constexpr int MB_OK = 0x0;
@@ -21,7 +21,7 @@ class MessaggiUtente {
   static constexpr int IDOK = 1;
   static constexpr int IDCANCEL = 2;
 
-  virtual ~MessaggiUtente() = default;
+  virtual ~UserMessages() = default;
   virtual int MostraMessaggio(const std::string& caption, const std::string& text, int flags) = 0;
 
   void SetCaption(std::string caption) { caption_ = std::move(caption); }
@@ -31,7 +31,8 @@ class MessaggiUtente {
   void MessaggioInformazione(const std::string& text) { MostraMessaggio(caption_, text, MB_ICONINFORMATION); }
   void MessaggioErrore(const std::string& text) { MostraMessaggio(caption_, text, MB_ICONERROR); }
   bool Conferma(const std::string& text, bool defaultOk) {
-    return MostraMessaggio(caption_, text, MB_OKCANCEL | MB_ICONQUESTION | (defaultOk ? 0 : MB_DEFBUTTON2)) == IDOK;
+    return MostraMessaggio(caption_, text, MB_OKCANCEL | MB_ICONQUESTION | (defaultOk ? 0 : MB_DEFBUTTON2)) ==
+           IDOK;
   }
 
  private:

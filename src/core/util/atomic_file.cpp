@@ -17,7 +17,7 @@ namespace tessar {
 namespace {
 
 [[noreturn]] void Fallisci(const std::string& path, int err) {
-  throw ErroreFile("impossibile scrivere il file", path, err);
+  throw FileError("impossibile scrivere il file", path, err);
 }
 
 bool ScriviTutto(int fd, std::string_view bytes) {
@@ -45,7 +45,7 @@ std::string Destinazione(const std::string& path) {
 
 }  // namespace
 
-void EscriviFileAtomico(const std::string& path, std::string_view bytes, mode_t newFileMode) {
+void WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t newFileMode) {
   if (path.empty()) Fallisci(path, ENOENT);
   const std::string target = Destinazione(path);
   const std::filesystem::path targetPath(target);

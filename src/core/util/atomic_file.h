@@ -1,8 +1,9 @@
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <sys/types.h>
 
 namespace tessar {
 
@@ -12,9 +13,9 @@ namespace tessar {
 // written and synced, renamed over the file, and the folder is synced.
 // The old file's permission bits are kept; a new file gets newFileMode
 // (0600 by default: configuration files hold credentials).
-// On failure the old file is intact, the temporary is gone and Errore is
+// On failure the old file is intact, the temporary is gone and Error is
 // raised naming the file and the system error.
-void EscriviFileAtomico(const std::string& path, std::string_view bytes, mode_t newFileMode = 0600);
+void WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t newFileMode = 0600);
 
 // Makes the names created, renamed or removed in folder durable. A file
 // system that cannot sync a folder (EINVAL) counts as done.

@@ -73,7 +73,7 @@ std::error_code RenameNoReplace(const std::string& from, const std::string& to) 
 
 }  // namespace
 
-std::error_code SpostaFile(const std::string& from, const std::string& to) {
+std::error_code MoveFile(const std::string& from, const std::string& to) {
   const std::error_code error = RenameNoReplace(from, to);
   if (error != std::errc::cross_device_link) return error;
   return CopyThenUnlink(from, to);

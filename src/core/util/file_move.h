@@ -9,6 +9,6 @@ namespace tessar {
 // (as the platform's move between volumes does). Returns the error when the
 // move did not happen (std::errc::file_exists for an existing target); the
 // source is then still in place and no partial target is left.
-std::error_code SpostaFile(const std::string& from, const std::string& to);
+std::error_code MoveFile(const std::string& from, const std::string& to);
 
 }  // namespace tessar

@@ -13,8 +13,8 @@
 namespace tessar {
 
 namespace {
-Errore ReadError(const std::string& path, int err) {
-  return ErroreFile("impossibile leggere il file", path, err);
+Error ReadError(const std::string& path, int err) {
+  return FileError("impossibile leggere il file", path, err);
 }
 }  // namespace
 

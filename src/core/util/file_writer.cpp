@@ -26,7 +26,7 @@ void FileWriter::Create(const std::string& path, std::string displayName) {
   used_ = 0;
   flushed_ = 0;
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) throw ErroreFile("impossibile creare il file", displayName_, errno);
+  if (fd_ < 0) throw FileError("impossibile creare il file", displayName_, errno);
 }
 
 void FileWriter::WriteAll(const char* data, std::size_t size) {
@@ -34,10 +34,10 @@ void FileWriter::WriteAll(const char* data, std::size_t size) {
     const ssize_t n = write_ ? write_(fd_, data, size) : ::write(fd_, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw ErroreFile("errore di scrittura del file", displayName_, errno);
+      throw FileError("errore di scrittura del file", displayName_, errno);
     }
     // write(2) answers 0 only when nothing more fits.
-    if (n == 0) throw ErroreFile("errore di scrittura del file", displayName_, ENOSPC);
+    if (n == 0) throw FileError("errore di scrittura del file", displayName_, ENOSPC);
     data += n;
     size -= static_cast<std::size_t>(n);
     flushed_ += n;
@@ -65,13 +65,13 @@ void FileWriter::Close(bool sync) {
   if (fd_ < 0) return;
   Flush();
   if (sync && ::fdatasync(fd_) != 0 && errno != EINVAL) {
-    throw ErroreFile("errore di scrittura del file", displayName_, errno);
+    throw FileError("errore di scrittura del file", displayName_, errno);
   }
   const int fd = fd_;
   fd_ = -1;
   // close(2) reports delayed write errors of some file systems (NFS).
   if (::close(fd) != 0 && errno != EINTR)
-    throw ErroreFile("errore di scrittura del file", displayName_, errno);
+    throw FileError("errore di scrittura del file", displayName_, errno);
 }
 
 void FileWriter::Discard() noexcept {

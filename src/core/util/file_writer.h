@@ -15,7 +15,7 @@ namespace tessar {
 using WriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
 
 // Buffered writer of one file through write(2), for files of any size in
-// constant memory. Failures raise Errore naming displayName and the system error.
+// constant memory. Failures raise Error naming displayName and the system error.
 class FileWriter {
  public:
   explicit FileWriter(std::size_t bufferSize = std::size_t{1} << 20, WriteFunction write = {});

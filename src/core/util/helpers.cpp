@@ -75,14 +75,14 @@ std::string NomeFileMinuscolo(std::string_view path) {
   return text::LowerAscii(pos == std::string_view::npos ? path : path.substr(pos + 1));
 }
 
-std::string PercorsoEseguibile() {
+std::string ExecutablePath() {
   std::error_code ec;
   auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : p.string();
 }
 
 std::string NomeEseguibile() {
-  return NomeFileMinuscolo(PercorsoEseguibile());
+  return NomeFileMinuscolo(ExecutablePath());
 }
 
 std::string UnisciTesti(const std::vector<std::string>& items, std::string_view separator,
@@ -156,7 +156,7 @@ int64_t DimensioneFile(const std::string& fileName) {
 
 bool CartellaScrivibile(const std::string& folder) {
   if (folder.empty() || !IsDirectory(folder)) return false;
-  const std::string probe = ConSeparatore(folder) + "$$TEST$$.$$$";
+  const std::string probe = WithSeparator(folder) + "$$TEST$$.$$$";
   const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
   if (fd < 0) return false;
   ::close(fd);
@@ -166,20 +166,20 @@ bool CartellaScrivibile(const std::string& folder) {
 
 bool ElencoFile(const std::string& folder, std::vector<std::string>& list, const std::string& mask) {
   list.clear();
-  const std::string dir = ConSeparatore(EspandiPercorso(folder));
+  const std::string dir = WithSeparator(ExpandPath(folder));
   DIR* d = ::opendir(dir.c_str());
   if (!d) return false;
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     if (IsDirectory(dir + name)) continue;
-    if (CorrispondeMaschera(name, mask)) list.push_back(name);
+    if (MatchesMask(name, mask)) list.push_back(name);
   }
   ::closedir(d);
   return true;
 }
 
-bool CorrispondeMaschera(std::string_view name, std::string_view mask) {
+bool MatchesMask(std::string_view name, std::string_view mask) {
   if (Corrisponde(name, mask)) return true;
   // A trailing ".*" also matches a name without extension ("*.*" matches all).
   if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*" && name.find('.') == std::string_view::npos)
@@ -239,20 +239,20 @@ void IndentaXml(std::string_view xml, std::vector<std::string>& lines, std::stri
   }
 }
 
-std::string EspandiPercorso(std::string_view path) {
+std::string ExpandPath(std::string_view path) {
   std::error_code ec;
   auto abs = std::filesystem::absolute(std::filesystem::path(path), ec);
   if (ec) return std::string(path);
   return abs.lexically_normal().string();
 }
 
-std::string ConSeparatore(std::string_view path) {
+std::string WithSeparator(std::string_view path) {
   std::string s(path);
   if (s.empty() || s.back() != '/') s += '/';
   return s;
 }
 
-std::string TimestampCompatto(bool dashAfterDate) {
+std::string CompactTimestamp(bool dashAfterDate) {
   const auto now = std::chrono::system_clock::now();
   const auto secs = std::chrono::system_clock::to_time_t(now);
   const auto ms =

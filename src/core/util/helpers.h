@@ -13,7 +13,7 @@ std::string NomeComputer();
 // File-name part of a path (after the last "/", "\" or ":"), ASCII lower case.
 std::string NomeFileMinuscolo(std::string_view path);
 // Full path of the running executable (from /proc/self/exe).
-std::string PercorsoEseguibile();
+std::string ExecutablePath();
 // NomeFileMinuscolo of the executable's full path.
 std::string NomeEseguibile();
 // Items joined by separator; with a quote, each item quoted by its first
@@ -38,7 +38,7 @@ bool CartellaScrivibile(const std::string& folder);
 bool ElencoFile(const std::string& folder, std::vector<std::string>& list, const std::string& mask);
 // Shell-style name match used by ElencoFile and the queue listing ("*.*"
 // matches names without a dot too, as on Windows).
-bool CorrispondeMaschera(std::string_view name, std::string_view mask);
+bool MatchesMask(std::string_view name, std::string_view mask);
 // Lays XML text out one tag a line for log files; linear time.
 void IndentaXml(std::string_view xml, std::vector<std::string>& lines, std::string_view indent);
 // Nothing to do on Linux: the window front sets its own icon.
@@ -46,10 +46,10 @@ inline void IconaApplicazione() {}
 
 // Absolute, normalised form of a path taken against the current folder
 // ("made absolute, mapped drive to UNC" on Windows).
-std::string EspandiPercorso(std::string_view path);
+std::string ExpandPath(std::string_view path);
 // Path with a trailing "/" added when missing.
-std::string ConSeparatore(std::string_view path);
+std::string WithSeparator(std::string_view path);
 // Local time formatted "yyyymmddhhnnsszzz" (17 digits) or with a "-" after the date.
-std::string TimestampCompatto(bool dashAfterDate);
+std::string CompactTimestamp(bool dashAfterDate);
 
 }  // namespace tessar

@@ -4,24 +4,24 @@
 
 namespace tessar {
 
-std::string TestoErroreSistema(int errnum) {
+std::string SystemErrorText(int errnum) {
   char buffer[256];
   // GNU strerror_r may return a static text instead of filling the buffer.
   const char* text = strerror_r(errnum, buffer, sizeof buffer);
   return std::string(text) + " (errno=" + std::to_string(errnum) + ")";
 }
 
-Errore ErroreFile(std::string_view what, std::string_view path, int errnum) {
-  return ErroreFile(what, path, TestoErroreSistema(errnum));
+Error FileError(std::string_view what, std::string_view path, int errnum) {
+  return FileError(what, path, SystemErrorText(errnum));
 }
 
-Errore ErroreFile(std::string_view what, std::string_view path, std::string_view detail) {
+Error FileError(std::string_view what, std::string_view path, std::string_view detail) {
   std::string message(what);
   message += " \"";
   message += path;
   message += "\": ";
   message += detail;
-  return Errore(message);
+  return Error(message);
 }
 
 }  // namespace tessar

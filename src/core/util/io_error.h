@@ -7,12 +7,12 @@
 namespace tessar {
 
 // Text of a system error number, followed by the number: "No space left on device (errno=28)".
-std::string TestoErroreSistema(int errnum);
+std::string SystemErrorText(int errnum);
 
 // The one form of the errors about files that do not go through the
 // catalogue: what + " \"" + path + "\": " + the system error's text, or a
 // detail of its own ("file della chiave password non valido \"k\": manca la chiave.").
-Errore ErroreFile(std::string_view what, std::string_view path, int errnum);
-Errore ErroreFile(std::string_view what, std::string_view path, std::string_view detail);
+Error FileError(std::string_view what, std::string_view path, int errnum);
+Error FileError(std::string_view what, std::string_view path, std::string_view detail);
 
 }  // namespace tessar

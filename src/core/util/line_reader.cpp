@@ -70,7 +70,7 @@ std::size_t CrLfPrefix(const char* p, std::size_t n) {
 LineReader::LineReader(const std::string& path, std::size_t bufferSize)
     : path_(path), capacity_(bufferSize < 1 ? 1 : bufferSize) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw ErroreFile("impossibile aprire il file", path, errno);
+  if (fd_ < 0) throw FileError("impossibile aprire il file", path, errno);
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   buffer_ = std::make_unique<char[]>(capacity_ + kSlack);
 }
@@ -85,7 +85,7 @@ std::size_t LineReader::ReadInput(char* at, std::size_t size) {
   do {
     n = ::read(fd_, at, size);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) throw ErroreFile("errore di lettura del file", path_, errno);
+  if (n < 0) throw FileError("errore di lettura del file", path_, errno);
   if (n == 0) {
     eof_ = true;
     return 0;

@@ -43,12 +43,12 @@ inline std::size_t FindCrOrLf(const char* p, std::size_t n) {
 // A line ends at LF or CR LF, the line end not being part of it; every other
 // CR is dropped; byte 26 (Ctrl-Z) ends the input; a last line without line
 // end is still a line; any other byte (NUL, invalid UTF-8) passes unchanged.
-// Read failures raise Errore naming the file and the system error.
+// Read failures raise Error naming the file and the system error.
 class LineReader {
  public:
   static constexpr std::size_t DefaultBufferSize = std::size_t{1} << 20;
 
-  // Opens path for reading; raises Errore when it cannot be opened.
+  // Opens path for reading; raises Error when it cannot be opened.
   explicit LineReader(const std::string& path, std::size_t bufferSize = DefaultBufferSize);
   ~LineReader();
   LineReader(const LineReader&) = delete;

@@ -18,7 +18,7 @@ class StopToken {
   StopToken& operator=(const StopToken&) = delete;
 
   void RequestStop() { stop_.store(true); }
-  bool StopRequested() const { return stop_.load() || TerminazioneRichiesta(); }
+  bool StopRequested() const { return stop_.load() || TerminationRequested(); }
   // For the next run of the same window.
   void Reset() { stop_.store(false); }
 

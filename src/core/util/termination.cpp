@@ -8,13 +8,13 @@ namespace {
 std::atomic<bool> g_terminate{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 }  // namespace
-bool TerminazioneRichiesta() {
+bool TerminationRequested() {
   return g_terminate.load();
 }
-void RichiediTerminazione() {
+void RequestTermination() {
   g_terminate.store(true);
 }
-void AnnullaRichiestaTerminazione() {
+void ClearTerminationRequest() {
   g_terminate.store(false);
 }
 }  // namespace tessar

@@ -6,24 +6,24 @@
 #include <iostream>
 #include <thread>
 
+#include "core/i18n/message_table_console.h"
 #include "core/run/queue_overview.h"
-#include "core/util/stop_token.h"
-#include "core/i18n/messaggi_console.h"
 #include "core/util/error.h"
+#include "core/util/stop_token.h"
 #include "core/util/termination.h"
 #include "core/util/text.h"
 
 namespace tessar {
 
 std::function<std::optional<std::string>(const std::string&)> DialogoConfigurazioneConsole(
-    Messaggi& messaggi) {
-  return [&messaggi](const std::string& proposed) -> std::optional<std::string> {
+    Messages& messages) {
+  return [&messages](const std::string& proposed) -> std::optional<std::string> {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO)) {
-      std::cerr << "TESSAR: " << text::Formatta(Messaggio(messaggi, console::kMsg03), {proposed}) << "\n";
+      std::cerr << "TESSAR: " << text::Formatta(Messaggio(messages, console::kMsg03), {proposed}) << "\n";
       return std::nullopt;
     }
-    std::cerr << Messaggio(messaggi, console::kMsg01) << "\n"
-              << text::Formatta(Messaggio(messaggi, console::kMsg02), {proposed}) << std::flush;
+    std::cerr << Messaggio(messages, console::kMsg01) << "\n"
+              << text::Formatta(Messaggio(messages, console::kMsg02), {proposed}) << std::flush;
     std::string line;
     if (!std::getline(std::cin, line)) return std::nullopt;
     line = text::Trim(line);
@@ -84,7 +84,7 @@ int ConsoleFront::Esegui() {
   if (exitTimerEnabled_) {
     // A termination request ends the wait early: the outcome is already known.
     const auto deadline = std::chrono::steady_clock::now() + session_.ExitTimerInterval();
-    while (!TerminazioneRichiesta() && std::chrono::steady_clock::now() < deadline)
+    while (!TerminationRequested() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
           deadline - std::chrono::steady_clock::now(), std::chrono::milliseconds(20)));
   }
@@ -97,7 +97,7 @@ void ConsoleFront::ShowProgress(const RunProgress& p) {
   // A terminal redrawn at every block would slow the run down.
   if (progressShown_ && p.done != p.total && now - lastDrawn_ < std::chrono::milliseconds(100)) return;
   lastDrawn_ = now;
-  const std::string line = "\r\033[K" + ProgressText(p, dm_.Catalogo());
+  const std::string line = "\r\033[K" + ProgressText(p, dm_.Catalogue());
   std::fputs(line.c_str(), progress_);
   std::fflush(progress_);
   progressShown_ = true;

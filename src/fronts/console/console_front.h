@@ -1,8 +1,8 @@
 #pragma once
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -46,10 +46,10 @@ class ConsoleFront {
   bool exitTimerEnabled_ = false;
 };
 
-// The configuration dialog on the console, its texts from messaggi: asks for
+// The configuration dialog on the console, its texts from messages: asks for
 // a file name on the terminal when there is one; otherwise says why start-up
 // stops, on standard error, and answers Cancel.
 std::function<std::optional<std::string>(const std::string&)> DialogoConfigurazioneConsole(
-    Messaggi& messaggi);
+    Messages& messages);
 
 }  // namespace tessar

@@ -36,8 +36,8 @@ std::string Ini(const std::string& programma) {
 
 class SelezioneTest : public testing::TempDirTest {
  protected:
-  SelezioneConfigurazione In(const std::string& remembered = {}) {
-    SelezioneConfigurazione in;
+  ConfigSelection In(const std::string& remembered = {}) {
+    ConfigSelection in;
     in.productName = "TESSAR";
     in.fileVersion = "1.3.0.1000";
     in.rememberedName = remembered;
@@ -54,13 +54,11 @@ class SelezioneTest : public testing::TempDirTest {
     return in;
   }
 
-  EsitoSelezione Seleziona(const SelezioneConfigurazione& in) {
-    return SelezionaFileConfigurazione(in, messaggi, ui);
-  }
+  SelectionOutcome Seleziona(const ConfigSelection& in) { return SelectConfigurationFile(in, messages, ui); }
 
   static TMemIniFileDERVO Rileggi(const std::string& file) { return TMemIniFileDERVO(file); }
 
-  MessaggiPredefiniti messaggi;
+  DefaultMessages messages;
   RecordingMessages ui;
   std::vector<std::string> dialogs;
   std::deque<std::optional<std::string>> dialogAnswers;
@@ -95,7 +93,7 @@ TEST_P(FileEsistenteTest, Esito) {
   auto in = In(file);
   in.fileVersion = c.versioneProgramma;
 
-  const EsitoSelezione esito = Seleziona(in);
+  const SelectionOutcome esito = Seleziona(in);
 
   ASSERT_EQ(ui.shown.size(), c.attesi.size());
   for (std::size_t i = 0; i < c.attesi.size(); ++i) {
@@ -126,8 +124,8 @@ TEST_P(FileEsistenteTest, Esito) {
   EXPECT_EQ(ricordati, std::vector<std::string>{file});
 }
 
-const int OK = MessaggiUtente::IDOK;
-const int Annulla = MessaggiUtente::IDCANCEL;
+const int OK = UserMessages::IDOK;
+const int Annulla = UserMessages::IDCANCEL;
 
 INSTANTIATE_TEST_SUITE_P(
     Selezione, FileEsistenteTest,
@@ -213,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SelezioneTest, MissingFileCancelledIsNotCreated) {
   const std::string file = tmp.str("nuova/cartella/tessar.ini");
-  const EsitoSelezione esito = Seleziona(In(file));
+  const SelectionOutcome esito = Seleziona(In(file));
   EXPECT_EQ(esito.ini, nullptr);
   ASSERT_EQ(ui.shown.size(), 1u);
   EXPECT_EQ(ui.shown[0].kind, Kind::Question);
@@ -227,7 +225,7 @@ TEST_F(SelezioneTest, MissingFileCancelledIsNotCreated) {
 TEST_F(SelezioneTest, MissingFileConfirmedIsCreatedWithItsFoldersAndStamped) {
   ui.answer = OK;
   const std::string file = tmp.str("nuova/cartella/tessar.ini");
-  const EsitoSelezione esito = Seleziona(In(file));
+  const SelectionOutcome esito = Seleziona(In(file));
   ASSERT_NE(esito.ini, nullptr);
   EXPECT_EQ(ui.Texts(), std::vector<std::string>{kMsg07 + file});
   EXPECT_TRUE(esito.newConfiguration);
@@ -243,7 +241,7 @@ TEST_F(SelezioneTest, IniOnTheCommandLineWinsAndIsNotRemembered) {
   auto in = In(remembered);
   in.iniOnCommandLine = true;
   in.iniValue = given;
-  const EsitoSelezione esito = Seleziona(in);
+  const SelectionOutcome esito = Seleziona(in);
   ASSERT_NE(esito.ini, nullptr);
   EXPECT_EQ(esito.ini->FileName(), given);
   EXPECT_TRUE(ui.shown.empty());
@@ -257,7 +255,7 @@ TEST_F(SelezioneTest, IniOnTheCommandLineCorrectedInTheDialogIsStillNotRemembere
   in.iniOnCommandLine = true;
   in.iniValue = tmp.str("cartella");
   dialogAnswers = {std::string("corretto")};
-  const EsitoSelezione esito = Seleziona(in);
+  const SelectionOutcome esito = Seleziona(in);
   ASSERT_NE(esito.ini, nullptr);
   EXPECT_EQ(esito.ini->FileName(), tmp.str("bin/corretto.ini"));
   EXPECT_TRUE(ricordati.empty());
@@ -266,7 +264,7 @@ TEST_F(SelezioneTest, IniOnTheCommandLineCorrectedInTheDialogIsStillNotRemembere
 TEST_F(SelezioneTest, IniWithoutValueProposesTheDefaultName) {
   auto in = In(tmp.write("ricordato.ini", Ini("nome=TESSAR")));
   in.iniOnCommandLine = true;
-  const EsitoSelezione esito = Seleziona(in);
+  const SelectionOutcome esito = Seleziona(in);
   EXPECT_EQ(esito.ini, nullptr);
   EXPECT_EQ(dialogs, std::vector<std::string>{tmp.str("common/Vestrando/tessar.ini")});
   EXPECT_TRUE(ui.shown.empty());
@@ -275,7 +273,7 @@ TEST_F(SelezioneTest, IniWithoutValueProposesTheDefaultName) {
 TEST_F(SelezioneTest, FolderNameGivesMsg09ThenTheDialogWithTheSameName) {
   std::filesystem::create_directories(tmp.path() / "cartella");
   const std::string name = tmp.str("cartella");
-  const EsitoSelezione esito = Seleziona(In(name));
+  const SelectionOutcome esito = Seleziona(In(name));
   EXPECT_EQ(esito.ini, nullptr);
   ASSERT_EQ(ui.shown.size(), 1u) << "an existing name asks no creation";
   EXPECT_EQ(ui.shown[0].kind, Kind::Error);
@@ -293,7 +291,7 @@ TEST_F(SelezioneTest, AfterAFileErrorTheLoopGoesOnWithTheDialogChoice) {
   const std::string good = tmp.str("bin/seconda prova.ini");
   dialogAnswers = {std::string("\"seconda prova.cfg\"")};
 
-  const EsitoSelezione esito = Seleziona(In(bad));
+  const SelectionOutcome esito = Seleziona(In(bad));
 
   ASSERT_NE(esito.ini, nullptr);
   EXPECT_EQ(esito.ini->FileName(), good);
@@ -313,7 +311,7 @@ TEST_F(SelezioneTest, AfterAFileErrorTheLoopGoesOnWithTheDialogChoice) {
 TEST_F(SelezioneTest, NameThatCannotBeLookedUpGivesMsg09ThenTheDialog) {
   ui.answer = OK;
   const std::string name = tmp.str(std::string(300, 'x') + ".ini");
-  const EsitoSelezione esito = Seleziona(In(name));
+  const SelectionOutcome esito = Seleziona(In(name));
   EXPECT_EQ(esito.ini, nullptr);
   ASSERT_EQ(ui.shown.size(), 2u);
   EXPECT_EQ(ui.shown[0].text, kMsg07 + name);
@@ -325,15 +323,15 @@ TEST_F(SelezioneTest, NameThatCannotBeLookedUpGivesMsg09ThenTheDialog) {
 TEST_F(SelezioneTest, RegistryWriteFailureGivesMsg09AndClosesTheStore) {
   const std::string file = tmp.write("tessar.ini", Ini("nome=TESSAR\r\nversione=1.3.0.1000"));
   auto in = In(file);
-  in.remember = [](const std::string&) { throw Errore("registro non scrivibile"); };
-  const EsitoSelezione esito = Seleziona(in);
+  in.remember = [](const std::string&) { throw Error("registro non scrivibile"); };
+  const SelectionOutcome esito = Seleziona(in);
   EXPECT_EQ(esito.ini, nullptr);
   EXPECT_EQ(ui.Texts(), std::vector<std::string>{kMsg09 + "registro non scrivibile\r\n" + file});
   EXPECT_EQ(dialogs, std::vector<std::string>{file});
 }
 
 TEST_F(SelezioneTest, EmptyNameShowsTheDialogWithTheDefaultName) {
-  const EsitoSelezione esito = Seleziona(In());
+  const SelectionOutcome esito = Seleziona(In());
   EXPECT_EQ(esito.ini, nullptr);
   EXPECT_EQ(dialogs, std::vector<std::string>{tmp.str("common/Vestrando/tessar.ini")});
   EXPECT_TRUE(ui.shown.empty());
@@ -350,7 +348,7 @@ TEST_F(SelezioneTest, ProposedNameWithBlanksIsQuoted) {
 TEST_F(SelezioneTest, DialogChoiceIsOpenedAndRemembered) {
   tmp.write("bin/scelto.ini", Ini("nome=TESSAR\r\nversione=1.3.0.1000"));
   dialogAnswers = {std::string("scelto.txt")};
-  const EsitoSelezione esito = Seleziona(In());
+  const SelectionOutcome esito = Seleziona(In());
   ASSERT_NE(esito.ini, nullptr);
   EXPECT_EQ(esito.ini->FileName(), tmp.str("bin/scelto.ini"));
   EXPECT_FALSE(esito.newConfiguration);
@@ -364,13 +362,13 @@ TEST_F(SelezioneTest, HeldKeyShowsTheDialogAgainWhileHeld) {
   auto in = In(file);
   in.forceDialog = [&presses] { return presses-- > 0; };
   dialogAnswers = {file, file};
-  const EsitoSelezione esito = Seleziona(in);
+  const SelectionOutcome esito = Seleziona(in);
   ASSERT_NE(esito.ini, nullptr);
   EXPECT_EQ(dialogs, (std::vector<std::string>{file, file}));
   EXPECT_TRUE(ui.shown.empty());
 }
 
-TEST(NomeDaDialogo, AbsoluteIniName) {
+TEST(NameFromDialog, AbsoluteIniName) {
   const struct {
     const char* testo;
     const char* atteso;
@@ -386,7 +384,7 @@ TEST(NomeDaDialogo, AbsoluteIniName) {
       {"\"il \"\"vero\"\" file\"", "/app/bin/il \"vero\" file.ini"},
       {"\"solo inizio", "/app/bin/\"solo inizio.ini"},
   };
-  for (const auto& c : casi) EXPECT_EQ(NomeDaDialogo(c.testo, "/app/bin/"), c.atteso) << c.testo;
+  for (const auto& c : casi) EXPECT_EQ(NameFromDialog(c.testo, "/app/bin/"), c.atteso) << c.testo;
 }
 
 }  // namespace

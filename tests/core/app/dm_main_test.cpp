@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/crypto/blowfish.h"
+#include "core/crypto/password_cipher.h"
 #include "core/i18n/message_tables.h"
 #include "core/settings/registro.h"
 #include "core/util/helpers.h"
@@ -65,23 +65,23 @@ class AvvioTest : public testing::TempDirTest {
     std::filesystem::create_directories(tmp.path() / "lock");
   }
 
-  std::unique_ptr<TdmMain> Crea(std::vector<std::string> args, MessaggiUtente* messaggi = nullptr,
+  std::unique_ptr<TdmMain> Crea(std::vector<std::string> args, UserMessages* messages = nullptr,
                                 const std::string& lockFolder = {}) {
-    Tdm_util_::Opzioni o;
-    o.argomenti = std::move(args);
-    o.cartellaApplicazione = tmp.str("bin");
-    o.impostaCartellaCorrente = false;
-    o.nomeEseguibile = nomeEseguibile;
-    o.radiceRegistro = tmp.str("registry");
-    o.modoSviluppo = capture;
-    o.chiavePassword = ChiavePasswordPredefinita();
-    o.messaggiUtente = messaggi ? messaggi : &ui;
+    Tdm_util_::Options o;
+    o.arguments = std::move(args);
+    o.applicationFolder = tmp.str("bin");
+    o.setCurrentFolder = false;
+    o.executableName = executableName;
+    o.registryRoot = tmp.str("registry");
+    o.captureMode = capture;
+    o.passwordKey = DefaultPasswordKey();
+    o.userMessages = messages ? messages : &ui;
     auto dm = std::make_unique<TdmMain>(std::move(o), lockFolder.empty() ? tmp.str("lock") : lockFolder);
-    dm->DialogoConfigurazione = [this](const std::string& proposed) -> std::optional<std::string> {
+    dm->ConfigurationDialog = [this](const std::string& proposed) -> std::optional<std::string> {
       dialogs.push_back(proposed);
       return std::nullopt;
     };
-    dm->ApriGuida = [this](const std::string& file) {
+    dm->OpenHelp = [this](const std::string& file) {
       guide.push_back(file);
       return true;
     };
@@ -95,17 +95,17 @@ class AvvioTest : public testing::TempDirTest {
   }
 
   AmbienteTemporaneo ambiente;
-  RecordingMessages ui{MessaggiUtente::IDOK};
+  RecordingMessages ui{UserMessages::IDOK};
   std::vector<std::string> dialogs, guide;
-  std::string nomeEseguibile = "tessar";
+  std::string executableName = "tessar";
   bool capture = false;
 };
 
-TEST(ComponiVersionText, DisplayForm) {
-  EXPECT_EQ(ComponiVersionText(1, 3, 0, "1.3.0.1000", false), "01.03.00");
-  EXPECT_EQ(ComponiVersionText(1, 3, 0, "1.3.0.1000", true), "1.3.0.1000-pre");
-  EXPECT_EQ(ComponiVersionText(12, 345, 7, "12.345.7.0", false), "12.345.07");
-  EXPECT_EQ(ComponiVersionText(0, 0, 0, "0.0.0.0", false), "00.00.00");
+TEST(ComposeVersionText, DisplayForm) {
+  EXPECT_EQ(ComposeVersionText(1, 3, 0, "1.3.0.1000", false), "01.03.00");
+  EXPECT_EQ(ComposeVersionText(1, 3, 0, "1.3.0.1000", true), "1.3.0.1000-pre");
+  EXPECT_EQ(ComposeVersionText(12, 345, 7, "12.345.7.0", false), "12.345.07");
+  EXPECT_EQ(ComposeVersionText(0, 0, 0, "0.0.0.0", false), "00.00.00");
 }
 
 TEST(VersionBlock, FileVersionHasFourNumbersAndAllowsTheMigrations) {
@@ -121,19 +121,19 @@ TEST_F(AvvioTest, IdentityValuesAndLocalisedTexts) {
             "[messages]\r\napp.titolo=Titolo tradotto\r\napp.descrizione=riga uno\\nriga due\r\n");
   const std::string file = tmp.write("conf/Tessar.INI", Corrente());
   auto dm = Crea({"/batch", "/ini=" + file});
-  ASSERT_TRUE(dm->Avvia()) << ::testing::PrintToString(ui.Texts());
+  ASSERT_TRUE(dm->Start()) << ::testing::PrintToString(ui.Texts());
 
   EXPECT_EQ(dm->NomeProdotto, "TESSAR");
   EXPECT_EQ(dm->FileVersion, version::FileVersion);
-  EXPECT_EQ(dm->VersionText, ComponiVersionText(version::Major, version::Minor, version::Release,
+  EXPECT_EQ(dm->VersionText, ComposeVersionText(version::Major, version::Minor, version::Release,
                                                 version::FileVersion, version::PreRelease));
   EXPECT_EQ(dm->Title, "Titolo tradotto");
   EXPECT_EQ(dm->Description, "riga uno\r\nriga due");
   EXPECT_EQ(dm->ConfigFileName, "tessar.ini");
   EXPECT_EQ(dm->WorkFolder, tmp.str("data/Vestrando/TESSAR/tessar", true));
   EXPECT_TRUE(std::filesystem::is_directory(dm->WorkFolder));
-  EXPECT_FALSE(dm->UtenteCorrente.empty());
-  EXPECT_EQ(dm->UtenteCorrente, dm->UtenteWindows);
+  EXPECT_FALSE(dm->CurrentUser.empty());
+  EXPECT_EQ(dm->CurrentUser, dm->WindowsUser);
   EXPECT_EQ(ui.Captions(), std::vector<std::string>{}) << "an accepted file asks nothing";
 
   Registro layout(tmp.str("registry"));
@@ -153,12 +153,12 @@ TEST_F(AvvioTest, IdentityValuesAndLocalisedTexts) {
 // The working folder keeps the executable's own letter case; only the
 // layout key is in lower case.
 TEST_F(AvvioTest, WorkFolderKeepsTheExecutablesLetterCase) {
-  nomeEseguibile = "TessarBatch.Bin";
+  executableName = "TessarBatch.Bin";
   auto dm = Crea({"/batch", "/ini=" + tmp.write("tessar.ini", Corrente())});
-  ASSERT_TRUE(dm->Avvia()) << ::testing::PrintToString(ui.Texts());
+  ASSERT_TRUE(dm->Start()) << ::testing::PrintToString(ui.Texts());
   EXPECT_EQ(dm->WorkFolder, tmp.str("data/Vestrando/TESSAR/TessarBatch", true));
   EXPECT_TRUE(std::filesystem::is_directory(dm->WorkFolder));
-  EXPECT_EQ(dm->PercorsoChiaveLayout(), kChiaveApplicazione + "\\[tessarbatch.bin]");
+  EXPECT_EQ(dm->LayoutKeyPath(), kChiaveApplicazione + "\\[tessarbatch.bin]");
 }
 
 // Capture mode with "Italiano" writes the whole template at start-up: every
@@ -166,14 +166,14 @@ TEST_F(AvvioTest, WorkFolderKeepsTheExecutablesLetterCase) {
 TEST_F(AvvioTest, CaptureModeRecordsEveryRegisteredMessage) {
   capture = true;
   auto dm = Crea({"/batch", "/ini=" + tmp.write("tessar.ini", Corrente())});
-  ASSERT_TRUE(dm->Avvia()) << ::testing::PrintToString(ui.Texts());
-  dm->Chiudi();
+  ASSERT_TRUE(dm->Start()) << ::testing::PrintToString(ui.Texts());
+  dm->Close();
   const TMemIniFileDERVO italiano(tmp.str("lng/Italiano.ini"));
   for (const MessageTable table : MessageTables()) {
     for (const MessageRecord& record : table) {
       const std::string key = std::string(record.unit) + "." + std::string(record.id);
       EXPECT_EQ(italiano.ReadString("messages", key, "<missing>"),
-                CatalogoMessaggi::CodificaTestoIni(record.def))
+                MessageCatalogue::CodificaTestoIni(record.def))
           << key;
     }
   }
@@ -185,16 +185,16 @@ TEST_F(AvvioTest, CaptureModeRecordsEveryRegisteredMessage) {
 TEST_F(AvvioTest, ConsoleBoxesSpeakTheActiveLanguage) {
   tmp.write("lng/Deutsch.ini", "[messages]\r\nconsole.errore=Fehler\r\n");
   Chiave().WriteString("localization", "language", "Deutsch");
-  Tdm_util_::Opzioni o;
-  o.argomenti = {"/batch", "/ini=" + tmp.write("tessar.ini", Corrente())};
-  o.cartellaApplicazione = tmp.str("bin");
-  o.impostaCartellaCorrente = false;
-  o.nomeEseguibile = "tessar";
-  o.radiceRegistro = tmp.str("registry");
-  o.modoSviluppo = false;
-  o.chiavePassword = ChiavePasswordPredefinita();
+  Tdm_util_::Options o;
+  o.arguments = {"/batch", "/ini=" + tmp.write("tessar.ini", Corrente())};
+  o.applicationFolder = tmp.str("bin");
+  o.setCurrentFolder = false;
+  o.executableName = "tessar";
+  o.registryRoot = tmp.str("registry");
+  o.captureMode = false;
+  o.passwordKey = DefaultPasswordKey();
   TdmMain dm(std::move(o), tmp.str("lock"));
-  ASSERT_TRUE(dm.Avvia());
+  ASSERT_TRUE(dm.Start());
 
   // The boxes write to standard error: borrow it for one message.
   const std::string shown = tmp.str("stderr.txt");
@@ -212,7 +212,7 @@ TEST_F(AvvioTest, ConsoleBoxesSpeakTheActiveLanguage) {
 TEST_F(AvvioTest, BuiltInTitleAndDescriptionWithoutALanguageFile) {
   const std::string file = tmp.write("tessar.ini", Corrente());
   auto dm = Crea({"/batch", "/ini=" + file});
-  ASSERT_TRUE(dm->Avvia());
+  ASSERT_TRUE(dm->Start());
   EXPECT_EQ(dm->Title, version::FileDescription);
   EXPECT_EQ(dm->Description, "invio file di transazioni alle applicazioni federate");
   EXPECT_EQ(Chiave(kChiaveApplicazione + "\\[tessar]").ReadString("", "3:description", ""),
@@ -228,7 +228,7 @@ TEST_F(AvvioTest, BatchSwitchSetsUnattendedMode) {
       {"/batch", true}, {"-BATCH", true}, {"batch", false}, {"/action=invia", true}, {"/nowait", false}};
   for (const auto& c : casi) {
     auto dm = Crea({c.arg, "/ini=" + file});
-    ASSERT_TRUE(dm->Avvia()) << c.arg;
+    ASSERT_TRUE(dm->Start()) << c.arg;
     EXPECT_EQ(dm->ModoBatch, c.batch) << c.arg;
   }
 }
@@ -237,7 +237,7 @@ TEST_F(AvvioTest, RememberedFileIsUsedWithoutAsking) {
   const std::string file = tmp.write("conf/tessar.ini", Corrente());
   Chiave().WriteString("login\\ini", "filename", file);
   auto dm = Crea({"/batch"});
-  ASSERT_TRUE(dm->Avvia());
+  ASSERT_TRUE(dm->Start());
   EXPECT_EQ(dm->IniConfigurazione->FileName(), file);
   EXPECT_TRUE(dialogs.empty());
   EXPECT_TRUE(ui.shown.empty());
@@ -248,7 +248,7 @@ TEST_F(AvvioTest, IniOnTheCommandLineLeavesTheRememberedChoiceAlone) {
   const std::string given = tmp.write("dato.ini", Corrente());
   Chiave().WriteString("login\\ini", "filename", remembered);
   auto dm = Crea({"/batch", "/ini=" + given});
-  ASSERT_TRUE(dm->Avvia());
+  ASSERT_TRUE(dm->Start());
   EXPECT_EQ(dm->IniConfigurazione->FileName(), given);
   EXPECT_EQ(Chiave().ReadString("login\\ini", "filename", ""), remembered);
 }
@@ -256,24 +256,24 @@ TEST_F(AvvioTest, IniOnTheCommandLineLeavesTheRememberedChoiceAlone) {
 TEST_F(AvvioTest, ChosenFileIsRemembered) {
   const std::string file = tmp.str("nuovo/tessar.ini");
   auto dm = Crea({"/batch"});
-  dm->DialogoConfigurazione = [&](const std::string&) { return std::optional<std::string>(file); };
-  ASSERT_TRUE(dm->Avvia());
+  dm->ConfigurationDialog = [&](const std::string&) { return std::optional<std::string>(file); };
+  ASSERT_TRUE(dm->Start());
   EXPECT_EQ(Chiave().ReadString("login\\ini", "filename", ""), file);
 }
 
 TEST_F(AvvioTest, WithoutANameTheDialogProposesTheCommonDefault) {
   auto dm = Crea({"/batch"});
-  EXPECT_FALSE(dm->Avvia());
+  EXPECT_FALSE(dm->Start());
   EXPECT_EQ(dialogs, std::vector<std::string>{tmp.str("common/Vestrando/tessar.ini")});
   EXPECT_EQ(dm->IniConfigurazione, nullptr);
   EXPECT_FALSE(dm->ModoBatch) << "InitApplication must not run after a stop";
 }
 
 TEST_F(AvvioTest, MissingFileRefusedStopsWithoutCreatingIt) {
-  ui.answer = MessaggiUtente::IDCANCEL;
+  ui.answer = UserMessages::IDCANCEL;
   const std::string file = tmp.str("conf/tessar.ini");
   auto dm = Crea({"/batch", "/ini=" + file});
-  EXPECT_FALSE(dm->Avvia());
+  EXPECT_FALSE(dm->Start());
   EXPECT_FALSE(std::filesystem::exists(tmp.path() / "conf"));
   EXPECT_EQ(dm->IniConfigurazione, nullptr);
   EXPECT_FALSE(Chiave().ValueExists("login\\ini", "filename"));
@@ -306,7 +306,7 @@ TEST_F(AvvioTest, RegistryParametersMigration) {
       r.WriteString("parameters", "IDCPAZI", "000002");
     }
     auto dm = Crea({"/batch", "/ini=" + file});
-    ASSERT_TRUE(dm->Avvia());
+    ASSERT_TRUE(dm->Start());
 
     const TMemIniFileDERVO saved(file);
     const auto remaining = Chiave().ValueNames("parameters");
@@ -331,7 +331,7 @@ TEST_F(AvvioTest, NewConfigurationWithoutRegistryParametersCopiesNothing) {
   const std::string file = tmp.str("tessar.ini");
   Chiave().WriteString("altro", "valore", "x");
   auto dm = Crea({"/batch", "/ini=" + file});
-  ASSERT_TRUE(dm->Avvia());
+  ASSERT_TRUE(dm->Start());
   EXPECT_FALSE(TMemIniFileDERVO(file).SectionExists("parameters"));
   EXPECT_EQ(Chiave().ReadString("altro", "valore", ""), "x");
 }
@@ -344,7 +344,7 @@ TEST_F(AvvioTest, RegistryPasswordBecomesPasswdInTheSameStart) {
   }
   const std::string file = tmp.str("tessar.ini");
   auto dm = Crea({"/batch", "/ini=" + file});
-  ASSERT_TRUE(dm->Avvia());
+  ASSERT_TRUE(dm->Start());
   const TMemIniFileDERVO saved(file);
   EXPECT_EQ(saved.ReadSection("parameters"), (std::vector<std::string>{"url", "passwd"}));
   EXPECT_NE(saved.ReadString("parameters", "passwd", ""), "segreto");
@@ -377,7 +377,7 @@ TEST_F(AvvioTest, LegacyPasswordMigration) {
     const std::string file =
         tmp.write(child, Ini(c.programma, std::string("url=http://portale/\r\npassword=") + c.password));
     auto dm = Crea({"/batch", "/ini=" + file});
-    ASSERT_TRUE(dm->Avvia());
+    ASSERT_TRUE(dm->Start());
     EXPECT_EQ(dm->PreviousVersion, c.precedente);
 
     const TMemIniFileDERVO saved(file);
@@ -396,7 +396,7 @@ TEST_F(AvvioTest, HelpSwitchOpensTheHelpAndStopsBeforeAnythingElse) {
     SCOPED_TRACE(arg);
     guide.clear();
     auto dm = Crea({arg, "/batch", "/ini=" + tmp.str("tessar.ini")});
-    EXPECT_FALSE(dm->Avvia());
+    EXPECT_FALSE(dm->Start());
     EXPECT_EQ(guide, std::vector<std::string>{tmp.str("lng/Italiano.chm")});
   }
   EXPECT_FALSE(std::filesystem::exists(tmp.path() / "data/Vestrando"));
@@ -406,18 +406,18 @@ TEST_F(AvvioTest, HelpSwitchOpensTheHelpAndStopsBeforeAnythingElse) {
 
   guide.clear();
   auto plain = Crea({"?", "/batch", "/ini=" + tmp.write("tessar.ini", Corrente())});
-  EXPECT_TRUE(plain->Avvia()) << "\"?\" without a switch sign is a plain argument";
+  EXPECT_TRUE(plain->Start()) << "\"?\" without a switch sign is a plain argument";
   EXPECT_TRUE(guide.empty());
 }
 
 TEST_F(AvvioTest, SecondStartIsRefusedUntilTheFirstEnds) {
   const std::string file = tmp.write("tessar.ini", Corrente());
   auto first = Crea({"/batch", "/ini=" + file});
-  ASSERT_TRUE(first->Avvia());
+  ASSERT_TRUE(first->Start());
 
-  RecordingMessages second{MessaggiUtente::IDOK};
+  RecordingMessages second{UserMessages::IDOK};
   auto other = Crea({"/batch", "/ini=" + tmp.str("altro.ini")}, &second);
-  EXPECT_FALSE(other->Avvia());
+  EXPECT_FALSE(other->Start());
   ASSERT_EQ(second.shown.size(), 1u) << "refused before any configuration question";
   EXPECT_EQ(second.shown[0].kind, Kind::Warning);
   EXPECT_EQ(second.shown[0].text, kIstanzaInEsecuzione);
@@ -427,13 +427,13 @@ TEST_F(AvvioTest, SecondStartIsRefusedUntilTheFirstEnds) {
 
   first.reset();
   auto third = Crea({"/batch", "/ini=" + file});
-  EXPECT_TRUE(third->Avvia());
+  EXPECT_TRUE(third->Start());
 }
 
 TEST_F(AvvioTest, UnexpectedFailureIsShownWithMsg37) {
   const std::string file = tmp.write("tessar.ini", Corrente());
   auto dm = Crea({"/batch", "/ini=" + file}, nullptr, tmp.str("manca/lock"));
-  EXPECT_FALSE(dm->Avvia());
+  EXPECT_FALSE(dm->Start());
   ASSERT_EQ(ui.shown.size(), 1u);
   EXPECT_EQ(ui.shown[0].kind, Kind::Error);
   EXPECT_EQ(

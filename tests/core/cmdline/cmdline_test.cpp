@@ -33,7 +33,7 @@ TEST(cdsCmdLine, OneRecordPerArgument) {
   };
   for (const auto& c : cases) {
     cdsCmdLine cmd;
-    cmd.Aggiungi(c.argument);
+    cmd.Add(c.argument);
     ASSERT_EQ(cmd.Records().size(), 1u);
     const auto& r = cmd.Records()[0];
     EXPECT_EQ(r.parametro, c.parametro) << c.argument;
@@ -136,11 +136,11 @@ TEST(cdsCmdLine, NumericCalculatedFields) {
       {"", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    RecordCmdLine r{"p", c.valore, true};
+    CmdLineRecord r{"p", c.valore, true};
     EXPECT_EQ(r.valore_int(), c.intero) << c.valore;
     EXPECT_EQ(r.valore_float(), c.decimale) << c.valore;
   }
-  RecordCmdLine none{"p", std::nullopt, std::nullopt};
+  CmdLineRecord none{"p", std::nullopt, std::nullopt};
   EXPECT_FALSE(none.valore_int());
   EXPECT_FALSE(none.valore_float());
   EXPECT_FALSE(none.valore_date());
@@ -170,7 +170,7 @@ TEST(cdsCmdLine, DateCalculatedField) {
       {"42", std::nullopt},
   };
   for (const auto& c : cases) {
-    RecordCmdLine r{"p", c.valore, true};
+    CmdLineRecord r{"p", c.valore, true};
     EXPECT_EQ(r.valore_date(), c.atteso) << c.valore;
   }
 }

@@ -374,8 +374,8 @@ TEST_F(SaveTest, ValidSettingsInKeyOrderFromTheRecord) {
   ConversionSettings s;
   ASSERT_TRUE(ValidateConversionSettings(fields, s));
   testing::RecordingMessages ui;
-  MessaggiPredefiniti messaggi;
-  btnConvSaveClick(true, s, store, messaggi, ui);
+  DefaultMessages messages;
+  btnConvSaveClick(true, s, store, messages, ui);
   EXPECT_EQ(Section(store),
             (std::vector<std::string>{"enabled=1", "badge-pos=1", "badge-len=8", "date-year-pos=10",
                                       "date-month-pos=12", "date-day-pos=14", "time-hour-pos=16",
@@ -384,7 +384,7 @@ TEST_F(SaveTest, ValidSettingsInKeyOrderFromTheRecord) {
                                       "reason-pos=21", "reason-len=2", "terminal-pos=23", "terminal-len=3"}));
   ASSERT_EQ(ui.shown.size(), 1u);
   EXPECT_EQ(ui.shown[0].text, "parametri di conversione salvati.");
-  EXPECT_EQ(ui.shown[0].flags, MessaggiUtente::MB_ICONINFORMATION);
+  EXPECT_EQ(ui.shown[0].flags, UserMessages::MB_ICONINFORMATION);
   // The save button leaves the writing of the file to later.
   EXPECT_FALSE(std::filesystem::exists(tmp.str("c.ini")));
 }
@@ -398,7 +398,7 @@ class ConversionTestTest : public testing::TempDirTest {
     request.programName = "TESSAR";
     std::filesystem::create_directories(request.workFolder);
     return RunConversionTest(
-        request, settings, messaggi, ui,
+        request, settings, messages, ui,
         [this](ConversionTestReport kind, const std::string& text) { reports.emplace_back(kind, text); });
   }
   std::vector<std::string> WorkFiles() const {
@@ -412,7 +412,7 @@ class ConversionTestTest : public testing::TempDirTest {
   void SetUp() override { ASSERT_TRUE(ValidateConversionSettings(Example1Fields(), settings)); }
 
   ConversionSettings settings;
-  MessaggiPredefiniti messaggi;
+  DefaultMessages messages;
   testing::RecordingMessages ui;
   std::vector<std::pair<ConversionTestReport, std::string>> reports;
 };
@@ -477,7 +477,7 @@ TEST_F(ConversionTestTest, RefusalsCreateNothing) {
        {}},
       {tmp.str("in/missing.txt"),
        {},
-       {{"file \"" + tmp.str("in/missing.txt") + "\" non trovato.", MessaggiUtente::MB_ICONINFORMATION}}},
+       {{"file \"" + tmp.str("in/missing.txt") + "\" non trovato.", UserMessages::MB_ICONINFORMATION}}},
   };
   for (const Case& c : cases) {
     reports.clear();
@@ -498,12 +498,12 @@ TEST_F(ConversionTestTest, FolderAsSourceAndUncreatableResult) {
   request.programName = "TESSAR";
   std::filesystem::create_directories(tmp.path() / "in/sub");
   // A folder is not a file: reported as not found.
-  EXPECT_NO_THROW(RunConversionTest(request, settings, messaggi, ui, {}));
+  EXPECT_NO_THROW(RunConversionTest(request, settings, messages, ui, {}));
   EXPECT_EQ(ui.shown.size(), 1u);
   // A result file that cannot be created raises.
   request.sourceField = tmp.write("in/t.txt", "x\r\n");
   request.workFolder = tmp.str("no/such/folder");
-  EXPECT_THROW(RunConversionTest(request, settings, messaggi, ui, {}), Errore);
+  EXPECT_THROW(RunConversionTest(request, settings, messages, ui, {}), Error);
 }
 
 // Lines converted, now and then and all of them at the end; the count of
@@ -517,7 +517,7 @@ TEST_F(ConversionTestTest, ProgressCountsTheLines) {
   request.workFolder = tmp.str();
   request.programName = "TESSAR";
   std::vector<std::uint64_t> done;
-  RunConversionTest(request, settings, messaggi, ui, {}, [&](const RunProgress& p) {
+  RunConversionTest(request, settings, messages, ui, {}, [&](const RunProgress& p) {
     EXPECT_EQ(p.phase, RunProgress::Phase::ConversionTest);
     EXPECT_EQ(p.total, 0u);
     EXPECT_EQ(p.name, source);

@@ -118,14 +118,14 @@ const ConvertCase kConvertCases[] = {
 };
 
 TEST(ConvertLineTest, Table) {
-  MessaggiPredefiniti messaggi;
+  DefaultMessages messages;
   for (const ConvertCase& c : kConvertCases) {
     SCOPED_TRACE(c.name);
     if (c.fails) {
       try {
-        ConvertLine(c.settings, c.line, c.strict, messaggi);
+        ConvertLine(c.settings, c.line, c.strict, messages);
         ADD_FAILURE() << "no error";
-      } catch (const Errore& e) {
+      } catch (const Error& e) {
         EXPECT_EQ(e.what(), c.expected);
       }
       std::string out = "previous";
@@ -134,7 +134,7 @@ TEST(ConvertLineTest, Table) {
       EXPECT_EQ(out, "");
       EXPECT_NE(fault, ConversionFault::None);
     } else {
-      EXPECT_EQ(ConvertLine(c.settings, c.line, c.strict, messaggi), c.expected);
+      EXPECT_EQ(ConvertLine(c.settings, c.line, c.strict, messages), c.expected);
       std::string out;
       EXPECT_TRUE(ConvertLineInto(c.settings, c.line, c.strict, out));
       EXPECT_EQ(out, c.expected);
@@ -143,16 +143,16 @@ TEST(ConvertLineTest, Table) {
 }
 
 TEST(ConvertLineTest, RecordIsAlways46ForFullLines) {
-  MessaggiPredefiniti messaggi;
+  DefaultMessages messages;
   const std::string lines[] = {"00012345 2403150730E12003", "00012345 2403151300M00007",
                                std::string("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0E\0\0\0\0\0", 25)};
   for (const std::string& line : lines) {
-    EXPECT_EQ(ConvertLine(Example1(), line, true, messaggi).size(), 46u);
+    EXPECT_EQ(ConvertLine(Example1(), line, true, messages).size(), 46u);
   }
 }
 
 // Messages are looked up from the catalogue, not taken from the defaults.
-class CatalogueStub final : public Messaggi {
+class CatalogueStub final : public Messages {
  public:
   std::string Messaggio(std::string_view unit, std::string_view id, std::string_view) override {
     return std::string(unit) + "." + std::string(id) + " %" + (id == "msg16" ? "d" : "s");
@@ -160,19 +160,19 @@ class CatalogueStub final : public Messaggi {
 };
 
 TEST(ConvertLineTest, FailureMessagesComeFromTheCatalogue) {
-  CatalogueStub messaggi;
+  CatalogueStub messages;
   EXPECT_THROW(
-      try { ConvertLine(Example1(), "short", true, messaggi); } catch (const Errore& e) {
+      try { ConvertLine(Example1(), "short", true, messages); } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "TESSARfmMain.msg16 25");
         throw;
       },
-      Errore);
+      Error);
   EXPECT_THROW(
-      try { ConvertLine(Example1(), "00012345 2403150730X12003", true, messaggi); } catch (const Errore& e) {
+      try { ConvertLine(Example1(), "00012345 2403150730X12003", true, messages); } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "TESSARfmMain.msg18 X");
         throw;
       },
-      Errore);
+      Error);
 }
 
 }  // namespace

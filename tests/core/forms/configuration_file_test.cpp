@@ -17,9 +17,9 @@ class ConfigurationFileTest : public TempDirTest {
   MainFormModel Load(const std::string& content) {
     TMemIniFileDERVO ini(tmp.write("c.ini", content));
     MainFormModel m;
-    CaricaParametriESistema(
+    LoadParametersAndSystem(
         ini, m, [](const std::string& s) { return "dec(" + s + ")"; }, "PC01", "/var/lib/Vestrando/TESSAR/");
-    conversion.Carica(ini);
+    conversion.Load(ini);
     return m;
   }
   ConversionTabModel conversion;
@@ -28,7 +28,7 @@ class ConfigurationFileTest : public TempDirTest {
 TEST_F(ConfigurationFileTest, MissingKeysTakeTheBuiltInDefaults) {
   const MainFormModel m = Load("[parameters]\r\nusername=mario\r\n");
   const struct {
-    const CampoEtichettato& field;
+    const LabelledField& field;
     const char* expected;
   } cases[] = {
       {m.edURL, "localhost:8080/WOLDERAN"},
@@ -125,8 +125,8 @@ TEST_F(ConfigurationFileTest, ALoadedFileIsStoredBackUnchanged) {
     TMemIniFileDERVO ini(tmp.write("c.ini", c.content));
     MainFormModel m;
     ConversionTabModel tab;
-    CaricaParametriESistema(ini, m, decripta, "PC01", "/var/lib/Vestrando/TESSAR/");
-    tab.Carica(ini);
+    LoadParametersAndSystem(ini, m, decripta, "PC01", "/var/lib/Vestrando/TESSAR/");
+    tab.Load(ini);
     tab.edConv_Change();
 
     TMemIniFileDERVO fresh(tmp.str("fresh.ini"));
@@ -149,7 +149,7 @@ TEST(MainFormKeysTest, EveryFieldHasExactlyOneKey) {
         k.kind == MainFormKeyKind::Tick ? static_cast<const void*>(&(m.*k.tick)) : &(m.*k.edit);
     ++keys[field];
   }
-  for (const CampoEtichettato* c : m.Campi()) EXPECT_EQ(keys[c], 1) << c->name;
+  for (const LabelledField* c : m.Campi()) EXPECT_EQ(keys[c], 1) << c->name;
   EXPECT_EQ(keys[&m.cbProxyEnabled], 1);
   EXPECT_EQ(keys[&m.cbBypassCertCheck], 1);
   EXPECT_EQ(keys.size(), m.Campi().size() + 2);

@@ -99,7 +99,7 @@ TEST_F(RunSummaryTest, AnErrorQuotingThePasswordIsMasked) {
     struct Leaky : QueueSender {
       explicit Leaky(std::string p) : p_(std::move(p)) {}
       bool SendQueueFile(const std::string&, const std::string&) override {
-        throw Errore("accesso negato per la password " + p_);
+        throw Error("accesso negato per la password " + p_);
       }
       std::string p_;
     };

@@ -209,7 +209,7 @@ TEST_F(TransmissionRunThreadsTest, StopDuringAStalledPortalCallReturnsPromptly) 
   WriteInput(3);
   h.model.edURL.text = sim.Url();
   auto run = h.MakeRun(false, [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
-    return std::make_unique<PortalClient>(s, h.log, h.messaggi);
+    return std::make_unique<PortalClient>(s, h.log, h.messages);
   });
   Gate calling;
   h.log.AddObserver({[&](std::size_t, const std::string& line) {

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "core/i18n/catalogo.h"
+#include "core/i18n/message_catalogue.h"
 #include "core/settings/ini_store.h"
 
 namespace tessar {
@@ -21,7 +21,7 @@ TEST(MessageTables, ItalianTemplateHoldsEveryMessage) {
     for (const MessageRecord& record : table) {
       const std::string key = std::string(record.unit) + "." + std::string(record.id);
       EXPECT_TRUE(italiano.ValueExists("messages", key)) << key << " is missing from lng/Italiano.ini";
-      EXPECT_EQ(italiano.ReadString("messages", key, ""), CatalogoMessaggi::CodificaTestoIni(record.def))
+      EXPECT_EQ(italiano.ReadString("messages", key, ""), MessageCatalogue::CodificaTestoIni(record.def))
           << key << " differs in lng/Italiano.ini";
     }
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 #include "support/portal_sim.h"
 #include "support/temp_dir.h"
 #include "support/tinyproxy.h"
@@ -22,7 +22,7 @@ class ConnectionTest : public TempDirTest {
   portal::ConnectionTestResult Run() {
     heard.clear();
     auto result =
-        portal::TestConnection(settings, messaggi, [this](const ConnectionStep& s) { heard.push_back(s); });
+        portal::TestConnection(settings, messages, [this](const ConnectionStep& s) { heard.push_back(s); });
     return result;
   }
 
@@ -52,7 +52,7 @@ class ConnectionTest : public TempDirTest {
     return false;
   }
 
-  MessaggiPredefiniti messaggi;
+  DefaultMessages messages;
   RunSettings settings;
   std::vector<ConnectionStep> heard;
 };

@@ -12,7 +12,9 @@
 namespace tessar::testing {
 namespace {
 
-bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+bool Contains(const std::string& s, const std::string& part) {
+  return s.find(part) != std::string::npos;
+}
 
 bool ContainsIgnoreCase(std::string s, std::string part) {
   for (auto* t : {&s, &part}) {
@@ -121,8 +123,8 @@ TEST_F(PortalProxy, HttpsTunnelThroughTheProxy) {
     SCOPED_TRACE("user \"" + c.user + "\"");
     UseProxy(proxy, c.user, c.password);
     const std::string message = SendError(sim);
-    EXPECT_EQ(message, "il proxy " + proxy.Address() + " richiede nome utente e password (stato HTTP " + c.status +
-                           ").");
+    EXPECT_EQ(message, "il proxy " + proxy.Address() + " richiede nome utente e password (stato HTTP " +
+                           c.status + ").");
   }
 
   UseProxy(proxy, "alice", "s3cret");
@@ -153,7 +155,7 @@ TEST_F(PortalDialog, CancelledDialogEndsTheCallWithTheStatus) {
   try {
     SendTo("riga\r\n", "TESSAR+1", &dialog);
     FAIL() << "no error";
-  } catch (const Errore& e) {
+  } catch (const Error& e) {
     EXPECT_TRUE(Contains(e.what(), "401")) << e.what();
   }
   EXPECT_EQ(dialog.asked, std::vector<std::string>{"401 127.0.0.1:" + std::to_string(sim.port()) + " "});

@@ -114,7 +114,7 @@ TEST_F(SendQueueFile, UnreachablePortalNamesHostAndLibcurlsText) {
   try {
     SendTo("riga\r\n");
     FAIL() << "no error";
-  } catch (const Errore& e) {
+  } catch (const Error& e) {
     const std::string message = e.what();
     EXPECT_TRUE(Contains(message, "127.0.0.1:" + std::to_string(port))) << message;
     EXPECT_TRUE(Contains(message, "onnect")) << message;
@@ -128,7 +128,7 @@ TEST_F(SendQueueFile, OnlyHttpAndHttpsEndpoints) {
   try {
     SendTo("riga\r\n");
     FAIL() << "no error";
-  } catch (const Errore& e) {
+  } catch (const Error& e) {
     EXPECT_EQ(
         std::string(e.what()),
         "indirizzo del portale non ammesso: \"ftp://127.0.0.1/WOLDERAN/servlet/usws_fwbterminals\" (solo "
@@ -139,8 +139,8 @@ TEST_F(SendQueueFile, OnlyHttpAndHttpsEndpoints) {
 TEST_F(SendQueueFile, UnreadableQueueFileRaisesBeforeAnyLine) {
   PortalSim sim;
   settings.url = sim.Url();
-  PortalClient client(settings, log, messaggi);
-  EXPECT_THROW(client.SendQueueFile(tmp.str("missing"), "TESSAR"), Errore);
+  PortalClient client(settings, log, messages);
+  EXPECT_THROW(client.SendQueueFile(tmp.str("missing"), "TESSAR"), Error);
   EXPECT_EQ(log.Count(), 0u);
   EXPECT_TRUE(sim.CallLines().empty());
   EXPECT_FALSE(LogFileExists("last-request.xml"));

@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdlib>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 #include "core/portal/portal_client.h"
 #include "core/run/run_log.h"
 #include "core/run/run_settings.h"
@@ -19,8 +19,8 @@ class PortalTest : public TempDirTest {
   void SetUp() override {
     // A proxy configured around the test run must not come between the
     // client and the loopback peers.
-    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
-                             "NO_PROXY"}) {
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
       unsetenv(name);
     }
     settings.userName = "mario";
@@ -46,20 +46,22 @@ class PortalTest : public TempDirTest {
   bool SendTo(const std::string& bytes, const std::string& sendName = "TESSAR+1",
               portal::InternetErrorDialog* dialog = nullptr) {
     const std::string path = tmp.write("save/queue/20251211140509357!00001!TESSAR", bytes);
-    PortalClient client(settings, log, messaggi, dialog);
+    PortalClient client(settings, log, messages, dialog);
     return client.SendQueueFile(path, sendName);
   }
-  // The message of the Errore a send raises; empty when none.
+  // The message of the Error a send raises; empty when none.
   std::string SendError(const PortalSim& sim, const std::string& bytes = "riga\r\n") {
     try {
       Send(sim, bytes);
-    } catch (const Errore& e) {
+    } catch (const Error& e) {
       return e.what();
     }
     return {};
   }
 
-  bool LogFileExists(const std::string& name) const { return std::filesystem::exists(settings.logFolder + name); }
+  bool LogFileExists(const std::string& name) const {
+    return std::filesystem::exists(settings.logFolder + name);
+  }
   std::string LogFile(const std::string& name) const { return ReadFile(settings.logFolder + name); }
 
   // Log lines with the timestamp prefix taken away; "TS " marks the ones that had it.
@@ -81,8 +83,8 @@ class PortalTest : public TempDirTest {
   }
 
   RunSettings settings;
-  MessaggiPredefiniti messaggi;
-  RunLog log{messaggi};
+  DefaultMessages messages;
+  RunLog log{messages};
 };
 
 inline const std::string Msg07 = "TS esecuzione chiamata webservice ...";
@@ -90,8 +92,8 @@ inline const std::string Msg08 = "TS chiamata eseguita con successo.";
 inline const std::string Msg09 = "TS ERRORE: chiamata fallita lato portale.";
 
 inline std::string Msg14(int code, int position) {
-  return "eliminato carattere non valido (" + std::to_string(code) + ") da posizione " + std::to_string(position) +
-         " del file in trasmissione.";
+  return "eliminato carattere non valido (" + std::to_string(code) + ") da posizione " +
+         std::to_string(position) + " del file in trasmissione.";
 }
 
 }  // namespace tessar::testing

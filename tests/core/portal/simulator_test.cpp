@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 #include "core/portal/http_transport.h"
 #include "core/portal/soap_client.h"
 #include "core/util/error.h"
@@ -13,7 +13,9 @@
 namespace tessar::testing {
 namespace {
 
-bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+bool Contains(const std::string& s, const std::string& part) {
+  return s.find(part) != std::string::npos;
+}
 
 portal::HttpResult Post(const PortalSim& sim, const std::string& body) {
   portal::HttpOptions options;
@@ -26,8 +28,8 @@ std::string Request(const std::string& nomeFile, const std::string& file) {
 }
 
 std::string Result(const portal::HttpResult& answer) {
-  MessaggiPredefiniti messaggi;
-  return portal::ReadRunAnswer(answer, "sim", messaggi);
+  DefaultMessages messages;
+  return portal::ReadRunAnswer(answer, "sim", messages);
 }
 
 TEST(PortalSimulator, RefusesEveryNthCall) {
@@ -46,8 +48,8 @@ TEST(PortalSimulator, MalformedEnvelopesGetAFault) {
     std::string reason;
   };
   std::string swapped = good;
-  swapped.replace(swapped.find("<m_UserName>u</m_UserName><m_Password>p</m_Password>"),
-                  52, "<m_Password>p</m_Password><m_UserName>u</m_UserName>");
+  swapped.replace(swapped.find("<m_UserName>u</m_UserName><m_Password>p</m_Password>"), 52,
+                  "<m_Password>p</m_Password><m_UserName>u</m_UserName>");
   std::string otherNamespace = good;
   otherNamespace.replace(otherNamespace.find("ws.localhost"), 12, "ws.elsewhere");
   std::string nine = good;
@@ -66,7 +68,7 @@ TEST(PortalSimulator, MalformedEnvelopesGetAFault) {
     try {
       Result(answer);
       ADD_FAILURE() << "no fault";
-    } catch (const Errore& e) {
+    } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()).rfind("malformed request: ", 0), 0u) << e.what();
       EXPECT_TRUE(Contains(e.what(), c.reason)) << e.what();
     }
@@ -77,7 +79,8 @@ TEST(PortalSimulator, MalformedEnvelopesGetAFault) {
 TEST(PortalSimulator, ServesAWsdlAndStopsAfterMaxCalls) {
   TempDir tmp;
   PortalSim sim({"--max-calls", "1", "--delay-ms", "50"});
-  ASSERT_EQ(RunProcess({"/usr/bin/curl", "-s", "-f", sim.Endpoint() + "?wsdl"}, 30000, tmp.str("wsdl.xml")), 0);
+  ASSERT_EQ(RunProcess({"/usr/bin/curl", "-s", "-f", sim.Endpoint() + "?wsdl"}, 30000, tmp.str("wsdl.xml")),
+            0);
   const std::string wsdl = tmp.read("wsdl.xml");
   EXPECT_TRUE(Contains(wsdl, "<operation name=\"usws_fwbterminals_Run\">")) << wsdl;
   EXPECT_TRUE(Contains(wsdl, "location=\"" + sim.Endpoint() + "\"")) << wsdl;

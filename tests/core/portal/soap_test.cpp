@@ -18,7 +18,8 @@ const std::string EnvelopeOpen =
 const std::string EnvelopeClose = "</usws_fwbterminals_Run></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 
 TEST(BuildRunRequest, TenElementsInOrderEscapedEmptyWhenEmpty) {
-  const RunParameters p{"a&b", "", "AMB", "AMB", "TES", "T<1>", "IM", "say \"hi\"", "TESSAR+2", "#####PAYLOAD#####"};
+  const RunParameters p{"a&b",  "",   "AMB",        "AMB",      "TES",
+                        "T<1>", "IM", "say \"hi\"", "TESSAR+2", "#####PAYLOAD#####"};
   EXPECT_EQ(BuildRunRequest(p),
             Declaration + EnvelopeOpen +
                 "<m_UserName>a&amp;b</m_UserName><m_Password/><m_Company>AMB</m_Company>"
@@ -57,7 +58,8 @@ std::string Soap(const std::string& inBody, const std::string& prefix = "S") {
          ":Body></" + prefix + ":Envelope>";
 }
 
-const std::string ResponseOpen = "<ns2:usws_fwbterminals_RunResponse xmlns:ns2=\"http://usws_fwbterminals.ws.localhost/\">";
+const std::string ResponseOpen =
+    "<ns2:usws_fwbterminals_RunResponse xmlns:ns2=\"http://usws_fwbterminals.ws.localhost/\">";
 const std::string ResponseClose = "</ns2:usws_fwbterminals_RunResponse>";
 
 TEST(ReadRunAnswer, ResultIsTheTextOfTheOnlyChild) {
@@ -71,7 +73,8 @@ TEST(ReadRunAnswer, ResultIsTheTextOfTheOnlyChild) {
       {"line end kept", Soap(ResponseOpen + "<return>true\r\n</return>" + ResponseClose), "true\r\n"},
       {"blanks kept", Soap(ResponseOpen + "<return> true</return>" + ResponseClose), " true"},
       {"entities decoded", Soap(ResponseOpen + "<return>a&amp;b</return>" + ResponseClose), "a&b"},
-      {"text and CDATA joined", Soap(ResponseOpen + "<return>tr<![CDATA[ue]]></return>" + ResponseClose), "true"},
+      {"text and CDATA joined", Soap(ResponseOpen + "<return>tr<![CDATA[ue]]></return>" + ResponseClose),
+       "true"},
       {"empty element", Soap(ResponseOpen + "<return/>" + ResponseClose), ""},
       {"no child", Soap(ResponseOpen + ResponseClose), ""},
       {"default namespace, header first",
@@ -80,9 +83,9 @@ TEST(ReadRunAnswer, ResultIsTheTextOfTheOnlyChild) {
        "TRUE"},
       {"other prefix", Soap(ResponseOpen + "<return>1</return>" + ResponseClose, "soapenv"), "1"},
   };
-  MessaggiPredefiniti messaggi;
+  DefaultMessages messages;
   for (const auto& c : cases) {
-    EXPECT_EQ(ReadRunAnswer(Answer(c.body), "h:1", messaggi), c.result) << c.name;
+    EXPECT_EQ(ReadRunAnswer(Answer(c.body), "h:1", messages), c.result) << c.name;
   }
 }
 
@@ -92,8 +95,8 @@ TEST(ReadRunAnswer, FailuresRaiseWithTheirMessage) {
     HttpResult answer;
     std::string message;
   };
-  const std::string fault =
-      Soap("<S:Fault><faultcode>S:Server</faultcode><faultstring>utente &lt;bloccato&gt;</faultstring></S:Fault>");
+  const std::string fault = Soap(
+      "<S:Fault><faultcode>S:Server</faultcode><faultstring>utente &lt;bloccato&gt;</faultstring></S:Fault>");
   const std::vector<Case> cases = {
       {"fault string is the message", Answer(fault, 500), "utente <bloccato>"},
       {"fault with status 200", Answer(fault), "utente <bloccato>"},
@@ -104,9 +107,11 @@ TEST(ReadRunAnswer, FailuresRaiseWithTheirMessage) {
       {"302", Answer("", 302, ""), "il portale h:1 ha risposto con lo stato HTTP 302."},
       {"401", Answer("", 401, ""), "il portale h:1 richiede nome utente e password (stato HTTP 401)."},
       {"html", Answer("<html/>", 200, "text/html"),
-       "il portale h:1 ha risposto con un testo di tipo \"text/html\" (stato HTTP 200) invece di un messaggio SOAP."},
+       "il portale h:1 ha risposto con un testo di tipo \"text/html\" (stato HTTP 200) invece di un "
+       "messaggio SOAP."},
       {"plain text 500", Answer("boom", 500, "Text/Plain; charset=x"),
-       "il portale h:1 ha risposto con un testo di tipo \"Text/Plain; charset=x\" (stato HTTP 500) invece di un "
+       "il portale h:1 ha risposto con un testo di tipo \"Text/Plain; charset=x\" (stato HTTP 500) invece di "
+       "un "
        "messaggio SOAP."},
       {"not XML", Answer("true"), "la risposta del portale h:1 (stato HTTP 200) non è un messaggio SOAP."},
       {"empty", Answer(""), "la risposta del portale h:1 (stato HTTP 200) non è un messaggio SOAP."},
@@ -116,15 +121,16 @@ TEST(ReadRunAnswer, FailuresRaiseWithTheirMessage) {
        Answer("<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body><r><x>true</x></r>"
               "</e:Body></e:Envelope>"),
        "la risposta del portale h:1 (stato HTTP 200) non è un messaggio SOAP."},
-      {"empty body element", Answer(Soap("")), "la risposta del portale h:1 (stato HTTP 200) non è un messaggio SOAP."},
+      {"empty body element", Answer(Soap("")),
+       "la risposta del portale h:1 (stato HTTP 200) non è un messaggio SOAP."},
   };
-  MessaggiPredefiniti messaggi;
+  DefaultMessages messages;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      ReadRunAnswer(c.answer, "h:1", messaggi);
+      ReadRunAnswer(c.answer, "h:1", messages);
       ADD_FAILURE() << "no error";
-    } catch (const Errore& e) {
+    } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
   }
@@ -134,11 +140,11 @@ TEST(ReadRunAnswer, ExpandsNoDocumentTypeEntities) {
   const std::string soap = Soap(ResponseOpen + "<return>&t;</return>" + ResponseClose);
   const std::string body = "<?xml version=\"1.0\"?><!DOCTYPE S:Envelope [<!ENTITY t \"true\">]>" +
                            soap.substr(soap.find("?>") + 2);
-  MessaggiPredefiniti messaggi;
+  DefaultMessages messages;
   std::string result;
   try {
-    result = ReadRunAnswer(Answer(body), "h:1", messaggi);
-  } catch (const Errore&) {
+    result = ReadRunAnswer(Answer(body), "h:1", messages);
+  } catch (const Error&) {
   }
   EXPECT_NE(result, "true");
 }

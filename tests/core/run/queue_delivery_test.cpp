@@ -39,12 +39,12 @@ class DeliverQueueTest : public TempDirTest {
   void Queue(const std::string& name, const std::string& content = "x\r\n") {
     tmp.write("queue/" + name, content);
   }
-  void Deliver() { DeliverQueue(settings, sender, log, messaggi, outcome, list); }
+  void Deliver() { DeliverQueue(settings, sender, log, messages, outcome, list); }
 
   RunSettings settings;
   ScriptedSender sender;
-  MessaggiPredefiniti messaggi;
-  RunLog log{messaggi};
+  DefaultMessages messages;
+  RunLog log{messages};
   int outcome = 0;
   std::vector<std::string> list;
 };
@@ -92,7 +92,7 @@ TEST_F(DeliverQueueTest, ForeignNamesStopEveryDelivery) {
     fs::create_directories(settings.queueFolder);
     Queue(foreign);
     sender.calls = 0;
-    EXPECT_THROW(Deliver(), Errore) << foreign;
+    EXPECT_THROW(Deliver(), Error) << foreign;
     EXPECT_EQ(sender.calls, 0u);
   }
 }
@@ -103,7 +103,7 @@ TEST_F(DeliverQueueTest, FailedMoveRaisesWithTheQueuePath) {
   try {
     Deliver();
     FAIL() << "expected an error";
-  } catch (const Errore& e) {
+  } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find("non riuscito spostamento file \"" + settings.queueFolder +
                                          "20251211090000000!00000!TESSAR\""),
               std::string::npos);
@@ -117,12 +117,12 @@ TEST_F(DeliverQueueTest, TerminationRequestStopsQuietlyBetweenFiles) {
   Queue("20251211090000000!00001!TESSAR");
   struct StopAfterFirst : QueueSender {
     bool SendQueueFile(const std::string&, const std::string&) override {
-      RichiediTerminazione();
+      RequestTermination();
       return true;
     }
   } stopper;
-  DeliverQueue(settings, stopper, log, messaggi, outcome, list);
-  AnnullaRichiestaTerminazione();
+  DeliverQueue(settings, stopper, log, messages, outcome, list);
+  ClearTerminationRequest();
   EXPECT_EQ(ListDir(tmp.path() / "queue"), std::vector<std::string>{"20251211090000000!00001!TESSAR"});
   EXPECT_EQ(outcome, 1);
 }
@@ -160,7 +160,7 @@ TEST_F(DeliverQueueTest, StopTokenAndProgressBetweenFiles) {
     EXPECT_EQ(p.total, 3u);
     seen.emplace_back(p.done, p.name);
   };
-  DeliverQueue(settings, sender, log, messaggi, outcome, list, StopToken{}, progress);
+  DeliverQueue(settings, sender, log, messages, outcome, list, StopToken{}, progress);
   EXPECT_EQ(seen, (std::vector<std::pair<std::uint64_t, std::string>>{{0, "20251211090000000!00000!TESSAR"},
                                                                       {1, "20251211090000000!00001!TESSAR"},
                                                                       {2, "20251211090000000!00002!TESSAR"},
@@ -177,7 +177,7 @@ TEST_F(DeliverQueueTest, StopTokenAndProgressBetweenFiles) {
     }
   } stopper{stop};
   seen.clear();
-  DeliverQueue(settings, stopper, log, messaggi, outcome, list, stop, progress);
+  DeliverQueue(settings, stopper, log, messages, outcome, list, stop, progress);
   EXPECT_EQ(ListDir(tmp.path() / "queue").size(), 2u);
   EXPECT_EQ(seen.size(), 1u) << "no report after the stop";
   EXPECT_EQ(outcome, 1);

@@ -107,7 +107,7 @@ class QueueOverviewTest : public TempDirTest {
     SetModified(path, now - age);
     return path;
   }
-  MessaggiPredefiniti messaggi;
+  DefaultMessages messages;
   std::string save = tmp.str("save", true);
   std::string queue = save + "queue/";
   Clock::time_point now = Clock::now();
@@ -131,17 +131,17 @@ TEST_F(QueueOverviewTest, FilesInDeliveryOrderWithSizeLinesAndAge) {
 TEST_F(QueueOverviewTest, StaleWarningNamesTheOldestFile) {
   Queue("20251211100000000!00000!TESSAR", "a\r\n", hours(1));
   const auto files = [&] { return ListQueueOverview(queue, now, false); };
-  EXPECT_FALSE(StaleQueueWarning(files(), 24, messaggi));
+  EXPECT_FALSE(StaleQueueWarning(files(), 24, messages));
   Queue("20251211090000000!00000!TESSAR", "a\r\n", hours(50));
-  const auto warning = StaleQueueWarning(files(), 24, messaggi);
+  const auto warning = StaleQueueWarning(files(), 24, messages);
   ASSERT_TRUE(warning);
   EXPECT_EQ(
       *warning,
       "ATTENZIONE: il file \"20251211090000000!00000!TESSAR\" attende nella coda di trasmissione da 50 ore "
       "(soglia 24 ore).");
   // 0 switches it off; a threshold above the age says nothing.
-  EXPECT_FALSE(StaleQueueWarning(files(), 0, messaggi));
-  EXPECT_FALSE(StaleQueueWarning(files(), 51, messaggi));
+  EXPECT_FALSE(StaleQueueWarning(files(), 0, messages));
+  EXPECT_FALSE(StaleQueueWarning(files(), 51, messages));
 
   const auto overview = ReadQueueOverview(save, 24, now);
   EXPECT_TRUE(overview.stale);
@@ -163,7 +163,7 @@ TEST_F(TempDirTest, StaleHoursFromTheConfiguration) {
 }
 
 TEST(ProgressTextTest, BytesAndFiles) {
-  MessaggiPredefiniti m;
+  DefaultMessages m;
   EXPECT_EQ(ProgressText({RunProgress::Phase::Segmentation, 512, 2048, "t.txt"}, m),
             "segmentazione: 512 di 2048 byte");
   EXPECT_EQ(ProgressText({RunProgress::Phase::Delivery, 0, 3, "a"}, m), "invio: file 1 di 3");
@@ -205,18 +205,18 @@ TEST_P(SegmentPlanTest, SaysWhatTheSegmentationMakes) {
   const PlanCase& c = GetParam();
   SegmentationFolders folders(tmp.path(), c.kb);
   folders.WriteInput(c.input);
-  MessaggiPredefiniti messaggi;
+  DefaultMessages messages;
   const ConversionSettings conversion = Example1();
   const ConversionSettings* conv = c.convert ? &conversion : nullptr;
 
-  RunLog planLog(messaggi);
-  const SegmentPlan plan = PlanSegments(folders.settings, conv, planLog, messaggi);
+  RunLog planLog(messages);
+  const SegmentPlan plan = PlanSegments(folders.settings, conv, planLog, messages);
   // Nothing written, nothing moved.
   EXPECT_TRUE(folders.InputInPlace());
   EXPECT_TRUE(folders.QueueFiles().empty());
 
-  RunLog runLog(messaggi);
-  SegmentInputFile(folders.settings, conv, kProgram, runLog, messaggi);
+  RunLog runLog(messages);
+  SegmentInputFile(folders.settings, conv, kProgram, runLog, messages);
   const auto files = folders.QueueFiles();
   ASSERT_TRUE(plan.input);
   ASSERT_FALSE(files.empty());
@@ -246,11 +246,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SegmentPlanTest, ::testing::ValuesIn(kPlanCases)
 
 TEST_F(TempDirTest, PlanOfAMissingOrEmptyFile) {
   SegmentationFolders folders(tmp.path());
-  MessaggiPredefiniti messaggi;
-  RunLog log(messaggi);
-  EXPECT_FALSE(PlanSegments(folders.settings, nullptr, log, messaggi).input);
+  DefaultMessages messages;
+  RunLog log(messages);
+  EXPECT_FALSE(PlanSegments(folders.settings, nullptr, log, messages).input);
   folders.WriteInput("");
-  EXPECT_FALSE(PlanSegments(folders.settings, nullptr, log, messaggi).input);
+  EXPECT_FALSE(PlanSegments(folders.settings, nullptr, log, messages).input);
   EXPECT_EQ(log.Count(), 0u);
 }
 

@@ -9,7 +9,7 @@
 namespace tessar::testing {
 namespace {
 
-class TranslatedPrefix : public Messaggi {
+class TranslatedPrefix : public Messages {
  public:
   std::string Messaggio(std::string_view unit, std::string_view id, std::string_view def) override {
     return unit == "TESSARfmMain" && id == "msg01" ? "ERROR:" : std::string(def);
@@ -17,7 +17,7 @@ class TranslatedPrefix : public Messaggi {
 };
 
 TEST(RunLogTest, TheFourLineForms) {
-  MessaggiPredefiniti m;
+  DefaultMessages m;
   RunLog log(m);
   log.LogLine("semplice", false);
   log.LogLine("", false);
@@ -56,7 +56,7 @@ TEST(RunLogTest, ErrorPrefixFollowsTheLanguageAtEachCall) {
 }
 
 TEST(RunLogTest, ObserversFollowLinesAndClears) {
-  MessaggiPredefiniti m;
+  DefaultMessages m;
   RunLog log(m);
   std::vector<std::string> seen;
   int clears = 0;
@@ -74,7 +74,7 @@ TEST(RunLogTest, ObserversFollowLinesAndClears) {
 
 TEST(RunLogTest, SavedFileHoldsTheLinesWithCrLf) {
   TempDir tmp;
-  MessaggiPredefiniti m;
+  DefaultMessages m;
   RunLog log(m);
   log.LogLine("uno", false);
   log.LogLine("", false);

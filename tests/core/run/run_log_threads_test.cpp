@@ -56,7 +56,7 @@ class Gate {
 };
 
 TEST(RunLogThreadsTest, LinesFromTwoThreadsReachObserversInIndexOrder) {
-  MessaggiPredefiniti m;
+  DefaultMessages m;
   RunLog log(m);
   Seen first, second;
   log.AddObserver(first.Observer());
@@ -86,7 +86,7 @@ TEST(RunLogThreadsTest, LinesFromTwoThreadsReachObserversInIndexOrder) {
 // returns only once that call has ended, and the observer is never called
 // again.
 TEST(RunLogThreadsTest, RemovalWaitsForACallInProgress) {
-  MessaggiPredefiniti m;
+  DefaultMessages m;
   RunLog log(m);
   Gate entered, release;
   std::atomic<bool> inCall{false};
@@ -122,7 +122,7 @@ TEST(RunLogThreadsTest, RemovalWaitsForACallInProgress) {
 // inside its call, on a thread of its own, without a deadlock; what it adds
 // reaches every observer after the line being delivered.
 TEST(RunLogThreadsTest, ObserversChangeTheLogFromInsideTheirCalls) {
-  MessaggiPredefiniti m;
+  DefaultMessages m;
   RunLog log(m);
   Seen later;
   int selfCalls = 0;
@@ -165,7 +165,7 @@ TEST(RunLogThreadsTest, ObserversChangeTheLogFromInsideTheirCalls) {
 // An observer added while another thread adds lines gets, with the lines so
 // far, every line exactly once.
 TEST(RunLogThreadsTest, ObserverAddedDuringARunMissesNoLine) {
-  MessaggiPredefiniti m;
+  DefaultMessages m;
   RunLog log(m);
   constexpr int kLines = 400;
   std::thread writer([&] {

@@ -65,8 +65,8 @@ pid_t StartChild(const RunSettings& settings, int killAtWrite) {
   if (pid != 0) return pid;
   int code = 0;
   try {
-    MessaggiPredefiniti messaggi;
-    RunLog log(messaggi);
+    DefaultMessages messages;
+    RunLog log(messages);
     SegmentationHooks hooks;
     std::atomic<int> calls = 0;
     hooks.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
@@ -77,7 +77,7 @@ pid_t StartChild(const RunSettings& settings, int killAtWrite) {
       }
       return ::write(fd, data, size);
     };
-    SegmentInputFile(settings, nullptr, "TESSAR", log, messaggi, hooks);
+    SegmentInputFile(settings, nullptr, "TESSAR", log, messages, hooks);
   } catch (...) {
     code = 3;
   }

@@ -47,7 +47,7 @@ struct SegmentationFolders {
   std::map<int, std::string> QueueFiles() const {
     std::map<int, std::string> files;
     for (const std::string& name : Names(settings.queueFolder)) {
-      if (!CorrispondeMaschera(name, "*!*!*.*")) continue;
+      if (!MatchesMask(name, "*!*!*.*")) continue;
       const auto first = name.find('!');
       const int n = std::stoi(name.substr(first + 1, name.find('!', first + 1) - first - 1));
       EXPECT_EQ(name, QueueFileName(kRunTimestamp, n, kProgram));
@@ -59,7 +59,7 @@ struct SegmentationFolders {
   std::vector<std::string> OtherQueueNames() const {
     std::vector<std::string> names;
     for (const std::string& name : Names(settings.queueFolder)) {
-      if (!CorrispondeMaschera(name, "*!*!*.*")) names.push_back(name);
+      if (!MatchesMask(name, "*!*!*.*")) names.push_back(name);
     }
     return names;
   }

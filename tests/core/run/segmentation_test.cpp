@@ -40,7 +40,7 @@ TEST(QueueFileNameTest, FiveDigitsAtLeast) {
   EXPECT_EQ(QueueFileName("20251211140509357", 12, "TESSAR"), "20251211140509357!00012!TESSAR");
   EXPECT_EQ(QueueFileName("20251211140509357", 123456, "TESSAR"), "20251211140509357!123456!TESSAR");
   // The temporary name never matches the delivery's listing.
-  EXPECT_FALSE(CorrispondeMaschera(QueueTempFileName("20251211140509357", 3), "*!*!*.*"));
+  EXPECT_FALSE(MatchesMask(QueueTempFileName("20251211140509357", 3), "*!*!*.*"));
 }
 
 using testing::Example1;
@@ -104,8 +104,8 @@ const SegmentCase kSegmentCases[] = {
 
 class SegmentationTest : public testing::TempDirTest {
  protected:
-  MessaggiPredefiniti messaggi;
-  RunLog log{messaggi};
+  DefaultMessages messages;
+  RunLog log{messages};
 };
 
 TEST_F(SegmentationTest, Boundaries) {
@@ -115,7 +115,7 @@ TEST_F(SegmentationTest, Boundaries) {
     SegmentationFolders f(dir.path(), c.kb);
     f.WriteInput(c.input);
     log.Clear();
-    SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi);
+    SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages);
     EXPECT_EQ(f.QueueFiles(), c.files);
     EXPECT_TRUE(f.OtherQueueNames().empty());
     // The plain reading of the same input agrees.
@@ -155,7 +155,7 @@ TEST_F(SegmentationTest, RandomInputsAgreeWithThePlainReading) {
     testing::TempDir dir;
     SegmentationFolders f(dir.path(), kb);
     f.WriteInput(input);
-    SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi);
+    SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages);
     const auto segments =
         input.empty() ? std::vector<std::string>{} : ExpectedSegments(ExpectedLines(input), kb);
     std::map<int, std::string> expected;
@@ -170,7 +170,7 @@ TEST_F(SegmentationTest, MissingOrEmptyInputDoesNothing) {
     SegmentationFolders f(dir.path());
     if (exists) f.WriteInput("");
     log.Clear();
-    SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi);
+    SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages);
     EXPECT_EQ(log.Count(), 0u);
     EXPECT_TRUE(f.Names(f.settings.queueFolder).empty());
     EXPECT_TRUE(f.Names(f.settings.backupOrigFolder).empty());
@@ -186,7 +186,7 @@ TEST_F(SegmentationTest, ConversionWritesRecordsAndLogsRefusals) {
       "00012345 24031507\n"
       "00012345 2403151300M00007");
   const ConversionSettings conversion = Example1();
-  SegmentInputFile(f.settings, &conversion, "TESSAR", log, messaggi);
+  SegmentInputFile(f.settings, &conversion, "TESSAR", log, messages);
   EXPECT_EQ(f.QueueFiles(),
             (std::map<int, std::string>{{0,
                                          "01 000000000012345 15/03/24 07:30 I 00003 12 P\r\n"
@@ -207,7 +207,7 @@ TEST_F(SegmentationTest, ConvertedRecordsFillSegmentsOf48Bytes) {
   for (int i = 0; i < 22; ++i) input += "00012345 2403150730E12003\r\n";
   f.WriteInput(input);
   const ConversionSettings conversion = Example1();
-  SegmentInputFile(f.settings, &conversion, "TESSAR", log, messaggi);
+  SegmentInputFile(f.settings, &conversion, "TESSAR", log, messages);
   const auto files = f.QueueFiles();
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files.at(0).size(), 21u * 48);  // a 22nd record would make 1056 bytes
@@ -218,7 +218,7 @@ TEST_F(SegmentationTest, EveryLineRefusedLeavesNoQueueFileButMovesTheInput) {
   SegmentationFolders f(tmp.path());
   f.WriteInput("short\r\n00012345 2403150730X12003\r\n");
   const ConversionSettings conversion = Example1();
-  SegmentInputFile(f.settings, &conversion, "TESSAR", log, messaggi);
+  SegmentInputFile(f.settings, &conversion, "TESSAR", log, messages);
   EXPECT_TRUE(f.Names(f.settings.queueFolder).empty());
   EXPECT_FALSE(f.InputInPlace());
   EXPECT_EQ(f.Names(f.settings.backupOrigFolder).size(), 1u);
@@ -240,7 +240,7 @@ void ExpectFailureMessage(const std::function<void()>& run, const std::vector<st
   try {
     run();
     ADD_FAILURE() << "no error";
-  } catch (const Errore& e) {
+  } catch (const Error& e) {
     for (const std::string& part : parts) {
       EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what() << " lacks " << part;
     }
@@ -254,21 +254,21 @@ TEST_F(SegmentationTest, QueueFolderThatCannotBeWritten) {
   testing::WriteFile(tmp.path() / "plainfile", "x");
   f.settings.queueFolder = tmp.str("plainfile") + "/";
   ExpectFailureMessage(
-      [&] { SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi); },
+      [&] { SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages); },
       {f.settings.queueFolder + QueueFileName(testing::kRunTimestamp, 0, "TESSAR"), "Not a directory"});
   EXPECT_EQ(testing::ReadFile(f.InputPath()), input);
   EXPECT_TRUE(f.Names(f.settings.backupOrigFolder).empty());
 }
 
 // Writes of one run: every write(2) of a queue file goes through the hook.
-int CountWrites(const RunSettings& settings, RunLog& log, Messaggi& messaggi) {
+int CountWrites(const RunSettings& settings, RunLog& log, Messages& messages) {
   std::atomic<int> calls = 0;
   SegmentationHooks hooks;
   hooks.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
     ++calls;
     return ::write(fd, data, size);
   };
-  SegmentInputFile(settings, nullptr, "TESSAR", log, messaggi, hooks);
+  SegmentInputFile(settings, nullptr, "TESSAR", log, messages, hooks);
   return calls;
 }
 
@@ -287,7 +287,7 @@ TEST_F(SegmentationTest, WriteFailureKeepsCompleteFilesAndTheInput) {
     {
       SegmentationFolders counting(dir.path() / "counting", kb);
       counting.WriteInput(input);
-      writes = CountWrites(counting.settings, log, messaggi);
+      writes = CountWrites(counting.settings, log, messages);
       ASSERT_GE(writes, static_cast<int>(segments.size()));
     }
     SegmentationFolders f(dir.path(), kb);
@@ -306,9 +306,9 @@ TEST_F(SegmentationTest, WriteFailureKeepsCompleteFilesAndTheInput) {
         };
         std::string message;
         try {
-          SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi, hooks);
+          SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages, hooks);
           ADD_FAILURE() << "no error";
-        } catch (const Errore& e) {
+        } catch (const Error& e) {
           message = e.what();
         }
         // The file being written when the write failed is named, and gone.
@@ -336,7 +336,7 @@ TEST_F(SegmentationTest, ShortWriteThenFullDisk) {
   hooks.write = [](int fd, const void* data, std::size_t size) -> ssize_t {
     return size > 10 ? ::write(fd, data, 10) : (errno = ENOSPC, -1);
   };
-  EXPECT_THROW(SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi, hooks), Errore);
+  EXPECT_THROW(SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages, hooks), Error);
   EXPECT_TRUE(f.Names(f.settings.queueFolder).empty());
   EXPECT_TRUE(f.InputInPlace());
 }
@@ -366,7 +366,7 @@ TEST_F(SegmentationTest, DiskFullOnARealFileSystem) {
   std::filesystem::create_directories(f.settings.queueFolder);
   const std::string input = NumberedLines(12000);  // 312000 bytes
   f.WriteInput(input);
-  ExpectFailureMessage([&] { SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi); },
+  ExpectFailureMessage([&] { SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages); },
                        {"No space left on device"});
   EXPECT_FALSE(f.QueueFiles().empty());
   testing::ExpectQueueConsistent(f, ExpectedSegments(ExpectedLines(input), 16), false);
@@ -421,7 +421,7 @@ TEST_F(SegmentationTest, UnreadableTransactionsFile) {
   {
     DeniedReads denied(f.InputPath());
     if (!denied.Active()) GTEST_SKIP() << "fanotify permission events not available";
-    ExpectFailureMessage([&] { SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi); },
+    ExpectFailureMessage([&] { SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages); },
                          {"\"" + f.InputPath() + "\"", "Operation not permitted"});
   }
   EXPECT_TRUE(f.Names(f.settings.queueFolder).empty());
@@ -435,7 +435,7 @@ TEST_F(SegmentationTest, TransactionsFileThatCannotBeOpenedIsAnErrorNotAMissingF
   {
     DeniedReads denied(f.InputPath(), FAN_OPEN_PERM);
     if (!denied.Active()) GTEST_SKIP() << "fanotify permission events not available";
-    ExpectFailureMessage([&] { SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi); },
+    ExpectFailureMessage([&] { SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages); },
                          {"\"" + f.InputPath() + "\""});
   }
   EXPECT_TRUE(f.Names(f.settings.queueFolder).empty());
@@ -448,9 +448,9 @@ TEST_F(SegmentationTest, FailedMoveRaisesMsg12AfterAllQueueFiles) {
   f.WriteInput(input);
   f.settings.backupOrigFolder = tmp.str("missing-folder", true);
   try {
-    SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi);
+    SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages);
     FAIL() << "no error";
-  } catch (const Errore& e) {
+  } catch (const Error& e) {
     EXPECT_EQ(
         std::string(e.what()),
         "non riuscito spostamento file \"" + f.InputPath() +
@@ -469,7 +469,7 @@ TEST_F(SegmentationTest, MoveAcrossFileSystemsNeverReplaces) {
   f.settings.backupOrigFolder = tmp.str("other", true);
   const std::string input = NumberedLines(10);
   f.WriteInput(input);
-  SegmentInputFile(f.settings, nullptr, "TESSAR", log, messaggi);
+  SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages);
   EXPECT_FALSE(f.InputInPlace());
   const auto names = f.Names(f.settings.backupOrigFolder);
   ASSERT_EQ(names.size(), 1u);

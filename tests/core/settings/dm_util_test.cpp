@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "core/crypto/blowfish.h"
+#include "core/crypto/password_cipher.h"
 #include "core/util/error.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
@@ -14,23 +14,23 @@ namespace {
 
 class DmUtilTest : public testing::TempDirTest {
  protected:
-  Tdm_util_::Opzioni Opzioni(std::vector<std::string> args = {}) {
-    Tdm_util_::Opzioni o;
-    o.argomenti = std::move(args);
-    o.cartellaApplicazione = tmp.str("bin");
-    o.impostaCartellaCorrente = false;
-    o.nomeEseguibile = "TESSAR.EXE";
-    o.radiceRegistro = tmp.str("registry");
-    o.modoSviluppo = false;
-    o.chiavePassword = ChiavePasswordPredefinita();
-    o.messaggiUtente = &messaggi;
+  Tdm_util_::Options Options(std::vector<std::string> args = {}) {
+    Tdm_util_::Options o;
+    o.arguments = std::move(args);
+    o.applicationFolder = tmp.str("bin");
+    o.setCurrentFolder = false;
+    o.executableName = "TESSAR.EXE";
+    o.registryRoot = tmp.str("registry");
+    o.captureMode = false;
+    o.passwordKey = DefaultPasswordKey();
+    o.userMessages = &messages;
     return o;
   }
-  testing::RecordingMessages messaggi{MessaggiUtente::IDOK};
+  testing::RecordingMessages messages{UserMessages::IDOK};
 };
 
 TEST_F(DmUtilTest, StateFromTheCommandLine) {
-  Tdm_util_ dm(Opzioni({"/env=prova", "-action= Send ", "nosplash"}));
+  Tdm_util_ dm(Options({"/env=prova", "-action= Send ", "nosplash"}));
   EXPECT_EQ(dm.NomeSocieta, "Vestrando");
   EXPECT_EQ(dm.NomeProdotto, "tessar");
   EXPECT_EQ(dm.Ambiente, "prova");
@@ -43,17 +43,17 @@ TEST_F(DmUtilTest, StateFromTheCommandLine) {
 }
 
 TEST_F(DmUtilTest, DefaultsWithoutArguments) {
-  Tdm_util_ dm(Opzioni());
+  Tdm_util_ dm(Options());
   EXPECT_EQ(dm.Ambiente, "{default}");
   EXPECT_FALSE(dm.ModoBatch);
   EXPECT_EQ(dm.Azione, "");
 }
 
 TEST_F(DmUtilTest, KeyPaths) {
-  Tdm_util_ dm(Opzioni());
-  EXPECT_EQ(dm.PercorsoChiaveApplicazione(), "\\SOFTWARE\\Vestrando\\tessar\\{default}");
-  EXPECT_EQ(dm.PercorsoChiaveApplicazione("Acme", "", "test"), "\\SOFTWARE\\Acme\\tessar\\test");
-  EXPECT_EQ(dm.PercorsoChiaveLayout(), "\\SOFTWARE\\Vestrando\\tessar\\{default}\\[tessar.exe]");
+  Tdm_util_ dm(Options());
+  EXPECT_EQ(dm.ApplicationKeyPath(), "\\SOFTWARE\\Vestrando\\tessar\\{default}");
+  EXPECT_EQ(dm.ApplicationKeyPath("Acme", "", "test"), "\\SOFTWARE\\Acme\\tessar\\test");
+  EXPECT_EQ(dm.LayoutKeyPath(), "\\SOFTWARE\\Vestrando\\tessar\\{default}\\[tessar.exe]");
 
   dm.ChiaveApplicazione().WriteString("localization", "language", "English");
   dm.ChiaveLayout().WriteString("", "FileVersion", "1.3.0.1000");
@@ -63,13 +63,13 @@ TEST_F(DmUtilTest, KeyPaths) {
   EXPECT_EQ(dm.ChiaveApplicazione().ReadString("localization", "language", ""), "English");
 
   EXPECT_FALSE(dm.ChiaveApplicazione("", "", "other", false).Aperta());
-  EXPECT_EQ(dm.RegistroUtente().ReadString("localization", "language", "Italiano"), "Italiano");
+  EXPECT_EQ(dm.UserRegistry().ReadString("localization", "language", "Italiano"), "Italiano");
 }
 
 TEST_F(DmUtilTest, ShutdownWritesTheConfigurationBack) {
   const std::string config = tmp.str("tessar.ini");
   {
-    Tdm_util_ dm(Opzioni());
+    Tdm_util_ dm(Options());
     dm.IniConfigurazione = std::make_unique<TMemIniFileDERVO>(config);
     dm.IniConfigurazione->WriteString("parameters", "url", "http://portal/");
   }
@@ -78,31 +78,31 @@ TEST_F(DmUtilTest, ShutdownWritesTheConfigurationBack) {
 
 TEST_F(DmUtilTest, FailedShutdownWriteRaisesFromChiudi) {
   tmp.write("blocker", "x");
-  Tdm_util_ dm(Opzioni());
+  Tdm_util_ dm(Options());
   dm.IniConfigurazione = std::make_unique<TMemIniFileDERVO>(tmp.str("blocker/tessar.ini"));
   dm.IniConfigurazione->WriteString("s", "k", "v");
-  EXPECT_THROW(dm.Chiudi(), Errore);
-  EXPECT_NO_THROW(dm.Chiudi());
+  EXPECT_THROW(dm.Close(), Error);
+  EXPECT_NO_THROW(dm.Close());
 }
 
 TEST_F(DmUtilTest, ServicesAreReachable) {
-  Tdm_util_ dm(Opzioni());
-  dm.Utente().SetCaption("tessar");
+  Tdm_util_ dm(Options());
+  dm.Boxes().SetCaption("tessar");
   dm.MessaggioAvviso("attenzione");
-  ASSERT_EQ(messaggi.shown.size(), 1u);
-  EXPECT_EQ(messaggi.shown[0].caption, "tessar");
-  EXPECT_EQ(messaggi.shown[0].flags, MessaggiUtente::MB_ICONWARNING);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].caption, "tessar");
+  EXPECT_EQ(messages.shown[0].flags, UserMessages::MB_ICONWARNING);
   EXPECT_TRUE(dm.Conferma("ok?", true));
   EXPECT_EQ(dm.DecriptaPassword(dm.CriptaPassword("segreta")), "segreta");
-  EXPECT_THROW(dm.PercorsoShellWindows(3), Errore);
+  EXPECT_THROW(dm.PercorsoShellWindows(3), Error);
   EXPECT_EQ(dm.Messaggio("dm_util", "msg09", "def"), "");  // no language active yet
 }
 
 TEST_F(DmUtilTest, ApplicationFolderBecomesCurrent) {
   std::filesystem::create_directories(tmp.path() / "bin");
   const auto old = std::filesystem::current_path();
-  auto o = Opzioni();
-  o.impostaCartellaCorrente = true;
+  auto o = Options();
+  o.setCurrentFolder = true;
   {
     Tdm_util_ dm(std::move(o));
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(tmp.path() / "bin"));

@@ -27,7 +27,7 @@ TEST(FileErrors, OneFormForEveryFileOperation) {
   } cases[] = {
       {"INI store reading a folder", [&] { TMemIniFileDERVO ini(tmp.str("folder.ini")); },
        tmp.str("folder.ini")},
-      {"atomic write below a file", [&] { EscriviFileAtomico(tmp.str("blocker/x.ini"), "x"); },
+      {"atomic write below a file", [&] { WriteFileAtomic(tmp.str("blocker/x.ini"), "x"); },
        tmp.str("blocker/x.ini")},
       {"line reader on a missing file", [&] { LineReader reader(tmp.str("missing.txt")); },
        tmp.str("missing.txt")},
@@ -37,7 +37,7 @@ TEST(FileErrors, OneFormForEveryFileOperation) {
     try {
       c.action();
       ADD_FAILURE() << c.name << ": no error";
-    } catch (const Errore& e) {
+    } catch (const Error& e) {
       std::cmatch m;
       ASSERT_TRUE(std::regex_match(e.what(), m, form)) << c.name << ": " << e.what();
       EXPECT_EQ(m[1].str(), c.path) << c.name;

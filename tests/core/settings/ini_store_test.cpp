@@ -224,7 +224,7 @@ TEST_F(IniStoreTest, FailedWriteRaisesAndKeepsModificato) {
   tmp.write("blocker", "a file where a folder should be");
   TMemIniFileDERVO ini(tmp.str("blocker/config.ini"));
   ini.WriteString("s", "k", "v");
-  EXPECT_THROW(ini.UpdateFile(), Errore);
+  EXPECT_THROW(ini.UpdateFile(), Error);
   EXPECT_TRUE(ini.Modificato());
 }
 
@@ -241,7 +241,7 @@ TEST_F(IniStoreTest, FailedWriteLeavesTheOldFileIntact) {
     rlimit lim = old;
     lim.rlim_cur = 1024;
     ::setrlimit(RLIMIT_FSIZE, &lim);
-    EXPECT_THROW(ini.UpdateFile(), Errore);
+    EXPECT_THROW(ini.UpdateFile(), Error);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
   }
@@ -253,7 +253,7 @@ TEST_F(IniStoreTest, FailedWriteLeavesTheOldFileIntact) {
 
 TEST_F(IniStoreTest, UnreadableFileRaises) {
   std::filesystem::create_directory(tmp.path() / "folder.ini");
-  EXPECT_THROW(TMemIniFileDERVO(tmp.str("folder.ini")), Errore);
+  EXPECT_THROW(TMemIniFileDERVO(tmp.str("folder.ini")), Error);
 }
 
 }  // namespace

@@ -38,9 +38,9 @@ TEST_F(RegistroTest, MissingKeyWithoutCreationLeavesReadsAtDefaultsAndWritesRais
   EXPECT_EQ(reg.ReadString("localization", "language", "Italiano"), "Italiano");
   EXPECT_EQ(reg.ReadInteger("layout", "Left", 7), 7);
   EXPECT_TRUE(reg.ValueNames("parameters").empty());
-  EXPECT_THROW(reg.WriteString("localization", "language", "English"), Errore);
-  EXPECT_THROW(reg.DeleteKey("localization", "language"), Errore);
-  EXPECT_THROW(reg.EraseSection("parameters"), Errore);
+  EXPECT_THROW(reg.WriteString("localization", "language", "English"), Error);
+  EXPECT_THROW(reg.DeleteKey("localization", "language"), Error);
+  EXPECT_THROW(reg.EraseSection("parameters"), Error);
   EXPECT_FALSE(std::filesystem::exists(Radice()));
 }
 
@@ -49,7 +49,7 @@ TEST_F(RegistroTest, RootThatCannotBeMadeFailsTheOpening) {
   Registro reg(tmp.str("blocker/registry"));
   EXPECT_FALSE(reg.OpenKey(kChiave, true));
   EXPECT_EQ(reg.ReadString("", "v", "d"), "d");
-  EXPECT_THROW(reg.WriteString("", "v", "x"), Errore);
+  EXPECT_THROW(reg.WriteString("", "v", "x"), Error);
 }
 
 TEST_F(RegistroTest, FailedOpeningClosesThePreviousKey) {
@@ -96,7 +96,7 @@ TEST_F(RegistroTest, UnreadableValuesFileIsReportedNotTakenForEmpty) {
     try {
       call();
       ADD_FAILURE() << operation << " raised nothing";
-    } catch (const Errore& e) {
+    } catch (const Error& e) {
       const std::string expected = "impossibile leggere il file \"" + values + "\"";
       EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << operation << ": " << e.what();
     }
@@ -145,7 +145,7 @@ TEST_F(RegistroTest, EraseSectionRemovesTheSubkeyWithEverythingUnderIt) {
   EXPECT_EQ(reg.ReadString("parameters\\deep", "k", "gone"), "gone");
   EXPECT_EQ(reg.ReadString("localization", "language", ""), "English");
   reg.EraseSection("never-there");
-  EXPECT_THROW(reg.EraseSection(""), Errore);
+  EXPECT_THROW(reg.EraseSection(""), Error);
 }
 
 TEST_F(RegistroTest, DeleteKeyRemovesOneValue) {
@@ -199,12 +199,12 @@ class VariabileAmbiente {
 TEST_F(RegistroTest, DefaultRootFollowsXdgConfigHome) {
   {
     VariabileAmbiente xdg("XDG_CONFIG_HOME", "/srv/conf/");
-    EXPECT_EQ(Registro::RadicePredefinita(), "/srv/conf/vestrando-registry");
+    EXPECT_EQ(Registro::DefaultRoot(), "/srv/conf/vestrando-registry");
   }
   VariabileAmbiente home("HOME", "/home/op");
   for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/conf"}) {
     VariabileAmbiente xdg("XDG_CONFIG_HOME", unusable);
-    EXPECT_EQ(Registro::RadicePredefinita(), "/home/op/.config/vestrando-registry");
+    EXPECT_EQ(Registro::DefaultRoot(), "/home/op/.config/vestrando-registry");
   }
 }
 

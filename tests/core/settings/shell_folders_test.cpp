@@ -59,12 +59,12 @@ TEST(PercorsoShellWindows, MapsTheTwoFolders) {
   for (const auto& c : cases) {
     AmbienteShell env(
         {{"HOME", "/home/op"}, {"XDG_DATA_HOME", c.xdgData}, {"TESSAR_COMMON_APPDATA", c.common}});
-    MessaggiPredefiniti messaggi;
-    EXPECT_EQ(PercorsoShellWindows(c.csidl, messaggi), c.expected) << c.name;
+    DefaultMessages messages;
+    EXPECT_EQ(PercorsoShellWindows(c.csidl, messages), c.expected) << c.name;
   }
 }
 
-class MessaggiTradotti : public Messaggi {
+class MessaggiTradotti : public Messages {
  public:
   std::string Messaggio(std::string_view unit, std::string_view id, std::string_view) override {
     return std::string(unit) + "." + std::string(id) + ": CSIDL %d not found";
@@ -72,12 +72,12 @@ class MessaggiTradotti : public Messaggi {
 };
 
 TEST(PercorsoShellWindows, OtherNumbersRaiseMsg11) {
-  MessaggiPredefiniti predefiniti;
+  DefaultMessages predefiniti;
   for (int csidl : {0, 5, 26, -1}) {
     try {
       PercorsoShellWindows(csidl, predefiniti);
       FAIL() << csidl;
-    } catch (const Errore& e) {
+    } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()),
                 "dmUtil.PercorsoShellWindows: CSIDL " + std::to_string(csidl) + " non trovato !");
     }
@@ -86,7 +86,7 @@ TEST(PercorsoShellWindows, OtherNumbersRaiseMsg11) {
   try {
     PercorsoShellWindows(7, tradotti);
     FAIL();
-  } catch (const Errore& e) {
+  } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), "dm_util.msg11: CSIDL 7 not found");
   }
 }

@@ -50,7 +50,7 @@ class LimiteDimensione {
 
 TEST_F(AtomicFileTest, NewFileGetsContentAndMode0600) {
   const std::string path = tmp.str("new.ini");
-  EscriviFileAtomico(path, "a=1\r\n");
+  WriteFileAtomic(path, "a=1\r\n");
   EXPECT_EQ(tmp.read("new.ini"), "a=1\r\n");
   EXPECT_EQ(Mode(path), 0600u);
   EXPECT_FALSE(TemporaryLeft(tmp.path()));
@@ -60,7 +60,7 @@ TEST_F(AtomicFileTest, ReplacingKeepsTheOldMode) {
   for (mode_t mode : {0644u, 0640u, 0600u}) {
     const std::string path = tmp.write("old.ini", "old");
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-    EscriviFileAtomico(path, "new");
+    WriteFileAtomic(path, "new");
     EXPECT_EQ(tmp.read("old.ini"), "new");
     EXPECT_EQ(Mode(path), mode);
   }
@@ -70,7 +70,7 @@ TEST_F(AtomicFileTest, LinkIsFollowed) {
   const std::string target = tmp.write("target.txt", "old");
   const std::string link = tmp.str("link.txt");
   std::filesystem::create_symlink(target, link);
-  EscriviFileAtomico(link, "new");
+  WriteFileAtomic(link, "new");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(tmp.read("target.txt"), "new");
 }
@@ -79,9 +79,9 @@ TEST_F(AtomicFileTest, ParentThatIsAFileRaisesNamingTheFile) {
   tmp.write("notafolder", "x");
   const std::string path = tmp.str("notafolder/file.ini");
   try {
-    EscriviFileAtomico(path, "data");
+    WriteFileAtomic(path, "data");
     FAIL() << "no error";
-  } catch (const Errore& e) {
+  } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("Not a directory"), std::string::npos) << e.what();
   }
@@ -92,7 +92,7 @@ TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileIntact) {
   const std::string big(64 * 1024, 'x');
   {
     LimiteDimensione limit(1024);
-    EXPECT_THROW(EscriviFileAtomico(path, big), Errore);
+    EXPECT_THROW(WriteFileAtomic(path, big), Error);
   }
   EXPECT_EQ(tmp.read("config.ini"), "old content");
   EXPECT_FALSE(TemporaryLeft(tmp.path()));
@@ -100,7 +100,7 @@ TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileIntact) {
 
 TEST_F(AtomicFileTest, TargetThatIsAFolderRaises) {
   std::filesystem::create_directory(tmp.path() / "dir");
-  EXPECT_THROW(EscriviFileAtomico(tmp.str("dir"), "x"), Errore);
+  EXPECT_THROW(WriteFileAtomic(tmp.str("dir"), "x"), Error);
   EXPECT_TRUE(std::filesystem::is_directory(tmp.path() / "dir"));
 }
 

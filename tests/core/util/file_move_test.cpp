@@ -17,15 +17,15 @@ TEST(SpostaFileTest, ReturnsTheErrorAndNeverReplaces) {
   const std::string from = tmp.write("a.txt", "uno");
   const std::string existing = tmp.write("b.txt", "due");
 
-  EXPECT_EQ(SpostaFile(from, existing), std::errc::file_exists);
+  EXPECT_EQ(MoveFile(from, existing), std::errc::file_exists);
   EXPECT_EQ(ReadFile(from), "uno");
   EXPECT_EQ(ReadFile(existing), "due");
 
-  EXPECT_EQ(SpostaFile(tmp.str("missing.txt"), tmp.str("c.txt")), std::errc::no_such_file_or_directory);
-  EXPECT_EQ(SpostaFile(from, tmp.str("no-folder/c.txt")), std::errc::no_such_file_or_directory);
+  EXPECT_EQ(MoveFile(tmp.str("missing.txt"), tmp.str("c.txt")), std::errc::no_such_file_or_directory);
+  EXPECT_EQ(MoveFile(from, tmp.str("no-folder/c.txt")), std::errc::no_such_file_or_directory);
   EXPECT_TRUE(fs::exists(from));
 
-  EXPECT_FALSE(SpostaFile(from, tmp.str("c.txt")));
+  EXPECT_FALSE(MoveFile(from, tmp.str("c.txt")));
   EXPECT_FALSE(fs::exists(from));
   EXPECT_EQ(ReadFile(tmp.str("c.txt")), "uno");
 }
@@ -46,12 +46,12 @@ TEST(SpostaFileTest, MovesAcrossFileSystems) {
   const std::string existing = (other / "b.txt").string();
   WriteFile(existing, "due");
 
-  EXPECT_EQ(SpostaFile(from, existing), std::errc::file_exists);
+  EXPECT_EQ(MoveFile(from, existing), std::errc::file_exists);
   EXPECT_EQ(ReadFile(existing), "due");
   EXPECT_TRUE(fs::exists(from));
 
   const std::string target = (other / "a.txt").string();
-  EXPECT_FALSE(SpostaFile(from, target));
+  EXPECT_FALSE(MoveFile(from, target));
   EXPECT_FALSE(fs::exists(from));
   EXPECT_EQ(ReadFile(target), std::string(200000, 'x'));
   fs::remove_all(other);

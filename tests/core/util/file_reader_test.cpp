@@ -43,8 +43,9 @@ TEST_F(FileReaderTest, AFailedReadRaises) {
   try {
     ReadWholeFile(folder);
     FAIL() << "a folder read as a file";
-  } catch (const Errore& e) {
-    EXPECT_EQ(std::string(e.what()), "impossibile leggere il file \"" + folder + "\": Is a directory (errno=21)");
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "impossibile leggere il file \"" + folder + "\": Is a directory (errno=21)");
   }
 }
 
@@ -55,8 +56,9 @@ TEST_F(FileReaderTest, AFailedOpeningRaises) {
   try {
     ReadWholeFile(locked);
     FAIL() << "a file without read permission was read";
-  } catch (const Errore& e) {
-    EXPECT_EQ(std::string(e.what()), "impossibile leggere il file \"" + locked + "\": Permission denied (errno=13)");
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "impossibile leggere il file \"" + locked + "\": Permission denied (errno=13)");
   }
 }
 

@@ -107,7 +107,7 @@ struct MascheraCase {
   bool match;
 };
 
-TEST(CorrispondeMaschera, WindowsStyleWildcards) {
+TEST(MatchesMask, WindowsStyleWildcards) {
   const MascheraCase cases[] = {
       {"a.ini", "*.ini", true}, {"a.INI", "*.ini", true}, {"a.ini.bak", "*.ini", false},
       {"readme", "*.*", true},  {"a.b", "*.*", true},     {"abc", "a?c", true},
@@ -115,8 +115,7 @@ TEST(CorrispondeMaschera, WindowsStyleWildcards) {
       {"", "*", true},          {"file", "file.*", true}, {"20240101!00001!tessar", "*!*", true},
       {"abcabd", "*abd", true}, {"abc", "*abd", false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(CorrispondeMaschera(c.name, c.mask), c.match) << c.name << " " << c.mask;
+  for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
 }
 
 struct XmlCase {
@@ -170,15 +169,15 @@ TEST(Helpers, SmallTextOperations) {
   EXPECT_EQ(NomeFileMinuscolo("/opt/App/TESSAR.EXE"), "tessar.exe");
   EXPECT_EQ(NomeFileMinuscolo("C:\\Prog\\Tessar.Exe"), "tessar.exe");
   EXPECT_EQ(NomeFileMinuscolo("D:Name"), "name");
-  EXPECT_EQ(ConSeparatore("/a"), "/a/");
-  EXPECT_EQ(ConSeparatore("/a/"), "/a/");
+  EXPECT_EQ(WithSeparator("/a"), "/a/");
+  EXPECT_EQ(WithSeparator("/a/"), "/a/");
 }
 
 TEST(Helpers, ProcessAndHostNames) {
   const std::string host = NomeComputer();
   EXPECT_FALSE(host.empty());
   EXPECT_EQ(host.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
-  EXPECT_EQ(PercorsoEseguibile().front(), '/');
+  EXPECT_EQ(ExecutablePath().front(), '/');
   EXPECT_EQ(NomeEseguibile(), "test_util");
 }
 
@@ -186,16 +185,16 @@ TEST_F(HelpersFileTest, EspandiPercorsoIsAbsoluteAndNormal) {
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(tmp.path());
   const std::string base = std::filesystem::current_path().string();
-  EXPECT_EQ(EspandiPercorso("x/../lng/a.ini"), base + "/lng/a.ini");
-  EXPECT_EQ(EspandiPercorso("/a/./b/../c"), "/a/c");
+  EXPECT_EQ(ExpandPath("x/../lng/a.ini"), base + "/lng/a.ini");
+  EXPECT_EQ(ExpandPath("/a/./b/../c"), "/a/c");
   std::filesystem::current_path(old);
 }
 
 TEST(Helpers, TimestampCompattoShape) {
-  const std::string t = TimestampCompatto(false);
+  const std::string t = CompactTimestamp(false);
   ASSERT_EQ(t.size(), 17u);
   EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }));
-  const std::string d = TimestampCompatto(true);
+  const std::string d = CompactTimestamp(true);
   ASSERT_EQ(d.size(), 18u);
   EXPECT_EQ(d[8], '-');
 }

@@ -149,7 +149,7 @@ TEST_F(LineReaderTest, FailuresNameTheFile) {
   try {
     LineReader reader(missing);
     FAIL() << "no error";
-  } catch (const Errore& e) {
+  } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find("\"" + missing + "\""), std::string::npos) << e.what();
   }
   // A folder opens but cannot be read.
@@ -158,7 +158,7 @@ TEST_F(LineReaderTest, FailuresNameTheFile) {
   try {
     reader.NextLine(line);
     FAIL() << "no error";
-  } catch (const Errore& e) {
+  } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find("Is a directory"), std::string::npos) << e.what();
   }
 }

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "core/i18n/catalogo.h"
-#include "core/i18n/componente.h"
+#include "core/i18n/component.h"
+#include "core/i18n/message_catalogue.h"
 #include "core/settings/registro.h"
 #include "core/ui/user_messages.h"
 #include "support/recording_messages.h"
@@ -22,8 +22,8 @@ class TraduzioneTest : public testing::TempDirTest {
     std::filesystem::create_directories(tmp.path() / "bin");
   }
 
-  std::unique_ptr<CatalogoMessaggi> Attiva(const std::string& language, bool capture = false) {
-    auto cat = std::make_unique<CatalogoMessaggi>(
+  std::unique_ptr<MessageCatalogue> Attiva(const std::string& language, bool capture = false) {
+    auto cat = std::make_unique<MessageCatalogue>(
         tmp.str("bin", true), capture,
         [this]() -> Registro& {
           registro.OpenKey("\\SOFTWARE\\Vestrando\\tessar\\{default}", true);
@@ -36,29 +36,27 @@ class TraduzioneTest : public testing::TempDirTest {
 
   // The language dialog: caption, an OK button, a combo box, a frame with a
   // labelled edit and a nested frame, a timer and a hidden label.
-  static std::unique_ptr<ComponenteInMemoria> Finestra() {
-    auto form = std::make_unique<ComponenteInMemoria>("TfLingua", "fLingua", kForm);
+  static std::unique_ptr<MemoryComponent> Finestra() {
+    auto form = std::make_unique<MemoryComponent>("TfLingua", "fLingua", kForm);
     form->Testo("Caption", "Lingua").Testo("Hint", "");
-    form->Aggiungi("TButton", "btnOk", kControl).Testo("Caption", "OK").Testo("Hint", "Conferma");
-    form->Aggiungi("TComboBox", "cbLingua", kControl).Voci({"Uno", "Due", "Tre"}).Testo("Hint", "");
-    form->Aggiungi("TTimer", "tmChiusura", {"TComponent"}).Testo("Caption", "not translatable");
-    auto& frame = form->Aggiungi("TfrParametri", "frParametri", kFrame);
+    form->Add("TButton", "btnOk", kControl).Testo("Caption", "OK").Testo("Hint", "Conferma");
+    form->Add("TComboBox", "cbLingua", kControl).Voci({"Uno", "Due", "Tre"}).Testo("Hint", "");
+    form->Add("TTimer", "tmChiusura", {"TComponent"}).Testo("Caption", "not translatable");
+    auto& frame = form->Add("TfrParametri", "frParametri", kFrame);
     frame.Testo("Hint", "Parametri");
-    auto& edit = frame.Aggiungi("TLabeledEdit", "edURL", kControl);
+    auto& edit = frame.Add("TLabeledEdit", "edURL", kControl);
     edit.Testo("Hint", "Indirizzo");
-    edit.CreaEditLabel("TBoundLabel", "SubLabel", kControl).Testo("Caption", "URL");
-    auto& inner = frame.Aggiungi("TfrInterno", "frInterno", kFrame);
-    inner.Aggiungi("TLabel", "lbProfondo", kControl).Testo("Caption", "Profondo");
-    form->Aggiungi("TLabel", "lbFisso", kControl)
-        .Testo("Caption", "Fisso", true)
-        .Testo("Hint", "Suggerimento");
-    form->Aggiungi("TField", "fdNome", {"TField"}).Testo("DisplayLabel", "Nome");
+    edit.CreateEditLabel("TBoundLabel", "SubLabel", kControl).Testo("Caption", "URL");
+    auto& inner = frame.Add("TfrInterno", "frInterno", kFrame);
+    inner.Add("TLabel", "lbProfondo", kControl).Testo("Caption", "Profondo");
+    form->Add("TLabel", "lbFisso", kControl).Testo("Caption", "Fisso", true).Testo("Hint", "Suggerimento");
+    form->Add("TField", "fdNome", {"TField"}).Testo("DisplayLabel", "Nome");
     return form;
   }
 
-  static const ComponenteInMemoria& Figlio(const Componente& parent, const std::string& name) {
-    for (Componente* c : parent.Components())
-      if (c->Name() == name) return static_cast<const ComponenteInMemoria&>(*c);
+  static const MemoryComponent& Figlio(const Component& parent, const std::string& name) {
+    for (Component* c : parent.Components())
+      if (c->Name() == name) return static_cast<const MemoryComponent&>(*c);
     throw std::runtime_error("no " + name);
   }
 
@@ -108,10 +106,10 @@ TEST_F(TraduzioneTest, KeysOfAWindowAndItsComponents) {
 
 TEST_F(TraduzioneTest, DataModuleSectionAndNoLanguage) {
   tmp.write("lng/English.ini", "[dmMain]\r\nactInvia.Caption=Send\r\n");
-  ComponenteInMemoria dm("TdmMain", "dmMain", {"TDataModule", "TComponent"});
-  dm.Aggiungi("TAction", "actInvia", {"TAction", "TComponent"}).Testo("Caption", "Invia");
+  MemoryComponent dm("TdmMain", "dmMain", {"TDataModule", "TComponent"});
+  dm.Add("TAction", "actInvia", {"TAction", "TComponent"}).Testo("Caption", "Invia");
 
-  auto none = std::make_unique<CatalogoMessaggi>(
+  auto none = std::make_unique<MessageCatalogue>(
       tmp.str("bin", true), false, [this]() -> Registro& { return registro; }, silenzio);
   none->TraduciForm(dm);
   EXPECT_EQ(Figlio(dm, "actInvia").GetText("Caption"), "Invia");
@@ -126,7 +124,7 @@ TEST_F(TraduzioneTest, CaptureModeRecordsEveryKey) {
     auto cat = Attiva("Italiano", true);
     auto form = Finestra();
     cat->TraduciForm(*form);
-    cat->Chiudi();
+    cat->Close();
   }
   const std::string expected =
       "[fLingua]\r\n"
@@ -151,7 +149,7 @@ TEST_F(TraduzioneTest, CaptureModeRecordsEveryKey) {
 TEST_F(TraduzioneTest, TraduciComponenteWithPrefix) {
   tmp.write("lng/English.ini", "[fX]\r\npn.btn.Caption=Go\r\n");
   auto cat = Attiva("English");
-  ComponenteInMemoria button("TButton", "btn", kControl);
+  MemoryComponent button("TButton", "btn", kControl);
   button.Testo("Caption", "Vai");
   cat->TraduciComponente("fX", "pn", button);
   EXPECT_EQ(button.GetText("Caption"), "Go");

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/i18n/componente.h"
-#include "core/i18n/messaggi.h"
+#include "core/i18n/component.h"
+#include "core/i18n/messages.h"
 #include "core/settings/ini_store.h"
 
 namespace tessar {
 
-class MessaggiUtente;
+class UserMessages;
 class Registro;
 
 // The message catalogue: built-in Italian texts replaced by the active
@@ -24,33 +24,33 @@ class Registro;
 // Lookups, translations and capture may come from any thread (the run looks
 // its messages up on a worker thread); the language is chosen once, at
 // start-up, before other threads exist.
-class CatalogoMessaggi : public Messaggi {
+class MessageCatalogue : public Messages {
  public:
   // What ImpostaLingua needs of the main window when the language changes
   // while the program runs.
-  struct FinestraPrincipale {
+  struct MainWindowHooks {
     std::function<bool()> esiste;
     // Removes the close question and closes the window, ending the program.
-    std::function<void()> chiudiSenzaConferma;
+    std::function<void()> closeWithoutQuestion;
   };
 
-  // cartellaApplicazione: the executable's folder; chiaveApplicazione: opens
+  // applicationFolder: the executable's folder; applicationKey: opens
   // the application's registry key (created when missing) and returns it.
-  CatalogoMessaggi(std::string cartellaApplicazione, bool modoSviluppo,
-                   std::function<Registro&()> chiaveApplicazione, MessaggiUtente& messaggiUtente);
-  ~CatalogoMessaggi() override;
-  CatalogoMessaggi(const CatalogoMessaggi&) = delete;
-  CatalogoMessaggi& operator=(const CatalogoMessaggi&) = delete;
+  MessageCatalogue(std::string applicationFolder, bool captureMode, std::function<Registro&()> applicationKey,
+                   UserMessages& userMessages);
+  ~MessageCatalogue() override;
+  MessageCatalogue(const MessageCatalogue&) = delete;
+  MessageCatalogue& operator=(const MessageCatalogue&) = delete;
 
   // Capture mode is on when TESSAR_CAPTURE_MESSAGES is "1".
-  static bool ModoSviluppoDaAmbiente();
+  static bool CaptureModeFromEnvironment();
 
   std::string Messaggio(std::string_view unit, std::string_view id, std::string_view def) override;
   std::string LeggiTesto(std::string_view section, std::string_view unit, std::string_view id, bool capture,
                          std::string_view def);
 
-  void TraduciForm(Componente& component);
-  void TraduciComponente(const std::string& section, const std::string& prefix, Componente& component);
+  void TraduciForm(Component& component);
+  void TraduciComponente(const std::string& section, const std::string& prefix, Component& component);
 
   // Base names of "<lng folder>/*.ini", built once.
   const std::vector<std::string>& ElencoLingue();
@@ -58,47 +58,47 @@ class CatalogoMessaggi : public Messaggi {
   void ImpostaLingua(const std::string& lingua);
   // Looks up the unit's own messages (recording them in capture mode), then
   // translates the data module when one is given.
-  void PreparaMessaggi(Componente* modulo = nullptr);
+  void PreparaMessaggi(Component* modulo = nullptr);
 
   static std::string CodificaTestoIni(std::string_view s);
   static std::string DecodificaTestoIni(std::string_view s);
 
-  void ImpostaFinestraPrincipale(FinestraPrincipale finestra) { finestra_ = std::move(finestra); }
+  void SetMainWindow(MainWindowHooks mainWindow) { mainWindow_ = std::move(mainWindow); }
   // The message boxes used from now on (the window front replaces the console's).
-  void ImpostaMessaggiUtente(MessaggiUtente& messaggiUtente) { messaggiUtente_ = &messaggiUtente; }
+  void SetUserMessages(UserMessages& userMessages) { userMessages_ = &userMessages; }
 
   // Writes the language file back (capture mode with "Italiano" only, and
   // only when it changed) and releases it. Raises when the write fails.
-  void Chiudi();
+  void Close();
   // Releases the language file without writing it.
-  void Scarta() {
+  void Discard() {
     const std::lock_guard lock(mutex_);
-    iniLingua_.reset();
+    languageIni_.reset();
   }
 
-  const std::string& Lingua() const { return lingua_; }
-  bool ModoSviluppo() const { return modoSviluppo_; }
-  TMemIniFileDERVO* IniLingua() const { return iniLingua_.get(); }
+  const std::string& Lingua() const { return language_; }
+  bool ModoSviluppo() const { return captureMode_; }
+  TMemIniFileDERVO* IniLingua() const { return languageIni_.get(); }
   // Absolute "lng" folder beside the application folder, with trailing "/".
-  std::string CartellaLingue() const;
+  std::string LanguageFolder() const;
   // "<lng folder>/<lingua>.ini", or the listed file of that name whose
   // extension differs in letter case ("Deutsch.INI").
-  std::string FileLingua(const std::string& lingua) const;
+  std::string LanguageFile(const std::string& lingua) const;
 
  private:
-  bool Cattura() const { return modoSviluppo_ && lingua_ == "Italiano"; }
+  bool Capturing() const { return captureMode_ && language_ == "Italiano"; }
 
   // Guards the language store and the language list; recursive because a
   // translation may look a text up again through a component.
   mutable std::recursive_mutex mutex_;
-  std::string cartellaApplicazione_;
-  bool modoSviluppo_;
-  std::function<Registro&()> chiaveApplicazione_;
-  MessaggiUtente* messaggiUtente_;
-  FinestraPrincipale finestra_;
-  std::string lingua_;
-  std::unique_ptr<TMemIniFileDERVO> iniLingua_;
-  std::optional<std::vector<std::string>> lingue_;
+  std::string applicationFolder_;
+  bool captureMode_;
+  std::function<Registro&()> applicationKey_;
+  UserMessages* userMessages_;
+  MainWindowHooks mainWindow_;
+  std::string language_;
+  std::unique_ptr<TMemIniFileDERVO> languageIni_;
+  std::optional<std::vector<std::string>> languages_;
 };
 
 }  // namespace tessar

@@ -1,4 +1,4 @@
-#include "core/i18n/catalogo.h"
+#include "core/i18n/message_catalogue.h"
 
 #include <fmt/format.h>
 
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/i18n/message_table_dm_util.h"
 #include "core/i18n/message_tables.h"
-#include "core/i18n/messaggi_dm_util.h"
 #include "core/settings/registro.h"
 #include "core/ui/user_messages.h"
 #include "core/util/helpers.h"
@@ -22,7 +22,7 @@ constexpr const char* kItaliano = "Italiano";
 constexpr const char* kSezioneLingua = "localization";
 constexpr const char* kValoreLingua = "language";
 
-bool Traducibile(const Componente& c) {
+bool Traducibile(const Component& c) {
   for (const char* kind : {"TForm", "TDataModule", "TControl", "TField", "TAction", "TMenuItem"})
     if (c.IsKindOf(kind)) return true;
   return false;
@@ -34,80 +34,78 @@ std::string SenzaPrimaLettera(const std::string& s) {
 
 }  // namespace
 
-CatalogoMessaggi::CatalogoMessaggi(std::string cartellaApplicazione, bool modoSviluppo,
-                                   std::function<Registro&()> chiaveApplicazione,
-                                   MessaggiUtente& messaggiUtente)
-    : cartellaApplicazione_(std::move(cartellaApplicazione)),
-      modoSviluppo_(modoSviluppo),
-      chiaveApplicazione_(std::move(chiaveApplicazione)),
-      messaggiUtente_(&messaggiUtente) {}
+MessageCatalogue::MessageCatalogue(std::string applicationFolder, bool captureMode,
+                                   std::function<Registro&()> applicationKey, UserMessages& userMessages)
+    : applicationFolder_(std::move(applicationFolder)),
+      captureMode_(captureMode),
+      applicationKey_(std::move(applicationKey)),
+      userMessages_(&userMessages) {}
 
-CatalogoMessaggi::~CatalogoMessaggi() {
+MessageCatalogue::~MessageCatalogue() {
   try {
-    Chiudi();
+    Close();
   } catch (...) {
-    // A destructor cannot report; Tdm_util_ calls Chiudi itself to see failures.
+    // A destructor cannot report; Tdm_util_ calls Close itself to see failures.
   }
 }
 
-bool CatalogoMessaggi::ModoSviluppoDaAmbiente() {
+bool MessageCatalogue::CaptureModeFromEnvironment() {
   const char* v = std::getenv("TESSAR_CAPTURE_MESSAGES");
   return v && std::string_view(v) == "1";
 }
 
-std::string CatalogoMessaggi::CartellaLingue() const {
-  return ConSeparatore(EspandiPercorso(ConSeparatore(cartellaApplicazione_) + "../lng"));
+std::string MessageCatalogue::LanguageFolder() const {
+  return WithSeparator(ExpandPath(WithSeparator(applicationFolder_) + "../lng"));
 }
 
-std::string CatalogoMessaggi::FileLingua(const std::string& lingua) const {
-  const std::string file =
-      EspandiPercorso(ConSeparatore(cartellaApplicazione_) + "../lng/" + lingua + ".ini");
+std::string MessageCatalogue::LanguageFile(const std::string& lingua) const {
+  const std::string file = ExpandPath(WithSeparator(applicationFolder_) + "../lng/" + lingua + ".ini");
   if (std::filesystem::exists(file)) return file;
   // The list offers "Deutsch" for "Deutsch.INI" too: open the file it saw.
   std::vector<std::string> files;
-  ElencoFile(CartellaLingue(), files, "*.ini");
+  ElencoFile(LanguageFolder(), files, "*.ini");
   std::sort(files.begin(), files.end());
   for (const auto& f : files) {
     if (f.size() == lingua.size() + 4 && f.compare(0, lingua.size(), lingua) == 0)
-      return CartellaLingue() + f;
+      return LanguageFolder() + f;
   }
   return file;
 }
 
-std::string CatalogoMessaggi::Messaggio(std::string_view unit, std::string_view id, std::string_view def) {
+std::string MessageCatalogue::Messaggio(std::string_view unit, std::string_view id, std::string_view def) {
   return LeggiTesto("messages", unit, id, true, def);
 }
 
-std::string CatalogoMessaggi::LeggiTesto(std::string_view section, std::string_view unit, std::string_view id,
+std::string MessageCatalogue::LeggiTesto(std::string_view section, std::string_view unit, std::string_view id,
                                          bool capture, std::string_view def) {
   const std::lock_guard lock(mutex_);
-  if (!iniLingua_) return {};
+  if (!languageIni_) return {};
   const std::string sec(section);
   const std::string key = std::string(unit) + "." + std::string(id);
-  if (capture && Cattura()) iniLingua_->WriteString(sec, key, CodificaTestoIni(def));
-  std::string result = DecodificaTestoIni(iniLingua_->ReadString(sec, key, std::string(def)));
+  if (capture && Capturing()) languageIni_->WriteString(sec, key, CodificaTestoIni(def));
+  std::string result = DecodificaTestoIni(languageIni_->ReadString(sec, key, std::string(def)));
   return result.empty() ? std::string(def) : result;
 }
 
-void CatalogoMessaggi::TraduciForm(Componente& component) {
+void MessageCatalogue::TraduciForm(Component& component) {
   const std::lock_guard lock(mutex_);
-  if (!iniLingua_) return;
+  if (!languageIni_) return;
   const std::string section = SenzaPrimaLettera(component.ClassName());
   if (Traducibile(component)) TraduciComponente(section, {}, component);
-  for (Componente* owned : component.Components()) {
+  for (Component* owned : component.Components()) {
     if (!owned) continue;
     if (Traducibile(*owned)) TraduciComponente(section, {}, *owned);
     if (!owned->IsKindOf("TFrame")) continue;
     const std::string frameName = owned->Name();
-    for (Componente* inner : owned->Components())
+    for (Component* inner : owned->Components())
       if (inner && Traducibile(*inner)) TraduciComponente(section, frameName, *inner);
   }
 }
 
-void CatalogoMessaggi::TraduciComponente(const std::string& section, const std::string& prefix,
-                                         Componente& component) {
+void MessageCatalogue::TraduciComponente(const std::string& section, const std::string& prefix,
+                                         Component& component) {
   const std::lock_guard lock(mutex_);
-  if (!iniLingua_) return;
+  if (!languageIni_) return;
   const std::string keyPrefix = prefix.empty() ? std::string() : prefix + ".";
   const std::string keyName =
       component.IsKindOf("TForm") ? SenzaPrimaLettera(component.ClassName()) : component.Name();
@@ -117,8 +115,8 @@ void CatalogoMessaggi::TraduciComponente(const std::string& section, const std::
     try {
       const std::string key = keyPrefix + keyName + "." + fmt::format("ITEM{:06d}", n);
       const std::string current = component.Item(n);
-      if (Cattura()) iniLingua_->WriteString(section, key, CodificaTestoIni(current));
-      const std::string value = DecodificaTestoIni(iniLingua_->ReadString(section, key, {}));
+      if (Capturing()) languageIni_->WriteString(section, key, CodificaTestoIni(current));
+      const std::string value = DecodificaTestoIni(languageIni_->ReadString(section, key, {}));
       if (!value.empty() && value != current) component.SetItem(n, value);
     } catch (const std::exception&) {
       // One item that cannot be translated does not stop the others.
@@ -130,72 +128,72 @@ void CatalogoMessaggi::TraduciComponente(const std::string& section, const std::
       const auto current = component.GetText(property);
       if (!current) continue;
       const std::string key = keyPrefix + keyName + "." + property;
-      if (Cattura()) iniLingua_->WriteString(section, key, CodificaTestoIni(*current));
-      const std::string value = DecodificaTestoIni(iniLingua_->ReadString(section, key, {}));
+      if (Capturing()) languageIni_->WriteString(section, key, CodificaTestoIni(*current));
+      const std::string value = DecodificaTestoIni(languageIni_->ReadString(section, key, {}));
       if (!value.empty() && value != *current) component.SetText(property, value);
     } catch (const std::exception&) {
       // Same for a property that cannot be assigned.
     }
   }
 
-  if (Componente* label = component.EditLabel()) TraduciComponente(section, keyName, *label);
+  if (Component* label = component.EditLabel()) TraduciComponente(section, keyName, *label);
 }
 
-const std::vector<std::string>& CatalogoMessaggi::ElencoLingue() {
+const std::vector<std::string>& MessageCatalogue::ElencoLingue() {
   // Built once and never changed after: the reference stays valid unlocked.
   const std::lock_guard lock(mutex_);
-  if (lingue_) return *lingue_;
+  if (languages_) return *languages_;
   std::vector<std::string> files;
-  ElencoFile(CartellaLingue(), files, "*.ini");
+  ElencoFile(LanguageFolder(), files, "*.ini");
   std::vector<std::string> names;
   for (const auto& f : files) {
     const auto dot = f.rfind('.');
     names.push_back(dot == std::string::npos ? f : f.substr(0, dot));
   }
-  if (modoSviluppo_) {
+  if (captureMode_) {
     bool found = false;
     for (const auto& n : names) found = found || text::EqualsIgnoreCase(n, kItaliano);
     if (!found) names.push_back(kItaliano);
   }
-  lingue_ = std::move(names);
-  return *lingue_;
+  languages_ = std::move(names);
+  return *languages_;
 }
 
-std::string CatalogoMessaggi::LinguaSalvata() {
-  const std::string saved = chiaveApplicazione_().ReadString(kSezioneLingua, kValoreLingua, kItaliano);
+std::string MessageCatalogue::LinguaSalvata() {
+  const std::string saved = applicationKey_().ReadString(kSezioneLingua, kValoreLingua, kItaliano);
   for (const auto& l : ElencoLingue())
     if (l == saved) return saved;
   return kItaliano;
 }
 
-void CatalogoMessaggi::ImpostaLingua(const std::string& lingua) {
+void MessageCatalogue::ImpostaLingua(const std::string& lingua) {
   bool active;
   {
     const std::lock_guard lock(mutex_);
-    if (lingua == lingua_) return;
-    active = !lingua_.empty();
+    if (lingua == language_) return;
+    active = !language_.empty();
   }
-  chiaveApplicazione_().WriteString(kSezioneLingua, kValoreLingua, lingua);
+  applicationKey_().WriteString(kSezioneLingua, kValoreLingua, lingua);
   if (active) {
     // A running program never switches its texts: the choice waits for the next start.
-    if (finestra_.esiste && finestra_.esiste()) {
-      messaggiUtente_->MessaggioAvviso(tessar::Messaggio(*this, dm_util::kMsg13));
-      if (finestra_.chiudiSenzaConferma) finestra_.chiudiSenzaConferma();
+    if (mainWindow_.esiste && mainWindow_.esiste()) {
+      userMessages_->MessaggioAvviso(tessar::Messaggio(*this, dm_util::kMsg13));
+      if (mainWindow_.closeWithoutQuestion) mainWindow_.closeWithoutQuestion();
     }
     return;
   }
   const std::lock_guard lock(mutex_);
-  lingua_ = lingua;
-  iniLingua_.reset();
-  iniLingua_ = std::make_unique<TMemIniFileDERVO>(FileLingua(lingua));
+  language_ = lingua;
+  languageIni_.reset();
+  languageIni_ = std::make_unique<TMemIniFileDERVO>(LanguageFile(lingua));
 }
 
-void CatalogoMessaggi::PreparaMessaggi(Componente* modulo) {
-  LookUpTable(*this, dm_util::kTabella);
+void MessageCatalogue::PreparaMessaggi(Component* modulo) {
+  LookUpTable(*this, dm_util::kTable);
   if (modulo) TraduciForm(*modulo);
 }
 
-std::string CatalogoMessaggi::CodificaTestoIni(std::string_view s) {
+std::string MessageCatalogue::CodificaTestoIni(std::string_view s) {
   std::string quoted;
   if (text::Trim(s).size() != s.size()) {
     quoted.reserve(s.size() + 2);
@@ -222,7 +220,7 @@ std::string CatalogoMessaggi::CodificaTestoIni(std::string_view s) {
   return out;
 }
 
-std::string CatalogoMessaggi::DecodificaTestoIni(std::string_view s) {
+std::string MessageCatalogue::DecodificaTestoIni(std::string_view s) {
   if (!s.empty() && s.front() == '"' && s.back() == '"')
     s = s.size() == 1 ? std::string_view() : s.substr(1, s.size() - 2);
   std::string out;
@@ -241,18 +239,18 @@ std::string CatalogoMessaggi::DecodificaTestoIni(std::string_view s) {
   return out;
 }
 
-void CatalogoMessaggi::Chiudi() {
+void MessageCatalogue::Close() {
   std::unique_ptr<TMemIniFileDERVO> store;
   bool capture;
   {
     const std::lock_guard lock(mutex_);
-    store = std::move(iniLingua_);
-    capture = Cattura();
+    store = std::move(languageIni_);
+    capture = Capturing();
   }
   if (!store || !capture || !store->Modificato()) return;
   // A developer's build may not have the folder yet.
   std::error_code ec;
-  std::filesystem::create_directories(CartellaLingue(), ec);
+  std::filesystem::create_directories(LanguageFolder(), ec);
   store->UpdateFile();
 }
 

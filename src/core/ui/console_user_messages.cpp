@@ -1,4 +1,4 @@
-#include "core/ui/console_messages.h"
+#include "core/ui/console_user_messages.h"
 
 #include <unistd.h>
 
@@ -34,30 +34,30 @@ bool RispostaOk(const std::string& answer) {
 
 }  // namespace
 
-const char* ConsoleMessaggiUtente::Tipo(int flags) const {
+const char* ConsoleUserMessages::KindCaption(int flags) const {
   switch (flags & 0xF0) {
     case MB_ICONERROR:
-      return testi_.errore.c_str();
+      return texts_.error.c_str();
     case MB_ICONQUESTION:
-      return testi_.domanda.c_str();
+      return texts_.question.c_str();
     case MB_ICONWARNING:
-      return testi_.avviso.c_str();
+      return texts_.warning.c_str();
     case MB_ICONINFORMATION:
-      return testi_.informazione.c_str();
+      return texts_.information.c_str();
     default:
       return nullptr;
   }
 }
 
-ConsoleMessaggiUtente::ConsoleMessaggiUtente(int inFd, int errFd, std::optional<bool> interattivo)
-    : inFd_(inFd), errFd_(errFd), interattivo_(interattivo) {}
+ConsoleUserMessages::ConsoleUserMessages(int inFd, int errFd, std::optional<bool> interactive)
+    : inFd_(inFd), errFd_(errFd), interactive_(interactive) {}
 
-bool ConsoleMessaggiUtente::Interattivo() const {
-  if (interattivo_) return *interattivo_;
+bool ConsoleUserMessages::Interactive() const {
+  if (interactive_) return *interactive_;
   return ::isatty(inFd_) == 1 && ::isatty(errFd_) == 1;
 }
 
-void ConsoleMessaggiUtente::Scrivi(const std::string& s) const {
+void ConsoleUserMessages::Write(const std::string& s) const {
   std::string_view rest = s;
   while (!rest.empty()) {
     const ssize_t n = ::write(errFd_, rest.data(), rest.size());
@@ -67,7 +67,7 @@ void ConsoleMessaggiUtente::Scrivi(const std::string& s) const {
   }
 }
 
-std::optional<std::string> ConsoleMessaggiUtente::LeggiRiga() const {
+std::optional<std::string> ConsoleUserMessages::ReadLine() const {
   std::string line;
   char c;
   for (;;) {
@@ -79,9 +79,9 @@ std::optional<std::string> ConsoleMessaggiUtente::LeggiRiga() const {
   }
 }
 
-int ConsoleMessaggiUtente::MostraMessaggio(const std::string& caption, const std::string& text, int flags) {
+int ConsoleUserMessages::MostraMessaggio(const std::string& caption, const std::string& text, int flags) {
   std::string out;
-  const char* tipo = Tipo(flags);
+  const char* tipo = KindCaption(flags);
   out += caption.empty() ? std::string(tipo ? tipo : "") : caption + (tipo ? std::string(" - ") + tipo : "");
   out += '\n';
   out += RigheTerminale(text);
@@ -89,21 +89,21 @@ int ConsoleMessaggiUtente::MostraMessaggio(const std::string& caption, const std
 
   const bool question = (flags & 0xF) == MB_OKCANCEL;
   if (!question) {
-    Scrivi(out);
+    Write(out);
     return IDOK;
   }
   const bool defaultOk = (flags & MB_DEFBUTTON2) == 0;
   const int defaultAnswer = defaultOk ? IDOK : IDCANCEL;
-  if (!Interattivo()) {
-    out += (defaultOk ? testi_.rispostaOk : testi_.rispostaAnnulla) + "\n";
-    Scrivi(out);
+  if (!Interactive()) {
+    out += (defaultOk ? texts_.answerOk : texts_.answerCancel) + "\n";
+    Write(out);
     return defaultAnswer;
   }
-  out += (defaultOk ? testi_.chiediOk : testi_.chiediAnnulla) + " ";
-  Scrivi(out);
-  const auto answer = LeggiRiga();
+  out += (defaultOk ? texts_.askOk : texts_.askCancel) + " ";
+  Write(out);
+  const auto answer = ReadLine();
   if (!answer) {
-    Scrivi("\n");
+    Write("\n");
     return IDCANCEL;
   }
   // Enter alone takes the default button; Escape (a control character) cancels.

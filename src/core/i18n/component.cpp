@@ -1,10 +1,10 @@
-#include "core/i18n/componente.h"
+#include "core/i18n/component.h"
 
 #include <stdexcept>
 
 namespace tessar {
 
-void ComponenteInMemoria::SetText(std::string_view property, const std::string& value) {
+void MemoryComponent::SetText(std::string_view property, const std::string& value) {
   for (auto& p : properties_) {
     if (p.name != property) continue;
     if (p.readOnly) throw std::runtime_error(std::string(property) + " is read-only");
@@ -14,7 +14,7 @@ void ComponenteInMemoria::SetText(std::string_view property, const std::string& 
   throw std::runtime_error(name_ + " has no property " + std::string(property));
 }
 
-ComponenteInMemoria& ComponenteInMemoria::Testo(std::string property, std::string value, bool readOnly) {
+MemoryComponent& MemoryComponent::Testo(std::string property, std::string value, bool readOnly) {
   for (auto& p : properties_) {
     if (p.name == property) {
       p.value = std::move(value);
@@ -22,7 +22,7 @@ ComponenteInMemoria& ComponenteInMemoria::Testo(std::string property, std::strin
       return *this;
     }
   }
-  properties_.push_back(Proprieta{std::move(property), std::move(value), readOnly});
+  properties_.push_back(Property{std::move(property), std::move(value), readOnly});
   return *this;
 }
 

@@ -8,9 +8,9 @@ namespace tessar {
 
 // The one way to obtain a user-visible message: the translation of unit.id
 // from the active language, else the built-in Italian default.
-class Messaggi {
+class Messages {
  public:
-  virtual ~Messaggi() = default;
+  virtual ~Messages() = default;
   virtual std::string Messaggio(std::string_view unit, std::string_view id, std::string_view def) = 0;
   // Text of unit.id in any section of the language file (window captions
   // live in a section named after the window); the default when absent.
@@ -25,13 +25,13 @@ class Messaggi {
 };
 
 // The message of a record: Messaggio(record.unit, record.id, record.def).
-inline std::string Messaggio(Messaggi& messaggi, const MessageRecord& record) {
-  return messaggi.Messaggio(record.unit, record.id, record.def);
+inline std::string Messaggio(Messages& messages, const MessageRecord& record) {
+  return messages.Messaggio(record.unit, record.id, record.def);
 }
 
 // Always answers the built-in default; for code and tests that run without a
 // language file.
-class MessaggiPredefiniti final : public Messaggi {
+class DefaultMessages final : public Messages {
  public:
   std::string Messaggio(std::string_view, std::string_view, std::string_view def) override {
     return std::string(def);

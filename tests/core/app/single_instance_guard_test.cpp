@@ -1,4 +1,4 @@
-#include "core/app/single_instance.h"
+#include "core/app/single_instance_guard.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@ namespace {
 using testing::RecordingMessages;
 
 TEST(NomeMutexApplicazione, LevelsAndBlanks) {
-  MessaggiPredefiniti messaggi;
+  DefaultMessages messages;
   std::string user, domain;
   ASSERT_TRUE(GetCurrentUserAndDomain(user, domain));
   EXPECT_FALSE(user.empty());
@@ -37,22 +37,22 @@ TEST(NomeMutexApplicazione, LevelsAndBlanks) {
       {"TESSAR", "/opt/tessar", 7, "Global\\Vestrando,TESSAR,tessar," + domain + "," + user},
   };
   for (const auto& c : casi)
-    EXPECT_EQ(NomeMutexApplicazione(c.product, c.path, c.level, messaggi), c.expected)
+    EXPECT_EQ(NomeMutexApplicazione(c.product, c.path, c.level, messages), c.expected)
         << c.path << " " << c.level;
 }
 
 class GuardiaTest : public testing::TempDirTest {
  protected:
   std::string Cartella() { return tmp.str(); }
-  MessaggiPredefiniti messaggi;
+  DefaultMessages messages;
   RecordingMessages ui;
 };
 
 TEST_F(GuardiaTest, SecondGuardOnTheSameNameIsRefusedUntilTheFirstEnds) {
-  auto first = std::make_unique<GuardiaIstanza>(messaggi, ui, Cartella());
+  auto first = std::make_unique<SingleInstanceGuard>(messages, ui, Cartella());
   ASSERT_TRUE(first->TestUnicitaApplicazione(0, "TESSAR", "/opt/tessar"));
   EXPECT_EQ(first->NomeMutex(), "Global\\Vestrando,TESSAR");
-  const std::string lock = first->PercorsoLock(first->NomeMutex());
+  const std::string lock = first->LockPath(first->NomeMutex());
   EXPECT_EQ(lock, tmp.str("Global_Vestrando,TESSAR.lock"));
   struct stat st {};
   ASSERT_EQ(::stat(lock.c_str(), &st), 0);
@@ -60,7 +60,7 @@ TEST_F(GuardiaTest, SecondGuardOnTheSameNameIsRefusedUntilTheFirstEnds) {
   EXPECT_TRUE(first->TestUnicitaApplicazione(0, "TESSAR", "/opt/tessar")) << "a holder may ask again";
   EXPECT_TRUE(ui.shown.empty());
 
-  GuardiaIstanza second(messaggi, ui, Cartella());
+  SingleInstanceGuard second(messages, ui, Cartella());
   EXPECT_TRUE(second.MutexEsistente("Global\\Vestrando,TESSAR"));
   // Another executable name does not matter at level 0.
   EXPECT_FALSE(second.TestUnicitaApplicazione(0, "TESSAR", "/altrove/copia"));
@@ -80,22 +80,22 @@ TEST_F(GuardiaTest, LockFileLeftByAnotherUserIsTakenOver) {
   const std::string folder = tmp.str("sticky");
   std::filesystem::create_directories(folder);
   ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
-  GuardiaIstanza probe(messaggi, ui, folder);
-  const std::string lock = probe.PercorsoLock("Global\\Vestrando,TESSAR");
+  SingleInstanceGuard probe(messages, ui, folder);
+  const std::string lock = probe.LockPath("Global\\Vestrando,TESSAR");
   testing::WriteFile(lock, "");
   ASSERT_EQ(::chmod(lock.c_str(), 0666), 0);
   if (::chown(lock.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot give the file to another user here";
 
-  GuardiaIstanza guard(messaggi, ui, folder);
+  SingleInstanceGuard guard(messages, ui, folder);
   EXPECT_TRUE(guard.TestUnicitaApplicazione(0, "TESSAR", "/opt/tessar"));
   EXPECT_TRUE(probe.MutexEsistente("Global\\Vestrando,TESSAR"));
   EXPECT_TRUE(ui.shown.empty());
 }
 
 TEST_F(GuardiaTest, LevelsScopeTheName) {
-  GuardiaIstanza a(messaggi, ui, Cartella());
-  GuardiaIstanza b(messaggi, ui, Cartella());
-  GuardiaIstanza c(messaggi, ui, Cartella());
+  SingleInstanceGuard a(messages, ui, Cartella());
+  SingleInstanceGuard b(messages, ui, Cartella());
+  SingleInstanceGuard c(messages, ui, Cartella());
   ASSERT_TRUE(a.TestUnicitaApplicazione(1, "TESSAR", "/opt/tessar"));
   EXPECT_TRUE(b.TestUnicitaApplicazione(1, "TESSAR", "/opt/copia"))
       << "another executable name runs at level 1";
@@ -104,8 +104,8 @@ TEST_F(GuardiaTest, LevelsScopeTheName) {
 }
 
 TEST_F(GuardiaTest, NegativeLevelTakesNoLock) {
-  GuardiaIstanza a(messaggi, ui, Cartella());
-  GuardiaIstanza b(messaggi, ui, Cartella());
+  SingleInstanceGuard a(messages, ui, Cartella());
+  SingleInstanceGuard b(messages, ui, Cartella());
   EXPECT_TRUE(a.TestUnicitaApplicazione(-1, "TESSAR", "/opt/tessar"));
   EXPECT_TRUE(b.TestUnicitaApplicazione(-1, "TESSAR", "/opt/tessar"));
   EXPECT_TRUE(a.NomeMutex().empty());
@@ -114,11 +114,11 @@ TEST_F(GuardiaTest, NegativeLevelTakesNoLock) {
 }
 
 TEST_F(GuardiaTest, LockThatCannotBeMadeRaisesMsg10) {
-  GuardiaIstanza a(messaggi, ui, tmp.str("manca"));
+  SingleInstanceGuard a(messages, ui, tmp.str("manca"));
   try {
     a.TestUnicitaApplicazione(0, "TESSAR", "/opt/tessar");
     FAIL() << "no error";
-  } catch (const Errore& e) {
+  } catch (const Error& e) {
     EXPECT_STREQ(
         e.what(),
         "[dm_util.TestUnicitaApplicazione,CreateMutex] creazione oggetto Mutex \"Global\\Vestrando,TESSAR\" "

@@ -7,9 +7,9 @@ struct ConversionSettings;
 
 // The conversion tab as the run sees it: the tick, validation before the run,
 // the settings used to convert, and its save into the configuration.
-class ConversioneRun {
+class RunConversion {
  public:
-  virtual ~ConversioneRun() = default;
+  virtual ~RunConversion() = default;
   virtual bool Richiesta() const = 0;
   virtual bool ValidateConversionSettings() = 0;
   virtual const ConversionSettings& Settings() const = 0;

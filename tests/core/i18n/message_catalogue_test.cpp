@@ -1,4 +1,4 @@
-#include "core/i18n/catalogo.h"
+#include "core/i18n/message_catalogue.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -23,14 +23,14 @@ class CatalogoTest : public testing::TempDirTest {
  protected:
   CatalogoTest() : registro(tmp.str("registry")) { std::filesystem::create_directories(tmp.path() / "bin"); }
 
-  std::unique_ptr<CatalogoMessaggi> Nuovo(bool capture = false) {
-    return std::make_unique<CatalogoMessaggi>(
+  std::unique_ptr<MessageCatalogue> Nuovo(bool capture = false) {
+    return std::make_unique<MessageCatalogue>(
         tmp.str("bin", true), capture,
         [this]() -> Registro& {
           registro.OpenKey(kChiave, true);
           return registro;
         },
-        messaggi);
+        messages);
   }
   std::string Lingua(const std::string& name, const std::string& content) {
     return tmp.write("lng/" + name + ".ini", content);
@@ -41,7 +41,7 @@ class CatalogoTest : public testing::TempDirTest {
   }
 
   Registro registro;
-  testing::RecordingMessages messaggi;
+  testing::RecordingMessages messages;
 };
 
 struct EscapeCase {
@@ -60,7 +60,7 @@ TEST(CodificaTestoIni, EscapesBlanksLineBreaksAndTabs) {
       {"", ""},
       {"C:\\temp", "C:\\temp"},
   };
-  for (const auto& c : cases) EXPECT_EQ(CatalogoMessaggi::CodificaTestoIni(c.plain), c.stored) << c.plain;
+  for (const auto& c : cases) EXPECT_EQ(MessageCatalogue::CodificaTestoIni(c.plain), c.stored) << c.plain;
 }
 
 TEST(DecodificaTestoIni, UndoesQuotesAndEscapes) {
@@ -74,9 +74,9 @@ TEST(DecodificaTestoIni, UndoesQuotesAndEscapes) {
       {"C:\temp", "C:\\temp"},  // "\\t" inside a stored path reads as a TAB
       {"\\\r\n", "\\\\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(CatalogoMessaggi::DecodificaTestoIni(c.stored), c.plain) << c.stored;
+  for (const auto& c : cases) EXPECT_EQ(MessageCatalogue::DecodificaTestoIni(c.stored), c.plain) << c.stored;
   for (const char* text : {"  a b  ", "l1\r\nl2", "t\tt", "\"half"})
-    EXPECT_EQ(CatalogoMessaggi::DecodificaTestoIni(CatalogoMessaggi::CodificaTestoIni(text)), text);
+    EXPECT_EQ(MessageCatalogue::DecodificaTestoIni(MessageCatalogue::CodificaTestoIni(text)), text);
 }
 
 struct LookupCase {
@@ -146,7 +146,7 @@ TEST_F(CatalogoTest, UpperCaseExtensionIsListedAndOpened) {
     EXPECT_EQ(cat->ElencoLingue(), std::vector<std::string>{"Deutsch"}) << file;
     cat->ImpostaLingua("Deutsch");
     EXPECT_EQ(cat->Messaggio("app", "titolo", "Titolo"), "Titel") << file;
-    EXPECT_EQ(cat->FileLingua("Deutsch"), tmp.str(std::string("lng/") + file)) << file;
+    EXPECT_EQ(cat->LanguageFile("Deutsch"), tmp.str(std::string("lng/") + file)) << file;
   }
 }
 
@@ -193,21 +193,21 @@ TEST_F(CatalogoTest, ChangeWhileRunningClosesTheMainWindow) {
   cat->ImpostaLingua("Italiano");
   int closed = 0;
   bool exists = true;
-  cat->ImpostaFinestraPrincipale({[&] { return exists; }, [&] { ++closed; }});
+  cat->SetMainWindow({[&] { return exists; }, [&] { ++closed; }});
   cat->ImpostaLingua("English");
   EXPECT_EQ(Salvata(), "English");
-  ASSERT_EQ(messaggi.shown.size(), 1u);
-  EXPECT_EQ(messaggi.shown[0].text,
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text,
             "E' stata cambiata la lingua dell'applicazione.\r\n"
             "Il programma verrà chiuso per attivare la nuova configurazione.");
-  EXPECT_EQ(messaggi.shown[0].flags, MessaggiUtente::MB_ICONWARNING);
+  EXPECT_EQ(messages.shown[0].flags, UserMessages::MB_ICONWARNING);
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(cat->Lingua(), "Italiano");
 
   exists = false;
   cat->ImpostaLingua("Deutsch");
   EXPECT_EQ(Salvata(), "Deutsch");
-  EXPECT_EQ(messaggi.shown.size(), 1u);
+  EXPECT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(cat->Lingua(), "Italiano");
 }
@@ -220,7 +220,7 @@ TEST_F(CatalogoTest, CaptureModeWritesTheItalianTemplate) {
     EXPECT_EQ(cat->Messaggio("app", "titolo", "  Titolo\r\nriga  "), "  Titolo\r\nriga  ");
     cat->PreparaMessaggi();
     EXPECT_FALSE(std::filesystem::exists(file));
-    cat->Chiudi();
+    cat->Close();
   }
   const std::string text = tmp.read("lng/Italiano.ini");
   EXPECT_NE(text.find("[messages]\r\napp.titolo=\"  Titolo\\nriga  \"\r\n"), std::string::npos) << text;
@@ -262,8 +262,8 @@ TEST_F(CatalogoTest, LookupsAndCaptureFromSeveralThreads) {
         if (cat->Messaggio("run", id, "testo " + id) != "testo " + id) ++wrong;
         if (cat->Messaggio("shared", "tradotto", "predefinito") != "predefinito") ++wrong;
         if (i % 50 == 0) {
-          ComponenteInMemoria form("TfMain", "fMain", {"TForm"});
-          form.Aggiungi("TButton", "btn" + id, {"TControl"}).Testo("Caption", "Avvia");
+          MemoryComponent form("TfMain", "fMain", {"TForm"});
+          form.Add("TButton", "btn" + id, {"TControl"}).Testo("Caption", "Avvia");
           cat->TraduciForm(form);
         }
       }
@@ -271,7 +271,7 @@ TEST_F(CatalogoTest, LookupsAndCaptureFromSeveralThreads) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
-  cat->Chiudi();
+  cat->Close();
 
   const TMemIniFileDERVO written(tmp.str("lng/Italiano.ini"));
   EXPECT_EQ(written.ReadSection("messages").size(), std::size_t{kThreads * kLookups + 1});

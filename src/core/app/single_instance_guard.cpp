@@ -1,4 +1,4 @@
-#include "core/app/single_instance.h"
+#include "core/app/single_instance_guard.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "core/i18n/messaggi_dm_util.h"
+#include "core/i18n/message_table_dm_util.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
 #include "core/util/text.h"
@@ -36,20 +36,20 @@ bool GetCurrentUserAndDomain(std::string& user, std::string& domain) {
   return !user.empty() && !domain.empty();
 }
 
-UtenteDominio UtenteDominioWindows(Messaggi& messaggi) {
-  UtenteDominio ud;
-  if (!GetCurrentUserAndDomain(ud.utente, ud.dominio)) throw Errore(Messaggio(messaggi, kMsg03));
+UserAndDomain UtenteDominioWindows(Messages& messages) {
+  UserAndDomain ud;
+  if (!GetCurrentUserAndDomain(ud.user, ud.domain)) throw Error(Messaggio(messages, kMsg03));
   return ud;
 }
 
 std::string NomeMutexApplicazione(const std::string& product, const std::string& executablePath, int level,
-                                  Messaggi& messaggi) {
+                                  Messages& messages) {
   std::vector<std::string> items{"Vestrando", product};
   if (level >= 1) items.push_back(NomeFileMinuscolo(executablePath));
   if (level >= 2) {
-    const UtenteDominio ud = UtenteDominioWindows(messaggi);
-    items.push_back(ud.dominio);
-    items.push_back(ud.utente);
+    const UserAndDomain ud = UtenteDominioWindows(messages);
+    items.push_back(ud.domain);
+    items.push_back(ud.user);
   }
   std::string name = UnisciElenco(items, ",");
   for (char& c : name)
@@ -57,43 +57,44 @@ std::string NomeMutexApplicazione(const std::string& product, const std::string&
   return "Global\\" + name;
 }
 
-GuardiaIstanza::GuardiaIstanza(Messaggi& messaggi, MessaggiUtente& messaggiUtente, std::string lockFolder)
-    : messaggi_(messaggi),
-      messaggiUtente_(messaggiUtente),
+SingleInstanceGuard::SingleInstanceGuard(Messages& messages, UserMessages& userMessages,
+                                         std::string lockFolder)
+    : messages_(messages),
+      userMessages_(userMessages),
       folder_(lockFolder.empty() ? DefaultLockFolder() : std::move(lockFolder)) {}
 
-GuardiaIstanza::~GuardiaIstanza() {
+SingleInstanceGuard::~SingleInstanceGuard() {
   // The file is never deleted: another process may be opening it right now.
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::string GuardiaIstanza::PercorsoLock(const std::string& name) const {
+std::string SingleInstanceGuard::LockPath(const std::string& name) const {
   std::string file = name;
   for (char& c : file)
     if (c == '/' || c == '\\') c = '_';
   return folder_ + "/" + file + ".lock";
 }
 
-bool GuardiaIstanza::MutexEsistente(const std::string& name) const {
-  const int fd = ::open(PercorsoLock(name).c_str(), O_RDONLY | O_CLOEXEC);
+bool SingleInstanceGuard::MutexEsistente(const std::string& name) const {
+  const int fd = ::open(LockPath(name).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);
   return held;
 }
 
-bool GuardiaIstanza::TestUnicitaApplicazione(int level, const std::string& product,
-                                             const std::string& executablePath) {
+bool SingleInstanceGuard::TestUnicitaApplicazione(int level, const std::string& product,
+                                                  const std::string& executablePath) {
   if (fd_ >= 0 || level < 0) return true;
-  nome_ = NomeMutexApplicazione(product, executablePath, level, messaggi_);
+  nome_ = NomeMutexApplicazione(product, executablePath, level, messages_);
   if (MutexEsistente(nome_)) {
-    messaggiUtente_.MessaggioAvviso(Messaggio(messaggi_, kMsg09));
+    userMessages_.MessaggioAvviso(Messaggio(messages_, kMsg09));
     return false;
   }
   auto fail = [&](int code) {
-    return Errore(text::Formatta(Messaggio(messaggi_, kMsg10), {nome_, std::to_string(code)}));
+    return Error(text::Formatta(Messaggio(messages_, kMsg10), {nome_, std::to_string(code)}));
   };
-  const std::string path = PercorsoLock(nome_);
+  const std::string path = LockPath(nome_);
   // Opened without O_CREAT first: with fs.protected_regular a file left by
   // another user in a sticky folder cannot be opened with O_CREAT.
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);

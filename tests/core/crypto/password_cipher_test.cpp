@@ -1,4 +1,4 @@
-#include "core/crypto/blowfish.h"
+#include "core/crypto/password_cipher.h"
 
 #include <gtest/gtest.h>
 #include <nettle/blowfish.h>
@@ -21,7 +21,7 @@ std::string Bytes(std::initializer_list<int> values) {
 // The key stream worked out block by block, each counter value written out
 // explicitly, to check the mode's counter against.
 std::string AttesoCifrato(const std::string& text, const std::string& key,
-                          std::vector<BloccoBlowFish> counters) {
+                          std::vector<BlowfishBlock> counters) {
   blowfish_ctx ctx;
   blowfish_set_key(&ctx, key.size(), reinterpret_cast<const uint8_t*>(key.data()));
   std::string out;
@@ -57,7 +57,7 @@ TEST(BlowFish, PublishedVariableKeyVectorsThroughNettle) {
 TEST(BlowFish, CounterGrowsBigEndianWithCarry) {
   const std::string key = "chiave";
   const std::string text = "abcd";
-  const BloccoBlowFish start = {0, 0, 0, 0, 0, 0, 0x01, 0xFE};
+  const BlowfishBlock start = {0, 0, 0, 0, 0, 0, 0x01, 0xFE};
   const std::string expected = AttesoCifrato(text, key,
                                              {{0, 0, 0, 0, 0, 0, 0x01, 0xFE},
                                               {0, 0, 0, 0, 0, 0, 0x01, 0xFF},
@@ -65,22 +65,22 @@ TEST(BlowFish, CounterGrowsBigEndianWithCarry) {
                                               {0, 0, 0, 0, 0, 0, 0x02, 0x01}});
   EXPECT_EQ(CriptaTesto(text, key, start), expected);
 
-  const BloccoBlowFish top = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  EXPECT_EQ(CriptaTesto("xy", key, top), AttesoCifrato("xy", key, {top, BloccoBlowFish{}}));
+  const BlowfishBlock top = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(CriptaTesto("xy", key, top), AttesoCifrato("xy", key, {top, BlowfishBlock{}}));
 }
 
 TEST(BlowFish, ThreeHundredCharactersRoundTrip) {
   std::string password;
   for (int i = 0; i < 300; ++i) password += static_cast<char>('!' + i % 90);
-  const CifrarioPassword cifrario;
+  const PasswordCipher cifrario;
   const std::string stored = cifrario.CriptaPassword(password);
   EXPECT_EQ(stored.size(), 600u);
   EXPECT_EQ(cifrario.DecriptaPassword(stored), password);
 
   // Byte by byte against the counter values written out, across the carry.
-  const ChiavePassword k = ChiavePasswordPredefinita();
-  std::vector<BloccoBlowFish> counters;
-  BloccoBlowFish c = k.bloccoIniziale;
+  const PasswordKey k = DefaultPasswordKey();
+  std::vector<BlowfishBlock> counters;
+  BlowfishBlock c = k.bloccoIniziale;
   for (int i = 0; i < 300; ++i) {
     counters.push_back(c);
     for (int j = 7; j >= 0 && ++c[j] == 0; --j) {
@@ -91,7 +91,7 @@ TEST(BlowFish, ThreeHundredCharactersRoundTrip) {
 }
 
 TEST(BlowFish, PasswordForms) {
-  const CifrarioPassword cifrario;
+  const PasswordCipher cifrario;
   EXPECT_EQ(cifrario.CriptaPassword(""), "");
   EXPECT_EQ(cifrario.DecriptaPassword(""), "");
   const std::string stored = cifrario.CriptaPassword("Segreta!1");
@@ -103,16 +103,16 @@ TEST(BlowFish, PasswordForms) {
   EXPECT_EQ(cifrario.DecriptaPassword(upper), "Segreta!1");
   EXPECT_NE(cifrario.DecriptaPassword("zz" + stored.substr(2)), "Segreta!1");  // no error, wrong text
 
-  const CifrarioPassword other(ChiavePassword{"ALTRA CHIAVE", {1, 2, 3, 4, 5, 6, 7, 8}});
+  const PasswordCipher other(PasswordKey{"ALTRA CHIAVE", {1, 2, 3, 4, 5, 6, 7, 8}});
   EXPECT_NE(other.CriptaPassword("Segreta!1"), stored);
-  EXPECT_EQ(ChiavePasswordPredefinita().chiave.size(), 54u);
+  EXPECT_EQ(DefaultPasswordKey().chiave.size(), 54u);
 }
 
 // A password enciphered by an installation whose texts are Windows-1252
 // deciphers to bytes that are not UTF-8: they are that code page's text.
 TEST(BlowFish, DecipheredWindows1252PasswordBecomesUtf8) {
-  const CifrarioPassword cifrario;
-  const ChiavePassword k = ChiavePasswordPredefinita();
+  const PasswordCipher cifrario;
+  const PasswordKey k = DefaultPasswordKey();
   const struct {
     std::string enciphered;  // the bytes the other installation enciphered
     std::string expected;
@@ -130,21 +130,21 @@ TEST(BlowFish, DecipheredWindows1252PasswordBecomesUtf8) {
 }
 
 TEST(BlowFish, KeyAndTextLimits) {
-  const BloccoBlowFish zero{};
+  const BlowfishBlock zero{};
   EXPECT_NO_THROW(CriptaTesto("x", std::string(1, 'k'), zero));
   EXPECT_NO_THROW(CriptaTesto("x", std::string(56, 'k'), zero));
   for (std::size_t length : {std::size_t{0}, std::size_t{57}, std::size_t{8192}}) {
     try {
       CriptaTesto("x", std::string(length, 'k'), zero);
       FAIL() << length;
-    } catch (const Errore& e) {
+    } catch (const Error& e) {
       EXPECT_STREQ(e.what(), "BlowFish error") << length;
     }
   }
-  EXPECT_THROW(CriptaTesto("x", std::string(8193, 'k'), zero), Errore);
+  EXPECT_THROW(CriptaTesto("x", std::string(8193, 'k'), zero), Error);
   EXPECT_NO_THROW(CriptaTesto(std::string(8192, 't'), "k", zero));
-  EXPECT_THROW(CriptaTesto(std::string(8193, 't'), "k", zero), Errore);
-  EXPECT_THROW(CifrarioPassword().DecriptaPassword(std::string(2 * 8193, 'a')), Errore);
+  EXPECT_THROW(CriptaTesto(std::string(8193, 't'), "k", zero), Error);
+  EXPECT_THROW(PasswordCipher().DecriptaPassword(std::string(2 * 8193, 'a')), Error);
 }
 
 TEST(BlowFish, HexForms) {
@@ -164,15 +164,15 @@ TEST(BlowFish, HexForms) {
 class ChiaveFileTest : public testing::TempDirTest {};
 
 TEST_F(ChiaveFileTest, KeyFileForms) {
-  auto k = LeggiFileChiavePassword(tmp.write("k1", "LA MIA CHIAVE\n"));
+  auto k = ReadPasswordKeyFile(tmp.write("k1", "LA MIA CHIAVE\n"));
   EXPECT_EQ(k.chiave, "LA MIA CHIAVE");
-  EXPECT_EQ(k.bloccoIniziale, ChiavePasswordPredefinita().bloccoIniziale);
+  EXPECT_EQ(k.bloccoIniziale, DefaultPasswordKey().bloccoIniziale);
 
-  k = LeggiFileChiavePassword(tmp.write("k2", " CHIAVE CON BLANCHI \r\n0011223344aabbFF\r\n\r\n"));
+  k = ReadPasswordKeyFile(tmp.write("k2", " CHIAVE CON BLANCHI \r\n0011223344aabbFF\r\n\r\n"));
   EXPECT_EQ(k.chiave, " CHIAVE CON BLANCHI ");
-  EXPECT_EQ(k.bloccoIniziale, (BloccoBlowFish{0x00, 0x11, 0x22, 0x33, 0x44, 0xAA, 0xBB, 0xFF}));
+  EXPECT_EQ(k.bloccoIniziale, (BlowfishBlock{0x00, 0x11, 0x22, 0x33, 0x44, 0xAA, 0xBB, 0xFF}));
 
-  k = LeggiFileChiavePassword(tmp.write("k3", std::string(56, 'K')));
+  k = ReadPasswordKeyFile(tmp.write("k3", std::string(56, 'K')));
   EXPECT_EQ(k.chiave.size(), 56u);
 
   const std::pair<const char*, std::string> bad[] = {
@@ -184,8 +184,8 @@ TEST_F(ChiaveFileTest, KeyFileForms) {
       {"extra lines", "KEY\n0011223344556677\nmore\n"},
   };
   for (const auto& [name, content] : bad)
-    EXPECT_THROW(LeggiFileChiavePassword(tmp.write(std::string("bad-") + name, content)), Errore) << name;
-  EXPECT_THROW(LeggiFileChiavePassword(tmp.str("missing")), Errore);
+    EXPECT_THROW(ReadPasswordKeyFile(tmp.write(std::string("bad-") + name, content)), Error) << name;
+  EXPECT_THROW(ReadPasswordKeyFile(tmp.str("missing")), Error);
 }
 
 TEST_F(ChiaveFileTest, EnvironmentVariableNamesTheFile) {
@@ -193,13 +193,13 @@ TEST_F(ChiaveFileTest, EnvironmentVariableNamesTheFile) {
   const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
 
   ::unsetenv("TESSAR_PASSWORD_KEY_FILE");
-  EXPECT_EQ(ChiavePasswordConfigurata().chiave, ChiavePasswordPredefinita().chiave);
+  EXPECT_EQ(ConfiguredPasswordKey().chiave, DefaultPasswordKey().chiave);
   ::setenv("TESSAR_PASSWORD_KEY_FILE", tmp.write("key", "CHIAVE DI SITO\n0102030405060708\n").c_str(), 1);
-  const auto k = ChiavePasswordConfigurata();
+  const auto k = ConfiguredPasswordKey();
   EXPECT_EQ(k.chiave, "CHIAVE DI SITO");
-  EXPECT_EQ(k.bloccoIniziale, (BloccoBlowFish{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(k.bloccoIniziale, (BlowfishBlock{1, 2, 3, 4, 5, 6, 7, 8}));
   ::setenv("TESSAR_PASSWORD_KEY_FILE", tmp.str("missing").c_str(), 1);
-  EXPECT_THROW(ChiavePasswordConfigurata(), Errore);
+  EXPECT_THROW(ConfiguredPasswordKey(), Error);
 
   if (saved)
     ::setenv("TESSAR_PASSWORD_KEY_FILE", saved->c_str(), 1);

@@ -11,16 +11,16 @@ namespace tessar {
 // What the catalogue needs to know of a window, data module or control to
 // translate it: a small view that the window front implements over its
 // widgets. Class names keep the Delphi names ("TfMain", "TForm", "TControl").
-class Componente {
+class Component {
  public:
-  virtual ~Componente() = default;
+  virtual ~Component() = default;
 
   virtual std::string ClassName() const = 0;
   virtual std::string Name() const = 0;
   // True when className is the component's class or one of its ancestors.
   virtual bool IsKindOf(std::string_view className) const = 0;
   // The components it owns, in ownership order.
-  virtual std::vector<Componente*> Components() const = 0;
+  virtual std::vector<Component*> Components() const = 0;
 
   // Text properties ("Caption", "Hint", "DisplayLabel"); nullopt when the
   // component has no such property. SetText may raise when the value cannot
@@ -29,7 +29,7 @@ class Componente {
   virtual void SetText(std::string_view property, const std::string& value) = 0;
 
   // The label sub-component of a labelled edit, or null.
-  virtual Componente* EditLabel() const { return nullptr; }
+  virtual Component* EditLabel() const { return nullptr; }
 
   // The item list of a combo box; empty for other components.
   virtual int ItemCount() const { return 0; }
@@ -39,9 +39,9 @@ class Componente {
 
 // A plain component tree held in memory: for tests and for fronts that build
 // their tree by hand.
-class ComponenteInMemoria final : public Componente {
+class MemoryComponent final : public Component {
  public:
-  ComponenteInMemoria(std::string className, std::string name, std::vector<std::string> ancestors = {})
+  MemoryComponent(std::string className, std::string name, std::vector<std::string> ancestors = {})
       : className_(std::move(className)), name_(std::move(name)), ancestors_(std::move(ancestors)) {}
 
   std::string ClassName() const override { return className_; }
@@ -52,8 +52,8 @@ class ComponenteInMemoria final : public Componente {
       if (a == className) return true;
     return false;
   }
-  std::vector<Componente*> Components() const override {
-    std::vector<Componente*> out;
+  std::vector<Component*> Components() const override {
+    std::vector<Component*> out;
     for (const auto& c : owned_) out.push_back(c.get());
     return out;
   }
@@ -65,7 +65,7 @@ class ComponenteInMemoria final : public Componente {
   }
   void SetText(std::string_view property, const std::string& value) override;
 
-  Componente* EditLabel() const override { return editLabel_.get(); }
+  Component* EditLabel() const override { return editLabel_.get(); }
 
   int ItemCount() const override { return static_cast<int>(items_.size()); }
   std::string Item(int index) const override { return items_.at(static_cast<std::size_t>(index)); }
@@ -74,28 +74,27 @@ class ComponenteInMemoria final : public Componente {
   }
 
   // Adds an owned component and returns it.
-  ComponenteInMemoria& Aggiungi(std::string className, std::string name,
-                                std::vector<std::string> ancestors = {}) {
+  MemoryComponent& Add(std::string className, std::string name, std::vector<std::string> ancestors = {}) {
     owned_.push_back(
-        std::make_unique<ComponenteInMemoria>(std::move(className), std::move(name), std::move(ancestors)));
+        std::make_unique<MemoryComponent>(std::move(className), std::move(name), std::move(ancestors)));
     return *owned_.back();
   }
   // Gives the component the property (readOnly: assigning it raises).
-  ComponenteInMemoria& Testo(std::string property, std::string value, bool readOnly = false);
-  ComponenteInMemoria& CreaEditLabel(std::string className, std::string name,
-                                     std::vector<std::string> ancestors = {}) {
+  MemoryComponent& Testo(std::string property, std::string value, bool readOnly = false);
+  MemoryComponent& CreateEditLabel(std::string className, std::string name,
+                                   std::vector<std::string> ancestors = {}) {
     editLabel_ =
-        std::make_unique<ComponenteInMemoria>(std::move(className), std::move(name), std::move(ancestors));
+        std::make_unique<MemoryComponent>(std::move(className), std::move(name), std::move(ancestors));
     return *editLabel_;
   }
-  ComponenteInMemoria& Voci(std::vector<std::string> items) {
+  MemoryComponent& Voci(std::vector<std::string> items) {
     items_ = std::move(items);
     return *this;
   }
   const std::vector<std::string>& Voci() const { return items_; }
 
  private:
-  struct Proprieta {
+  struct Property {
     std::string name;
     std::string value;
     bool readOnly = false;
@@ -103,9 +102,9 @@ class ComponenteInMemoria final : public Componente {
   std::string className_;
   std::string name_;
   std::vector<std::string> ancestors_;
-  std::vector<std::unique_ptr<ComponenteInMemoria>> owned_;
-  std::vector<Proprieta> properties_;
-  std::unique_ptr<ComponenteInMemoria> editLabel_;
+  std::vector<std::unique_ptr<MemoryComponent>> owned_;
+  std::vector<Property> properties_;
+  std::unique_ptr<MemoryComponent> editLabel_;
   std::vector<std::string> items_;
 };
 

@@ -1,4 +1,4 @@
-#include "core/crypto/blowfish.h"
+#include "core/crypto/password_cipher.h"
 
 #include <nettle/blowfish.h>
 #include <string.h>
@@ -17,25 +17,25 @@ namespace {
 
 constexpr char kChiavePredefinita[] = "VESTRANDO TESSAR: CHIAVE PASSWORD 2024, NON CAMBIARLA!";
 static_assert(sizeof kChiavePredefinita - 1 == 54);
-constexpr BloccoBlowFish kBloccoPredefinito = {0x3A, 0x7C, 0x15, 0xE2, 0x98, 0x4D, 0xB6, 0x0F};
+constexpr BlowfishBlock kBloccoPredefinito = {0x3A, 0x7C, 0x15, 0xE2, 0x98, 0x4D, 0xB6, 0x0F};
 
 void ImpostaChiave(blowfish_ctx& ctx, std::string_view key) {
-  if (key.empty() || key.size() > BLOWFISH_MAX_KEY_SIZE) throw Errore("BlowFish error");
+  if (key.empty() || key.size() > BLOWFISH_MAX_KEY_SIZE) throw Error("BlowFish error");
   // The result only flags weak keys; the schedule is complete either way.
   blowfish_set_key(&ctx, key.size(), reinterpret_cast<const uint8_t*>(key.data()));
 }
 
-void Incrementa(BloccoBlowFish& counter) {
+void Incrementa(BlowfishBlock& counter) {
   for (std::size_t i = counter.size(); i-- > 0;)
     if (++counter[i] != 0) break;
 }
 
-std::string Trasforma(std::string_view text, std::string_view key, const BloccoBlowFish& iniziale) {
+std::string Trasforma(std::string_view text, std::string_view key, const BlowfishBlock& iniziale) {
   if (key.size() > kMaxBufferBlowFish || text.size() > kMaxBufferBlowFish)
-    throw Errore("BlowFish error: chiave o testo oltre 8192 byte");
+    throw Error("BlowFish error: chiave o testo oltre 8192 byte");
   blowfish_ctx ctx;
   ImpostaChiave(ctx, key);
-  BloccoBlowFish counter = iniziale;
+  BlowfishBlock counter = iniziale;
   uint8_t block[BLOWFISH_BLOCK_SIZE];
   std::string out(text.size(), '\0');
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -57,16 +57,16 @@ int Nibble(char c) {
 }
 
 [[noreturn]] void FileNonValido(const std::string& path, const std::string& why) {
-  throw ErroreFile("file della chiave password non valido", path, why);
+  throw FileError("file della chiave password non valido", path, why);
 }
 
 }  // namespace
 
-ChiavePassword ChiavePasswordPredefinita() {
-  return ChiavePassword{kChiavePredefinita, kBloccoPredefinito};
+PasswordKey DefaultPasswordKey() {
+  return PasswordKey{kChiavePredefinita, kBloccoPredefinito};
 }
 
-ChiavePassword LeggiFileChiavePassword(const std::string& path) {
+PasswordKey ReadPasswordKeyFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) FileNonValido(path, "il file non si apre.");
   // Two short lines: anything much longer is not a key file, and is not read whole.
@@ -92,7 +92,7 @@ ChiavePassword LeggiFileChiavePassword(const std::string& path) {
   if (lines.empty() || lines[0].empty()) FileNonValido(path, "manca la chiave.");
   if (lines[0].size() > BLOWFISH_MAX_KEY_SIZE) FileNonValido(path, "la chiave supera 56 byte.");
   if (lines.size() > 2) FileNonValido(path, "più di due righe.");
-  ChiavePassword result{lines[0], kBloccoPredefinito};
+  PasswordKey result{lines[0], kBloccoPredefinito};
   if (lines.size() == 2) {
     std::string hex;
     for (char c : lines[1])
@@ -107,17 +107,17 @@ ChiavePassword LeggiFileChiavePassword(const std::string& path) {
   return result;
 }
 
-ChiavePassword ChiavePasswordConfigurata() {
+PasswordKey ConfiguredPasswordKey() {
   const char* file = std::getenv("TESSAR_PASSWORD_KEY_FILE");
-  if (file && *file) return LeggiFileChiavePassword(file);
-  return ChiavePasswordPredefinita();
+  if (file && *file) return ReadPasswordKeyFile(file);
+  return DefaultPasswordKey();
 }
 
-std::string CriptaTesto(std::string_view text, std::string_view key, const BloccoBlowFish& bloccoIniziale) {
+std::string CriptaTesto(std::string_view text, std::string_view key, const BlowfishBlock& bloccoIniziale) {
   return Trasforma(text, key, bloccoIniziale);
 }
 
-std::string DecriptaTesto(std::string_view text, std::string_view key, const BloccoBlowFish& bloccoIniziale) {
+std::string DecriptaTesto(std::string_view text, std::string_view key, const BlowfishBlock& bloccoIniziale) {
   return Trasforma(text, key, bloccoIniziale);
 }
 
@@ -160,14 +160,14 @@ bool AutoTestBlowFish() {
   return memcmp(enc, kCipher, 8) == 0 && memcmp(dec, kPlain, 8) == 0;
 }
 
-std::string CifrarioPassword::CriptaPassword(std::string_view password) const {
+std::string PasswordCipher::CriptaPassword(std::string_view password) const {
   return TestoInHex(CriptaTesto(password, chiave_.chiave));
 }
 
-std::string CifrarioPassword::DecriptaPassword(std::string_view stored) const {
+std::string PasswordCipher::DecriptaPassword(std::string_view stored) const {
   if (stored.size() > 2 * kMaxBufferBlowFish) {
-    throw Errore("la password cifrata (" + std::to_string((stored.size() + 1) / 2) +
-                 " byte) supera il limite di " + std::to_string(kMaxBufferBlowFish) + " byte.");
+    throw Error("la password cifrata (" + std::to_string((stored.size() + 1) / 2) +
+                " byte) supera il limite di " + std::to_string(kMaxBufferBlowFish) + " byte.");
   }
   // Installations whose texts were Windows-1252 enciphered that code page;
   // the request must carry UTF-8.

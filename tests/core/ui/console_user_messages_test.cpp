@@ -1,4 +1,4 @@
-#include "core/ui/console_messages.h"
+#include "core/ui/console_user_messages.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ class ConsoleTest : public ::testing::Test {
     ::close(in_[1]);
     in_[1] = -1;
   }
-  std::string Errore() {
+  std::string Error() {
     std::string out;
     char buf[4096];
     ssize_t n;
@@ -41,8 +41,8 @@ class ConsoleTest : public ::testing::Test {
     while ((n = ::read(in_[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
     return out;
   }
-  ConsoleMessaggiUtente Console(std::optional<bool> interattivo = std::nullopt) {
-    return ConsoleMessaggiUtente(in_[0], err_[1], interattivo);
+  ConsoleUserMessages Console(std::optional<bool> interactive = std::nullopt) {
+    return ConsoleUserMessages(in_[0], err_[1], interactive);
   }
 
   int in_[2] = {-1, -1};
@@ -53,12 +53,12 @@ TEST_F(ConsoleTest, MessagesGoToStandardErrorWithLineBreaks) {
   auto console = Console();
   console.SetCaption("tessar");
   console.MessaggioErrore("riga 1\r\nriga 2\rriga 3");
-  EXPECT_EQ(Errore(), "tessar - Errore\nriga 1\nriga 2\nriga 3\n");
+  EXPECT_EQ(Error(), "tessar - Errore\nriga 1\nriga 2\nriga 3\n");
   console.MessaggioAvviso("a");
   console.MessaggioInformazione("i");
-  EXPECT_EQ(Errore(), "tessar - Avviso\na\ntessar - Informazione\ni\n");
-  EXPECT_EQ(console.MostraMessaggio("", "plain", MessaggiUtente::MB_OK), MessaggiUtente::IDOK);
-  EXPECT_EQ(Errore(), "\nplain\n");
+  EXPECT_EQ(Error(), "tessar - Avviso\na\ntessar - Informazione\ni\n");
+  EXPECT_EQ(console.MostraMessaggio("", "plain", UserMessages::MB_OK), UserMessages::IDOK);
+  EXPECT_EQ(Error(), "\nplain\n");
 }
 
 TEST_F(ConsoleTest, WithoutTerminalTheDefaultButtonAnswersAtOnce) {
@@ -67,21 +67,21 @@ TEST_F(ConsoleTest, WithoutTerminalTheDefaultButtonAnswersAtOnce) {
   EXPECT_TRUE(console.Conferma("Chiudere?", true));
   EXPECT_FALSE(console.Conferma("Continuare?", false));
   EXPECT_EQ(Resto(), "n\n");  // nothing was read
-  const std::string shown = Errore();
+  const std::string shown = Error();
   EXPECT_NE(shown.find("Chiudere?\nRisposta predefinita: OK\n"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Continuare?\nRisposta predefinita: Annulla\n"), std::string::npos) << shown;
 }
 
 TEST_F(ConsoleTest, TextsOfTheActiveLanguage) {
   auto console = Console();
-  TestiConsole english;
-  english.errore = "Error";
-  english.rispostaAnnulla = "Default answer: Cancel";
-  console.ImpostaTesti(english);
+  ConsoleTexts english;
+  english.error = "Error";
+  english.answerCancel = "Default answer: Cancel";
+  console.SetTexts(english);
   console.SetCaption("tessar");
   console.MessaggioErrore("x");
   EXPECT_FALSE(console.Conferma("Continue?", false));
-  EXPECT_EQ(Errore(), "tessar - Error\nx\ntessar - Domanda\nContinue?\nDefault answer: Cancel\n");
+  EXPECT_EQ(Error(), "tessar - Error\nx\ntessar - Domanda\nContinue?\nDefault answer: Cancel\n");
 }
 
 struct RispostaCase {
@@ -101,7 +101,7 @@ TEST_F(ConsoleTest, OnATerminalTheAnswerIsRead) {
     Digita(c.typed);
     EXPECT_EQ(console.Conferma("Domanda?", c.defaultOk), c.expected) << c.typed;
   }
-  EXPECT_NE(Errore().find("OK/Annulla? [Annulla] "), std::string::npos);
+  EXPECT_NE(Error().find("OK/Annulla? [Annulla] "), std::string::npos);
 }
 
 TEST_F(ConsoleTest, EndOfInput) {

@@ -9,33 +9,33 @@
 // It hides a password from a casual reader; anyone holding the key recovers it.
 namespace tessar {
 
-using BloccoBlowFish = std::array<uint8_t, 8>;
+using BlowfishBlock = std::array<uint8_t, 8>;
 
 // Longest key or text the operations take.
 constexpr std::size_t kMaxBufferBlowFish = 8192;
 
 // The key and initial counter block that protect stored passwords.
-struct ChiavePassword {
+struct PasswordKey {
   std::string chiave;  // 1 to 56 bytes
-  BloccoBlowFish bloccoIniziale{};
+  BlowfishBlock bloccoIniziale{};
 };
 
 // The built-in key (54 characters) and initial block.
-ChiavePassword ChiavePasswordPredefinita();
+PasswordKey DefaultPasswordKey();
 // A key file: first line the key (1 to 56 bytes, kept as written apart from
 // the line end), optional second line the initial block as 16 hexadecimal
-// digits. Raises Errore when the file cannot be read or is not of this form.
-ChiavePassword LeggiFileChiavePassword(const std::string& path);
+// digits. Raises Error when the file cannot be read or is not of this form.
+PasswordKey ReadPasswordKeyFile(const std::string& path);
 // The file named by TESSAR_PASSWORD_KEY_FILE when that is set, else the built-in values.
-ChiavePassword ChiavePasswordConfigurata();
+PasswordKey ConfiguredPasswordKey();
 
 // Each byte i of text XOR the first byte of Blowfish(counter), the counter
 // starting at the initial block and growing by one (64-bit big-endian) per
 // byte. Same length as text; applying it twice gives text back.
-// Keys of 1 to 56 bytes, else Errore("BlowFish error"); a key or text over
-// 8192 bytes raises Errore too.
-std::string CriptaTesto(std::string_view text, std::string_view key, const BloccoBlowFish& bloccoIniziale);
-std::string DecriptaTesto(std::string_view text, std::string_view key, const BloccoBlowFish& bloccoIniziale);
+// Keys of 1 to 56 bytes, else Error("BlowFish error"); a key or text over
+// 8192 bytes raises Error too.
+std::string CriptaTesto(std::string_view text, std::string_view key, const BlowfishBlock& bloccoIniziale);
+std::string DecriptaTesto(std::string_view text, std::string_view key, const BlowfishBlock& bloccoIniziale);
 
 std::string ByteInHex(uint8_t b);
 std::string TestoInHex(std::string_view text);
@@ -50,10 +50,9 @@ std::string HexInTesto(std::string_view hex);
 bool AutoTestBlowFish();
 
 // The password operations over a key and initial block.
-class CifrarioPassword {
+class PasswordCipher {
  public:
-  explicit CifrarioPassword(ChiavePassword chiave = ChiavePasswordPredefinita())
-      : chiave_(std::move(chiave)) {}
+  explicit PasswordCipher(PasswordKey chiave = DefaultPasswordKey()) : chiave_(std::move(chiave)) {}
 
   std::string CriptaTesto(std::string_view text, std::string_view key) const {
     return tessar::CriptaTesto(text, key, chiave_.bloccoIniziale);
@@ -68,7 +67,7 @@ class CifrarioPassword {
   std::string DecriptaPassword(std::string_view stored) const;
 
  private:
-  ChiavePassword chiave_;
+  PasswordKey chiave_;
 };
 
 }  // namespace tessar

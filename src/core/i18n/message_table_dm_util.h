@@ -1,0 +1,39 @@
+#pragma once
+#include <string_view>
+
+#include "core/i18n/message_record.h"
+
+// Built-in Italian texts of the shared services' catalogue unit "dm_util".
+// The Windows security steps' texts (msg04 to msg08) have no use here but
+// stay in the translators' template; msg06 was never recorded there.
+namespace tessar::dm_util {
+
+inline constexpr std::string_view kUnit = "dm_util";
+
+inline constexpr MessageRecord kTable[] = {
+    {kUnit, "msg01", "La stringa \"%s\" non rappresenta un indirizzo IP valido."},
+    {kUnit, "msg02", "[ListaDirectory]\rpercorso\r%s\rnon trovato o non valido."},
+    {kUnit, "msg03",
+     "[dm_util.UtenteDominioWindows,GetCurrentUserAndDomain] utente non collegato alla rete."},
+    {kUnit, "msg04", "[dm_util.TestUnicitaApplicazione,InitializeSecurityDescriptor] GetLastError="},
+    {kUnit, "msg05", "[dm_util.TestUnicitaApplicazione,AllocateAndInitializeSID] GetLastError="},
+    {kUnit, "msg07", "[dm_util.TestUnicitaApplicazione,AddAccessAllowedACE] GetLastError="},
+    {kUnit, "msg08", "[dm_util.TestUnicitaApplicazione,SetSecurityDescriptorDACL] GetLastError="},
+    {kUnit, "msg09", "Una istanza dell'applicazione è già in esecuzione sulla macchina."},
+    {kUnit, "msg10",
+     "[dm_util.TestUnicitaApplicazione,CreateMutex] creazione oggetto Mutex \"%s\" non riuscita. "
+     "GetLastError=%d"},
+    {kUnit, "msg11", "dmUtil.PercorsoShellWindows: CSIDL %d non trovato !"},
+    {kUnit, "msg12", "Errore di runtime "},
+    {kUnit, "msg13",
+     "E' stata cambiata la lingua dell'applicazione.\r\n"
+     "Il programma verrà chiuso per attivare la nuova configurazione."},
+};
+
+inline constexpr MessageRecord kMsg03 = FindRecord(kTable, "msg03");
+inline constexpr MessageRecord kMsg09 = FindRecord(kTable, "msg09");
+inline constexpr MessageRecord kMsg10 = FindRecord(kTable, "msg10");
+inline constexpr MessageRecord kMsg11 = FindRecord(kTable, "msg11");
+inline constexpr MessageRecord kMsg13 = FindRecord(kTable, "msg13");
+
+}  // namespace tessar::dm_util

@@ -1,0 +1,51 @@
+#pragma once
+#include <string_view>
+
+#include "core/i18n/message_record.h"
+
+// Built-in Italian texts of the main window's catalogue unit "TESSARfmMain".
+namespace tessar::fm_main {
+
+inline constexpr std::string_view kUnit = "TESSARfmMain";
+
+inline constexpr MessageRecord kTable[] = {
+    {kUnit, "msg01", "ERRORE:"},
+    {kUnit, "msg02", "valore vuoto:"},
+    {kUnit, "msg03", "valore non ammesso:"},
+    {kUnit, "msg04", "il percorso \"%s\" non esiste o non è scrivibile."},
+    {kUnit, "msg07", "esecuzione chiamata webservice ..."},
+    {kUnit, "msg08", "chiamata eseguita con successo."},
+    {kUnit, "msg09", "chiamata fallita lato portale."},
+    {kUnit, "msg10", "caricamento file in corso ..."},
+    {kUnit, "msg11", "trovati %s file nella coda di trasmissione."},
+    {kUnit, "msg12",
+     "non riuscito spostamento file \"%s\". verificare che non sia aperto da un'altra applicazione e che "
+     "l'utente corrente abbia i diritti di scrittura sul file."},
+    {kUnit, "msg14", "eliminato carattere non valido (%d) da posizione %d del file in trasmissione."},
+    {kUnit, "msg15", "richiesta la conversione ma i parametri non sono validi."},
+    {kUnit, "msg16", "riga di transazione ha una lunghezza inferiore a quella richiesta (%d)."},
+    {kUnit, "msg18", "carattere senso transazione (%s) non ammesso."},
+    {kUnit, "msg19", "conversione file in corso ..."},
+    {kUnit, "msg20", "parametri di conversione salvati."},
+    {kUnit, "msg21", "file \"%s\" non trovato."},
+};
+
+inline constexpr MessageRecord kMsg01 = FindRecord(kTable, "msg01");
+inline constexpr MessageRecord kMsg02 = FindRecord(kTable, "msg02");
+inline constexpr MessageRecord kMsg03 = FindRecord(kTable, "msg03");
+inline constexpr MessageRecord kMsg04 = FindRecord(kTable, "msg04");
+inline constexpr MessageRecord kMsg07 = FindRecord(kTable, "msg07");
+inline constexpr MessageRecord kMsg08 = FindRecord(kTable, "msg08");
+inline constexpr MessageRecord kMsg09 = FindRecord(kTable, "msg09");
+inline constexpr MessageRecord kMsg10 = FindRecord(kTable, "msg10");
+inline constexpr MessageRecord kMsg11 = FindRecord(kTable, "msg11");
+inline constexpr MessageRecord kMsg12 = FindRecord(kTable, "msg12");
+inline constexpr MessageRecord kMsg14 = FindRecord(kTable, "msg14");
+inline constexpr MessageRecord kMsg15 = FindRecord(kTable, "msg15");
+inline constexpr MessageRecord kMsg16 = FindRecord(kTable, "msg16");
+inline constexpr MessageRecord kMsg18 = FindRecord(kTable, "msg18");
+inline constexpr MessageRecord kMsg19 = FindRecord(kTable, "msg19");
+inline constexpr MessageRecord kMsg20 = FindRecord(kTable, "msg20");
+inline constexpr MessageRecord kMsg21 = FindRecord(kTable, "msg21");
+
+}  // namespace tessar::fm_main

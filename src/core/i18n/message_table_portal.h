@@ -1,0 +1,45 @@
+#pragma once
+#include <string_view>
+
+#include "core/i18n/message_record.h"
+
+// Built-in Italian texts of the portal client's catalogue unit, named after
+// the service: transport, HTTP and SOAP failures and the request's files.
+namespace tessar::ws_usws_fwbterminals {
+
+inline constexpr std::string_view kUnit = "ws_usws_fwbterminals";
+
+inline constexpr MessageRecord kTable[] = {
+    {kUnit, "msg01", "chiamata al portale %s non riuscita: %s"},
+    {kUnit, "msg02", "la risposta del portale %s supera il limite di %s byte."},
+    {kUnit, "msg03", "il portale %s ha risposto con lo stato HTTP %s."},
+    {kUnit, "msg04", "il portale %s richiede nome utente e password (stato HTTP %s)."},
+    {kUnit, "msg05", "il proxy %s richiede nome utente e password (stato HTTP %s)."},
+    {kUnit, "msg06",
+     "il portale %s ha risposto con un testo di tipo \"%s\" (stato HTTP %s) invece di un messaggio SOAP."},
+    {kUnit, "msg07", "la risposta del portale %s (stato HTTP %s) non è un messaggio SOAP."},
+    {kUnit, "msg08", "indirizzo del portale non ammesso: \"%s\" (solo http e https)."},
+    {kUnit, "msg09", "errore SOAP dal portale %s: %s"},
+    {kUnit, "msg10", "impossibile leggere il file \"%s\"."},
+    {kUnit, "msg11", "impossibile scrivere il file \"%s\"."},
+    {kUnit, "msg12", "richiesta senza il segnaposto del file: %s"},
+    {kUnit, "msg13", "il proxy %s ha rifiutato la connessione a %s (stato HTTP %s)."},
+    {kUnit, "msg14", "eliminato carattere non valido (%d) da posizione %d del parametro %s."},
+};
+
+inline constexpr MessageRecord kMsg01 = FindRecord(kTable, "msg01");
+inline constexpr MessageRecord kMsg02 = FindRecord(kTable, "msg02");
+inline constexpr MessageRecord kMsg03 = FindRecord(kTable, "msg03");
+inline constexpr MessageRecord kMsg04 = FindRecord(kTable, "msg04");
+inline constexpr MessageRecord kMsg05 = FindRecord(kTable, "msg05");
+inline constexpr MessageRecord kMsg06 = FindRecord(kTable, "msg06");
+inline constexpr MessageRecord kMsg07 = FindRecord(kTable, "msg07");
+inline constexpr MessageRecord kMsg08 = FindRecord(kTable, "msg08");
+inline constexpr MessageRecord kMsg09 = FindRecord(kTable, "msg09");
+inline constexpr MessageRecord kMsg10 = FindRecord(kTable, "msg10");
+inline constexpr MessageRecord kMsg11 = FindRecord(kTable, "msg11");
+inline constexpr MessageRecord kMsg12 = FindRecord(kTable, "msg12");
+inline constexpr MessageRecord kMsg13 = FindRecord(kTable, "msg13");
+inline constexpr MessageRecord kMsg14 = FindRecord(kTable, "msg14");
+
+}  // namespace tessar::ws_usws_fwbterminals
