@@ -12,6 +12,7 @@
 #include "core/app/dm_main.h"
 #include "core/cmdline/cmdline.h"
 #include "core/crypto/password_cipher.h"
+#include "core/operations/operation_switch.h"
 #include "core/util/termination.h"
 #include "fronts/console/console_front.h"
 
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
     std::fputs("BlowFish self-test failed !\n", stderr);
     return tessar::ExitCodeError;
   }
+
+  // The operator's switches answer on the console, before any front.
+  if (const auto code = tessar::RunOperationSwitch(argc, argv)) return *code;
 
   const tessar::cdsCmdLine cmd(argc, argv);
   const bool unattended = cmd.SwitchPresente("batch") || cmd.ParametroPresente("action");

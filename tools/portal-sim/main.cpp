@@ -45,7 +45,7 @@ const char* const Usage =
     "  --refuse-answer TEXT   result of a refused call (false)\n"
     "  --fault TEXT           answer every call with a SOAP fault\n"
     "  --status CODE          answer every call with this HTTP status\n"
-    "  --html                 answer every call with an HTML page\n"
+    "  --html                 answer every call, and the service description, with an HTML page\n"
     "  --raw-body TEXT        answer every call with this body (text/xml)\n"
     "  --content-type TYPE    content type of the answers\n"
     "  --answer-size BYTES    pad every SOAP answer with blanks to this size\n"
@@ -422,6 +422,10 @@ class Portal {
   }
 
   void Get(const httplib::Request& req, httplib::Response& res) {
+    if (o_.html) {
+      res.set_content("<html><body><h1>Servizio non disponibile</h1></body></html>", Type("text/html"));
+      return;
+    }
     if (!req.has_param("wsdl")) {
       res.status = 404;
       res.set_content("not found\n", "text/plain");

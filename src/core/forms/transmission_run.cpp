@@ -1,11 +1,14 @@
 #include "core/forms/transmission_run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "core/forms/configuration_file.h"
 #include "core/i18n/message_table_main.h"
+#include "core/run/queue_overview.h"
 #include "core/run/run_queue.h"
 #include "core/settings/ini_store.h"
 #include "core/util/error.h"
@@ -17,6 +20,19 @@ namespace tessar {
 namespace {
 using namespace fm_main;
 constexpr const char* kDefaultEnvironment = "{default}";
+
+// Writable as far as the permissions tell, without leaving a trace.
+bool FolderLooksWritable(const std::string& folder) {
+  std::error_code ec;
+  return !folder.empty() && std::filesystem::is_directory(folder, ec) &&
+         ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+void ReplaceAll(std::string& s, const std::string& what, const std::string& with) {
+  if (what.empty()) return;
+  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
+    s.replace(at, what.size(), with);
+}
 
 // Non-numeric text counts as 0.
 int32_t ReadNumber(const std::string& trimmed) {
@@ -61,8 +77,29 @@ void TransmissionRun::btnElaboraClick() {
   EndRun();
 }
 
+bool TransmissionRun::CheckSettingsOnly() {
+  outcome_.store(OutcomeNothingSent);
+  d_.log.Clear();
+  std::vector<std::string> header{d_.identity.company, d_.identity.program, d_.identity.versionText};
+  d_.log.LogLine(UnisciElenco(header, " "), false);
+  if (d_.identity.environment != kDefaultEnvironment) d_.log.LogLine(d_.identity.environment, false);
+  d_.log.LogLine("", false);
+  probeFolders_ = false;
+  settingsValid_ = ReadAndCheckSettings();
+  probeFolders_ = true;
+  if (!settingsValid_) return false;
+  EchoSettings();
+  SetFolderPaths();
+  WarnIfQueueStale();
+  if (settings_.conversionEnabled) conversionSettings_ = d_.conversion.Settings();
+  return true;
+}
+
 bool TransmissionRun::BeginRun() {
   outcome_.store(OutcomeNothingSent);
+  started_ = std::chrono::system_clock::now();
+  counts_ = {};
+  firstError_.clear();
   d_.log.Clear();
   SetState(RunState::Running);
 
@@ -82,12 +119,14 @@ bool TransmissionRun::BeginRun() {
   }
   EchoSettings();
   PrepareFolders();
+  WarnIfQueueStale();
   if (settings_.conversionEnabled) conversionSettings_ = d_.conversion.Settings();
   return outcome_.load() < OutcomeFailed;
 }
 
 void TransmissionRun::EndRun() {
   SaveLogs(settingsValid_);
+  WriteLastRunSummary();
   SetState(d_.log.Count() > 0 ? RunState::Finished : RunState::Idle);
   if (state_.load() == RunState::Finished && d_.unattended && onEnableExitTimer) onEnableExitTimer();
 }
@@ -98,13 +137,21 @@ bool TransmissionRun::ReadAndCheckSettings() {
   RunLog& log = d_.log;
   RunSettings s;
   bool valid = true;
-  auto empty = [&](const LabelledField& c) {
-    log.LogError(Messaggio(msg, kMsg02) + " " + c.labelCaption);
+  const auto writable = [this](const std::string& folder) {
+    return probeFolders_ ? CartellaScrivibile(folder) : FolderLooksWritable(folder);
+  };
+  auto fault = [&](const std::string& text, bool asError) {
+    if (asError) {
+      log.LogError(text);
+    } else {
+      log.LogLine(text, false);
+    }
+    NoteError(text);
     valid = false;
   };
+  auto empty = [&](const LabelledField& c) { fault(Messaggio(msg, kMsg02) + " " + c.labelCaption, true); };
   auto notAllowed = [&](const LabelledField& c) {
-    log.LogError(Messaggio(msg, kMsg03) + " " + c.labelCaption);
-    valid = false;
+    fault(Messaggio(msg, kMsg03) + " " + c.labelCaption, true);
   };
 
   s.url = NormalizeUrl(text::Trim(m.edURL.text));
@@ -139,20 +186,14 @@ bool TransmissionRun::ReadAndCheckSettings() {
     m.edPathSalva.text = saveFolder;
   }
   s.saveFolder = WithSeparator(ExpandPath(saveFolder));
-  if (!CartellaScrivibile(s.saveFolder)) {
-    log.LogError(text::Formatta(Messaggio(msg, kMsg04), {s.saveFolder}));
-    valid = false;
-  }
+  if (!writable(s.saveFolder)) fault(text::Formatta(Messaggio(msg, kMsg04), {s.saveFolder}), true);
 
   const std::string transactions = text::Trim(m.edNomeFile.text);
   const std::string expanded = ExpandPath(transactions);
   const auto slash = expanded.rfind('/');
   s.inputFolder = expanded.substr(0, slash + 1);
   s.inputFileName = expanded.substr(slash + 1);
-  if (!CartellaScrivibile(s.inputFolder)) {
-    log.LogLine(text::Formatta(Messaggio(msg, kMsg04), {s.inputFolder}), false);
-    valid = false;
-  }
+  if (!writable(s.inputFolder)) fault(text::Formatta(Messaggio(msg, kMsg04), {s.inputFolder}), false);
   if (transactions.empty()) empty(m.edNomeFile);
 
   s.proxyEnabled = m.cbProxyEnabled;
@@ -169,10 +210,7 @@ bool TransmissionRun::ReadAndCheckSettings() {
   if (s.maxSegmentSizeKb < 1 || s.maxSegmentSizeKb > 2047) notAllowed(m.edMaxSegmentSize);
 
   s.conversionEnabled = d_.conversion.Richiesta();
-  if (s.conversionEnabled && !d_.conversion.ValidateConversionSettings()) {
-    log.LogError(Messaggio(msg, kMsg15));
-    valid = false;
-  }
+  if (s.conversionEnabled && !d_.conversion.ValidateConversionSettings()) fault(Messaggio(msg, kMsg15), true);
 
   settings_ = std::move(s);
   return valid;
@@ -205,16 +243,21 @@ void TransmissionRun::EchoSettings() {
 }
 
 void TransmissionRun::PrepareFolders() {
+  SetFolderPaths();
   RunSettings& s = settings_;
-  s.backupFolder = s.saveFolder + "backup/";
-  s.backupOrigFolder = s.saveFolder + "backup-orig/";
-  s.logFolder = s.saveFolder + "logs/";
-  s.queueFolder = s.saveFolder + "queue/";
   // A folder that cannot be created shows up at the first file operation in it.
   for (const auto* folder : {&s.backupFolder, &s.backupOrigFolder, &s.logFolder, &s.queueFolder}) {
     std::error_code ec;
     std::filesystem::create_directories(*folder, ec);
   }
+}
+
+void TransmissionRun::SetFolderPaths() {
+  RunSettings& s = settings_;
+  s.backupFolder = s.saveFolder + "backup/";
+  s.backupOrigFolder = s.saveFolder + "backup-orig/";
+  s.logFolder = s.saveFolder + "logs/";
+  s.queueFolder = s.saveFolder + "queue/";
   s.runTimestamp = CompactTimestamp(false);
   // The transport takes the proxy credentials only when the proxy is in use.
   if (!s.proxyEnabled) {
@@ -228,9 +271,13 @@ void TransmissionRun::RunQueue(const StopToken& stop, const ProgressFunction& pr
   int outcome = outcome_.load();
   try {
     const ConversionSettings* conversion = settings_.conversionEnabled ? &conversionSettings_ : nullptr;
-    tessar::RunQueue(settings_, conversion, d_.identity.program, d_.makeSender, d_.log, d_.messages, stop,
-                     progress, outcome, queueList_);
+    const SenderFactory counted = [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
+      return std::make_unique<CountingSender>(d_.makeSender(s), counts_);
+    };
+    tessar::RunQueue(settings_, conversion, d_.identity.program, counted, d_.log, d_.messages, stop, progress,
+                     outcome, queueList_);
     RaiseOutcome(outcome);
+    if (counts_.refused > 0) NoteError(Messaggio(d_.messages, kMsg09));
   } catch (const RunStopped&) {
     // A stop is no failure: what was sent stays sent, the rest waits in the queue.
     RaiseOutcome(outcome);
@@ -244,7 +291,50 @@ void TransmissionRun::HandleError(const std::exception& e) {
   const std::string message = text::NormalizeCrLf(e.what());
   if (!d_.unattended) d_.userMessages.MessaggioErrore(message);
   d_.log.LogError(message);
+  NoteError(message);
   RaiseOutcome(OutcomeFailed);
+}
+
+void TransmissionRun::NoteError(const std::string& text) {
+  if (firstError_.empty()) firstError_ = text;
+}
+
+void TransmissionRun::WarnIfQueueStale() {
+  const auto files = ListQueueOverview(settings_.queueFolder, std::chrono::system_clock::now(), false);
+  if (auto warning = StaleQueueWarning(files, StaleQueueHours(d_.config), d_.messages))
+    d_.log.LogLine(*warning, true);
+}
+
+void TransmissionRun::WriteLastRunSummary() {
+  // A run with invalid settings writes no file at all; the summary of the
+  // last run that went ahead stays, and its age tells the supervisor.
+  if (!settingsValid_) return;
+  const auto now = std::chrono::system_clock::now();
+  LastRunSummary& s = lastRun_;
+  s = {};
+  s.program = d_.identity.program;
+  s.version = d_.identity.versionText;
+  s.start = started_;
+  s.end = now;
+  s.exitCode = outcome_.load();
+  s.outcome = s.exitCode >= OutcomeFailed     ? LastRunSummary::Outcome::Failed
+              : s.exitCode == OutcomeAccepted ? LastRunSummary::Outcome::Accepted
+                                              : LastRunSummary::Outcome::NothingSent;
+  s.filesSent = counts_.sent;
+  s.filesRefused = counts_.refused;
+  s.bytesSent = counts_.bytesSent;
+  const auto files = ListQueueOverview(settings_.queueFolder, now, false);
+  s.filesQueued = static_cast<std::int64_t>(files.size());
+  if (auto oldest = OldestAge(files)) s.oldestQueuedSeconds = oldest->count();
+  // An error text may quote what was typed; the passwords stay out of the file.
+  s.firstError = firstError_;
+  ReplaceAll(s.firstError, settings_.password, "***");
+  ReplaceAll(s.firstError, text::Trim(d_.model.edProxyPassword.text), "***");
+  try {
+    WriteLastRun(settings_.saveFolder, s);
+  } catch (const std::exception& e) {
+    d_.log.LogError(text::NormalizeCrLf(e.what()));
+  }
 }
 
 void TransmissionRun::SaveLogs(bool settingsValid) {

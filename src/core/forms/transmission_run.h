@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "core/forms/run_conversion.h"
 #include "core/i18n/messages.h"
 #include "core/run/app_identity.h"
+#include "core/run/last_run.h"
 #include "core/run/queue_sender.h"
 #include "core/run/run_log.h"
 #include "core/run/run_progress.h"
@@ -69,6 +71,18 @@ class TransmissionRun {
   // "OK" on the log tab: back to the settings.
   void btnOKClick();
 
+  // What a dry run takes from BeginRun: the header, the checks (folders
+  // tested for writing without writing into them), the echo and the working
+  // folders' paths; nothing is stored, created or sent, the state stays.
+  // True when the settings are valid.
+  bool CheckSettingsOnly();
+  // The conversion the queue part would use; null when the lines go unconverted.
+  const ConversionSettings* QueueConversion() const {
+    return settings_.conversionEnabled ? &conversionSettings_ : nullptr;
+  }
+  // The summary EndRun wrote in the save folder (also kept when it could not be written).
+  const LastRunSummary& LastRun() const { return lastRun_; }
+
   RunState State() const { return state_.load(); }
   // May be read from any thread; final once RunQueue has returned.
   int Outcome() const { return outcome_.load(); }
@@ -88,6 +102,10 @@ class TransmissionRun {
   void StoreSettings();
   void EchoSettings();
   void PrepareFolders();
+  void SetFolderPaths();
+  void NoteError(const std::string& text);
+  void WarnIfQueueStale();
+  void WriteLastRunSummary();
   void HandleError(const std::exception& e);
   void RaiseOutcome(int level);
   void SaveLogs(bool settingsValid);
@@ -100,6 +118,13 @@ class TransmissionRun {
   // Taken at BeginRun: the tab may change while the queue runs.
   ConversionSettings conversionSettings_{};
   std::vector<std::string> queueList_;
+  // Folders are probed by writing into them, except in a dry run.
+  bool probeFolders_ = true;
+  std::chrono::system_clock::time_point started_{};
+  DeliveryCounts counts_;
+  // Set by the thread running the queue, read by EndRun after it.
+  std::string firstError_;
+  LastRunSummary lastRun_;
 };
 
 }  // namespace tessar

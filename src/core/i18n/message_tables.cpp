@@ -4,13 +4,15 @@
 #include "core/i18n/message_table_dm_main.h"
 #include "core/i18n/message_table_dm_util.h"
 #include "core/i18n/message_table_main.h"
+#include "core/i18n/message_table_operazioni.h"
 #include "core/i18n/message_table_portal.h"
 
 namespace tessar {
 
 std::span<const MessageTable> MessageTables() {
-  static const MessageTable tables[] = {dm_util::kTable, dm_main::kTable, fm_main::kTable,
-                                        ws_usws_fwbterminals::kTable, console::kTable};
+  static const MessageTable tables[] = {dm_util::kTable, dm_main::kTable,
+                                        fm_main::kTable, ws_usws_fwbterminals::kTable,
+                                        console::kTable, operazioni::kTable};
   return tables;
 }
 

@@ -148,6 +148,25 @@ std::string MaskPassword(std::string_view request, std::size_t maskLength) {
   return out;
 }
 
+std::string RequestWithPayload(std::string_view request, std::string_view payload, Messages& messages) {
+  std::string text = JoinLinesCrLf(request);
+  // Only the file element's placeholder: a setting holding the same text is
+  // sent as typed. Values are escaped, so "<file>" cannot come from them.
+  const std::string marker = "<file>" + std::string(PayloadPlaceholder);
+  const auto at = text.rfind(marker);
+  if (at == std::string::npos) {
+    throw Error(
+        text::Formatta(Messaggio(messages, ws_usws_fwbterminals::kMsg12), {std::string(PayloadPlaceholder)}));
+  }
+  const auto from = at + 6;
+  std::string sent;
+  sent.reserve(text.size() + payload.size() + 64);
+  sent.append(text, 0, from);
+  AppendCdata(sent, payload);
+  sent.append(text, from + PayloadPlaceholder.size());
+  return sent;
+}
+
 void SaveXmlLayout(const std::string& path, std::string_view xml, Messages& messages) {
   std::vector<std::string> lines;
   IndentaXml(xml, lines, "\t");
@@ -257,25 +276,9 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
 }
 
 void PortalClient::RequestHook(std::string& request) {
-  std::string text = portal::JoinLinesCrLf(request);
-  // Only the file element's placeholder: a setting holding the same text is
-  // sent as typed. Values are escaped, so "<file>" cannot come from them.
-  const std::string marker = "<file>" + std::string(portal::PayloadPlaceholder);
-  const auto at = text.rfind(marker);
-  if (at == std::string::npos) {
-    throw Error(text::Formatta(Messaggio(messages_, ws_usws_fwbterminals::kMsg12),
-                               {std::string(portal::PayloadPlaceholder)}));
-  }
-  const auto from = at + 6;
-  std::string sent;
-  sent.reserve(text.size() + payload_.size() + 64);
-  sent.append(text, 0, from);
-  portal::AppendCdata(sent, payload_);
-  sent.append(text, from + portal::PayloadPlaceholder.size());
-  std::string().swap(text);
+  request = portal::RequestWithPayload(request, payload_, messages_);
   // The payload now lives in the request; it is not needed twice.
   std::string().swap(payload_);
-  request = std::move(sent);
 
   portal::SaveXmlLayout(settings_.logFolder + std::string(portal::LastRequestFile),
                         portal::MaskPassword(request, text::Utf8Length(settings_.password)), messages_);

@@ -41,6 +41,11 @@ std::string CdataBlock(std::string_view payload);
 // Lines joined with CR LF after every line, as the request hook sends them.
 std::string JoinLinesCrLf(std::string_view text);
 
+// The request as it leaves: lines joined with CR LF and the file element's
+// placeholder replaced by the payload's CDATA block. Raises Error when the
+// request has no such placeholder.
+std::string RequestWithPayload(std::string_view request, std::string_view payload, Messages& messages);
+
 // The request with the content of the m_Password parameter replaced by
 // maskLength "*"; the payload's CDATA is never touched.
 std::string MaskPassword(std::string_view request, std::size_t maskLength);

@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "core/i18n/message_table_console.h"
+#include "core/run/queue_overview.h"
 #include "core/util/error.h"
+#include "core/util/stop_token.h"
 #include "core/util/termination.h"
 #include "core/util/text.h"
 
@@ -29,8 +31,19 @@ std::function<std::optional<std::string>(const std::string&)> DialogoConfigurazi
   };
 }
 
-ConsoleFront::ConsoleFront(TdmMain& dm, std::FILE* out) : out_(out), session_(dm) {
+std::FILE* ConsoleFront::TerminalStderr() {
+  return ::isatty(STDERR_FILENO) ? stderr : nullptr;
+}
+
+ConsoleFront::ConsoleFront(TdmMain& dm, std::FILE* out, std::FILE* progress)
+    : out_(out), progress_(progress), session_(dm), dm_(dm) {
   session_.Log().AddObserver({[this](std::size_t, const std::string& line) {
+                                {
+                                  // The log line takes the progress line's place; the next report draws it
+                                  // again.
+                                  const std::lock_guard lock(mutex_);
+                                  EraseProgress();
+                                }
                                 std::fputs(line.c_str(), out_);
                                 std::fputc('\n', out_);
                                 std::fflush(out_);
@@ -53,7 +66,21 @@ int ConsoleFront::Esegui() {
   TransmissionRun& run = session_.Run();
   run.onEnableExitTimer = [this] { exitTimerEnabled_ = true; };
   // Unattended: the run starts by itself, as a press of "TRASMISSIONE".
-  if (session_.Unattended()) run.btnElaboraClick();
+  if (session_.Unattended()) {
+    if (!progress_) {
+      run.btnElaboraClick();
+    } else {
+      if (run.BeginRun()) {
+        const StopToken stop;
+        run.RunQueue(stop, [this](const RunProgress& p) { ShowProgress(p); });
+      }
+      {
+        const std::lock_guard lock(mutex_);
+        EraseProgress();
+      }
+      run.EndRun();
+    }
+  }
   if (exitTimerEnabled_) {
     // A termination request ends the wait early: the outcome is already known.
     const auto deadline = std::chrono::steady_clock::now() + session_.ExitTimerInterval();
@@ -62,6 +89,25 @@ int ConsoleFront::Esegui() {
           deadline - std::chrono::steady_clock::now(), std::chrono::milliseconds(20)));
   }
   return session_.ExitCode();
+}
+
+void ConsoleFront::ShowProgress(const RunProgress& p) {
+  const std::lock_guard lock(mutex_);
+  const auto now = std::chrono::steady_clock::now();
+  // A terminal redrawn at every block would slow the run down.
+  if (progressShown_ && p.done != p.total && now - lastDrawn_ < std::chrono::milliseconds(100)) return;
+  lastDrawn_ = now;
+  const std::string line = "\r\033[K" + ProgressText(p, dm_.Catalogue());
+  std::fputs(line.c_str(), progress_);
+  std::fflush(progress_);
+  progressShown_ = true;
+}
+
+void ConsoleFront::EraseProgress() {
+  if (!progressShown_) return;
+  std::fputs("\r\033[K", progress_);
+  std::fflush(progress_);
+  progressShown_ = false;
 }
 
 }  // namespace tessar

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -13,10 +14,13 @@ namespace tessar {
 // The main window's unattended path for a machine without a display: the
 // settings are loaded into the model, the run starts by itself, every log
 // line is echoed to standard output, and the exit timer ends the program
-// with the run's outcome.
+// with the run's outcome. Started from a terminal, the run also shows its
+// progress in one line that rewrites itself; otherwise nothing is added.
 class ConsoleFront {
  public:
-  explicit ConsoleFront(TdmMain& dm, std::FILE* out = stdout);
+  // progress: where the progress line goes; none by default unless standard
+  // error is a terminal, so that a scheduled run's output stays as it was.
+  explicit ConsoleFront(TdmMain& dm, std::FILE* out = stdout, std::FILE* progress = TerminalStderr());
   ~ConsoleFront();
 
   // Creation, first activation (and the run in unattended mode), exit timer,
@@ -25,9 +29,20 @@ class ConsoleFront {
 
   std::chrono::milliseconds ExitTimerInterval() const { return session_.ExitTimerInterval(); }
 
+  static std::FILE* TerminalStderr();
+
  private:
+  void ShowProgress(const RunProgress& p);
+  // Called with mutex_ held.
+  void EraseProgress();
+
   std::FILE* out_;
+  std::FILE* progress_;
+  std::mutex mutex_;
+  bool progressShown_ = false;
+  std::chrono::steady_clock::time_point lastDrawn_{};
   MainSession session_;
+  TdmMain& dm_;
   bool exitTimerEnabled_ = false;
 };
 

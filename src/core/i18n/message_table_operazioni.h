@@ -1,0 +1,131 @@
+#pragma once
+#include <string_view>
+
+#include "core/i18n/message_record.h"
+
+// Built-in Italian texts of the operator's tools (connection test, dry run,
+// queue overview, status, progress): catalogue unit "operazioni".
+namespace tessar::operazioni {
+
+inline constexpr std::string_view kUnit = "operazioni";
+
+// Connection test.
+inline constexpr MessageRecord kTable[] = {
+    {kUnit, "test01", "indirizzo del servizio: %s"},
+    {kUnit, "test02", "indirizzo non ammesso: solo http e https."},
+    {kUnit, "test03", "risoluzione del nome \"%s\": %s"},
+    {kUnit, "test04", "risoluzione del nome \"%s\" non riuscita: %s"},
+    {kUnit, "test05", "connessione TCP a %s riuscita."},
+    {kUnit, "test06", "connessione TCP a %s non riuscita: %s"},
+    {kUnit, "test07", "il proxy %s inoltra la richiesta con le credenziali impostate."},
+    {kUnit, "test08", "il proxy %s rifiuta le credenziali (HTTP %s)."},
+    {kUnit, "test09", "il proxy %s non inoltra la richiesta: %s"},
+    {kUnit, "test10", "TLS: certificato del server verificato."},
+    {kUnit, "test11", "TLS: certificato del server non accettato: %s"},
+    {kUnit, "test12", "certificato: soggetto \"%s\", emittente \"%s\", valido dal %s al %s."},
+    {kUnit, "test13", "la spunta \"bypass\" del controllo del certificato lo accetterebbe."},
+    {kUnit, "test14", "TLS: certificato accettato senza verifica (spunta \"bypass\" attiva)."},
+    {kUnit, "test15", "TLS: connessione sicura non riuscita: %s"},
+    {kUnit, "test16", "GET %s: risposta HTTP %s, descrizione del servizio con usws_fwbterminals_Run."},
+    {kUnit, "test17", "GET %s: la risposta non è la descrizione del servizio attesa (%s)."},
+    {kUnit, "test18", "GET %s non riuscita: %s"},
+    {kUnit, "test19",
+     "le credenziali del portale non sono verificate: il test non invia file e non chiama operazioni."},
+    {kUnit, "test20", "il nome del server viene risolto dal proxy."},
+    {kUnit, "test21", "verifica della connessione superata."},
+    {kUnit, "test22", "verifica della connessione non superata."},
+    {kUnit, "test23", "pagina HTML"},
+    {kUnit, "test24", "HTTP %s"},
+    {kUnit, "test25", "documento XML senza l'operazione usws_fwbterminals_Run"},
+    {kUnit, "test26", "contenuto non XML"},
+    {kUnit, "prova01", "prova senza trasmissione: nessun file viene creato, spostato, inviato o salvato."},
+    {kUnit, "prova02", "il file transazioni genererebbe %s file di coda:"},
+    {kUnit, "prova03", "  segmento %s: %s byte, %s righe"},
+    {kUnit, "prova04", "file transazioni assente o vuoto: nessun nuovo file di coda."},
+    {kUnit, "prova05", "coda di trasmissione come la prenderebbe l'invio:"},
+    {kUnit, "prova06", "prima richiesta come verrebbe inviata (password mascherata):"},
+    {kUnit, "prova07", "nessun file da inviare: nessuna richiesta."},
+    {kUnit, "prova08", "esito: una trasmissione reale procederebbe."},
+    {kUnit, "prova09", "esito: una trasmissione reale si fermerebbe per errore."},
+    {kUnit, "conf01", "file di configurazione: %s"},
+    {kUnit, "conf02", "file di configurazione \"%s\" non trovato."},
+    {kUnit, "conf03", "il file di configurazione \"%s\" appartiene al programma \"%s\"."},
+    {kUnit, "conf04",
+     "il file di configurazione \"%s\" è stato scritto dalla versione %s, più recente di questa (%s)."},
+    {kUnit, "conf05",
+     "il file di configurazione è della versione %s: una trasmissione senza terminale si fermerebbe "
+     "chiedendo di aggiornarlo."},
+    {kUnit, "conf06", "file di configurazione \"%s\" non leggibile: %s"},
+    {kUnit, "coda01",
+     "ATTENZIONE: il file \"%s\" attende nella coda di trasmissione da %s ore (soglia %s ore)."},
+    {kUnit, "stato01", "nessun riepilogo di una trasmissione in \"%s\"."},
+    {kUnit, "stato02",
+     "ultima trasmissione %s, esito %s (codice %s), inviati %s file (%s byte), rifiutati %s"},
+    {kUnit, "stato03", "in coda %s file"},
+    {kUnit, "stato04", "il più vecchio da %s ore"},
+    {kUnit, "stato05", "primo errore: %s"},
+    {kUnit, "stato06", "nessuna trasmissione da %s ore"},
+    {kUnit, "stato07", "coda ferma oltre %s ore"},
+    {kUnit, "esito0", "nulla inviato"},
+    {kUnit, "esito1", "file accettati"},
+    {kUnit, "esito2", "rifiuto o errore"},
+    {kUnit, "progresso01", "segmentazione: %s di %s byte"},
+    {kUnit, "progresso02", "invio: file %s di %s"},
+};
+
+inline constexpr MessageRecord kTest01 = FindRecord(kTable, "test01");
+inline constexpr MessageRecord kTest02 = FindRecord(kTable, "test02");
+inline constexpr MessageRecord kTest03 = FindRecord(kTable, "test03");
+inline constexpr MessageRecord kTest04 = FindRecord(kTable, "test04");
+inline constexpr MessageRecord kTest05 = FindRecord(kTable, "test05");
+inline constexpr MessageRecord kTest06 = FindRecord(kTable, "test06");
+inline constexpr MessageRecord kTest07 = FindRecord(kTable, "test07");
+inline constexpr MessageRecord kTest08 = FindRecord(kTable, "test08");
+inline constexpr MessageRecord kTest09 = FindRecord(kTable, "test09");
+inline constexpr MessageRecord kTest10 = FindRecord(kTable, "test10");
+inline constexpr MessageRecord kTest11 = FindRecord(kTable, "test11");
+inline constexpr MessageRecord kTest12 = FindRecord(kTable, "test12");
+inline constexpr MessageRecord kTest13 = FindRecord(kTable, "test13");
+inline constexpr MessageRecord kTest14 = FindRecord(kTable, "test14");
+inline constexpr MessageRecord kTest15 = FindRecord(kTable, "test15");
+inline constexpr MessageRecord kTest16 = FindRecord(kTable, "test16");
+inline constexpr MessageRecord kTest17 = FindRecord(kTable, "test17");
+inline constexpr MessageRecord kTest18 = FindRecord(kTable, "test18");
+inline constexpr MessageRecord kTest19 = FindRecord(kTable, "test19");
+inline constexpr MessageRecord kTest20 = FindRecord(kTable, "test20");
+inline constexpr MessageRecord kTest21 = FindRecord(kTable, "test21");
+inline constexpr MessageRecord kTest22 = FindRecord(kTable, "test22");
+inline constexpr MessageRecord kTest23 = FindRecord(kTable, "test23");
+inline constexpr MessageRecord kTest24 = FindRecord(kTable, "test24");
+inline constexpr MessageRecord kTest25 = FindRecord(kTable, "test25");
+inline constexpr MessageRecord kTest26 = FindRecord(kTable, "test26");
+inline constexpr MessageRecord kProva01 = FindRecord(kTable, "prova01");
+inline constexpr MessageRecord kProva02 = FindRecord(kTable, "prova02");
+inline constexpr MessageRecord kProva03 = FindRecord(kTable, "prova03");
+inline constexpr MessageRecord kProva04 = FindRecord(kTable, "prova04");
+inline constexpr MessageRecord kProva05 = FindRecord(kTable, "prova05");
+inline constexpr MessageRecord kProva06 = FindRecord(kTable, "prova06");
+inline constexpr MessageRecord kProva07 = FindRecord(kTable, "prova07");
+inline constexpr MessageRecord kProva08 = FindRecord(kTable, "prova08");
+inline constexpr MessageRecord kProva09 = FindRecord(kTable, "prova09");
+inline constexpr MessageRecord kConf01 = FindRecord(kTable, "conf01");
+inline constexpr MessageRecord kConf02 = FindRecord(kTable, "conf02");
+inline constexpr MessageRecord kConf03 = FindRecord(kTable, "conf03");
+inline constexpr MessageRecord kConf04 = FindRecord(kTable, "conf04");
+inline constexpr MessageRecord kConf05 = FindRecord(kTable, "conf05");
+inline constexpr MessageRecord kConf06 = FindRecord(kTable, "conf06");
+inline constexpr MessageRecord kCoda01 = FindRecord(kTable, "coda01");
+inline constexpr MessageRecord kStato01 = FindRecord(kTable, "stato01");
+inline constexpr MessageRecord kStato02 = FindRecord(kTable, "stato02");
+inline constexpr MessageRecord kStato03 = FindRecord(kTable, "stato03");
+inline constexpr MessageRecord kStato04 = FindRecord(kTable, "stato04");
+inline constexpr MessageRecord kStato05 = FindRecord(kTable, "stato05");
+inline constexpr MessageRecord kStato06 = FindRecord(kTable, "stato06");
+inline constexpr MessageRecord kStato07 = FindRecord(kTable, "stato07");
+inline constexpr MessageRecord kEsito0 = FindRecord(kTable, "esito0");
+inline constexpr MessageRecord kEsito1 = FindRecord(kTable, "esito1");
+inline constexpr MessageRecord kEsito2 = FindRecord(kTable, "esito2");
+inline constexpr MessageRecord kProgresso01 = FindRecord(kTable, "progresso01");
+inline constexpr MessageRecord kProgresso02 = FindRecord(kTable, "progresso02");
+
+}  // namespace tessar::operazioni

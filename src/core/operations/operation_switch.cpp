@@ -1,0 +1,223 @@
+#include "core/operations/operation_switch.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "core/app/dm_main.h"
+#include "core/forms/configuration_file.h"
+#include "core/forms/conversion_tab_model.h"
+#include "core/forms/main_form_model.h"
+#include "core/forms/transmission_run.h"
+#include "core/i18n/message_table_dm_main.h"
+#include "core/i18n/message_table_operazioni.h"
+#include "core/operations/dry_run.h"
+#include "core/operations/run_status.h"
+#include "core/portal/connection_test.h"
+#include "core/run/queue_overview.h"
+#include "core/settings/ini_store.h"
+#include "core/settings/shell_folders.h"
+#include "core/util/helpers.h"
+#include "core/util/text.h"
+#include "tessar/version_info.h"
+
+namespace tessar {
+
+namespace {
+
+using namespace operazioni;
+
+enum class Operation { Test, DryRun, Status };
+
+void Print(std::FILE* f, const std::string& line) {
+  std::fputs(line.c_str(), f);
+  std::fputc('\n', f);
+  std::fflush(f);
+}
+
+// The services a run would have, without the start-up's side effects: no
+// identity written, no working folder, no lock, no question.
+class Operator {
+ public:
+  Operator(Tdm_util_::Options options, const OperationStreams& streams, Operation op)
+      : dm_(std::move(options)), streams_(streams), op_(op) {
+    dm_.NomeProdotto = version::InternalName;
+    dm_.FileVersion = version::FileVersion;
+    dm_.VersionText = ComposeVersionText(version::Major, version::Minor, version::Release, dm_.FileVersion,
+                                         version::PreRelease);
+    // The language the user chose, activated without touching the per-user
+    // store when it holds none: Italian is the built-in default.
+    const std::string saved =
+        dm_.ChiaveApplicazione({}, {}, {}, false).ReadString("localization", "language", "");
+    if (!saved.empty() && saved != "Italiano") {
+      dm_.Catalogue().ImpostaLingua(dm_.Catalogue().LinguaSalvata());
+      messages_ = &dm_.Catalogue();
+    }
+  }
+
+  int Run() {
+    // What cannot be known: /status says "unknown", the others "failed".
+    const int cannot = op_ == Operation::Status ? 3 : 2;
+    if (!OpenConfiguration()) return cannot;
+    LoadModels();
+    switch (op_) {
+      case Operation::Test:
+        return Test();
+      case Operation::DryRun:
+        return Dry();
+      case Operation::Status:
+        return Status();
+    }
+    return cannot;
+  }
+
+ private:
+  Messages& Texts() { return *messages_; }
+
+  std::string Msg(const MessageRecord& record, const std::vector<std::string>& args = {}) {
+    return text::Formatta(Messaggio(Texts(), record), args);
+  }
+
+  // Which file and whether it may be read, as the start-up would decide,
+  // without creating, stamping or remembering anything.
+  bool OpenConfiguration() {
+    std::string name;
+    if (dm_.ParametroPresente("ini")) {
+      name = dm_.ValoreParametro("", "ini");
+    } else {
+      name = dm_.ChiaveApplicazione({}, {}, {}, false).ReadString("login\\ini", "filename", "");
+    }
+    if (name.empty())
+      name = dm_.PercorsoShellWindows(CSIDL_COMMON_APPDATA) + "/" + dm_.NomeSocieta + "/" +
+             text::LowerAscii(dm_.NomeProdotto) + ".ini";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(name, ec)) {
+      Print(streams_.err, dm_.NomeProdotto + ": " + Msg(kConf02, {name}));
+      return false;
+    }
+    try {
+      ini_ = std::make_unique<TMemIniFileDERVO>(name);
+    } catch (const std::exception& e) {
+      Print(streams_.err, dm_.NomeProdotto + ": " + Msg(kConf06, {name, text::NormalizeCrLf(e.what())}));
+      return false;
+    }
+    const std::string owner = ini_->ReadString("programma", "nome", dm_.NomeProdotto);
+    if (owner != dm_.NomeProdotto) {
+      Print(streams_.err, dm_.NomeProdotto + ": " + Msg(kConf03, {name, owner}));
+      return false;
+    }
+    const std::string version = ini_->ReadString("programma", "versione", "");
+    if (!version.empty() && NormalizzaVersione(version) > NormalizzaVersione(dm_.FileVersion)) {
+      Print(streams_.err, dm_.NomeProdotto + ": " + Msg(kConf04, {name, version, dm_.FileVersion}));
+      return false;
+    }
+    if (op_ != Operation::Status) Print(streams_.out, Msg(kConf01, {name}));
+    if (!version.empty() && NormalizzaVersione(version) < NormalizzaVersione(dm_.FileVersion) &&
+        op_ == Operation::DryRun)
+      Print(streams_.out, Msg(kConf05, {version}));
+    return true;
+  }
+
+  void LoadModels() {
+    computerName_ = NomeComputer();
+    identity_ = AppIdentity{dm_.NomeSocieta, dm_.NomeProdotto, dm_.VersionText, dm_.Ambiente};
+    defaultDataFolder_ = DefaultDataFolder(dm_.PercorsoShellWindows(CSIDL_COMMON_APPDATA), identity_);
+    model_.TranslateLabels(Texts());
+    LoadParametersAndSystem(
+        *ini_, model_, [this](const std::string& s) { return dm_.DecriptaPassword(s); }, computerName_,
+        defaultDataFolder_);
+    // A file without a version or older than 1.3.0 has its password still in
+    // clear: the start-up of a run enciphers it first, then uses it.
+    const std::string version = ini_->ReadString("programma", "versione", "");
+    const std::string legacy = ini_->ReadString("parameters", "password", "");
+    if ((version.empty() || NormalizzaVersione(version) < NormalizzaVersione("1.3.0")) &&
+        !text::Trim(legacy).empty())
+      model_.edPassword.text = text::Trim(legacy);
+    conversion_.Load(*ini_);
+    conversion_.edConv_Change();
+  }
+
+  int Test() {
+    RunSettings s;
+    s.url = NormalizeUrl(text::Trim(model_.edURL.text));
+    s.proxyEnabled = model_.cbProxyEnabled;
+    s.proxyAddress = text::Trim(model_.edProxyAddress.text);
+    s.proxyPort = text::ParseDecimal(text::Trim(model_.edProxyPort.text)).value_or(0);
+    s.proxyUserName = text::Trim(model_.edProxyUsername.text);
+    s.proxyPassword = text::Trim(model_.edProxyPassword.text);
+    s.bypassCertCheck = model_.cbBypassCertCheck;
+    const auto result = portal::TestConnection(s, Texts(), [this](const portal::ConnectionStep& step) {
+      Print(streams_.out, portal::FormatStep(step));
+    });
+    return result.passed ? 0 : 2;
+  }
+
+  int Dry() {
+    RunLog log(Texts());
+    log.AddObserver({[this](std::size_t, const std::string& line) { Print(streams_.out, line); }, nullptr});
+    TransmissionRun run(TransmissionRun::Dependencies{
+        model_, conversion_, log, Texts(), dm_.Boxes(), *ini_,
+        [this](const std::string& p) { return dm_.CriptaPassword(p); },
+        [](const RunSettings&) -> std::unique_ptr<QueueSender> { return nullptr; }, identity_, true,
+        computerName_, defaultDataFolder_});
+    return DryRun(run, log, Texts(), dm_.NomeProdotto);
+  }
+
+  int Status() {
+    std::string saveFolder = text::Trim(model_.edPathSalva.text);
+    if (saveFolder.empty()) saveFolder = defaultDataFolder_;
+    saveFolder = WithSeparator(ExpandPath(saveFolder));
+    const auto now = std::chrono::system_clock::now();
+    const QueueOverview overview = ReadQueueOverview(saveFolder, StaleQueueHours(*ini_), now);
+    const RunStatus st = EvaluateStatus(overview, saveFolder, now, dm_.NomeProdotto, Texts());
+    if (dm_.SwitchPresente("json")) {
+      std::fputs(st.json.c_str(), streams_.out);
+      std::fflush(streams_.out);
+    } else {
+      Print(streams_.out, st.line);
+    }
+    return st.code;
+  }
+
+  TdmMain dm_;
+  DefaultMessages builtIn_;
+  Messages* messages_ = &builtIn_;
+  OperationStreams streams_;
+  Operation op_;
+  std::unique_ptr<TMemIniFileDERVO> ini_;
+  MainFormModel model_;
+  ConversionTabModel conversion_;
+  std::string computerName_;
+  std::string defaultDataFolder_;
+  AppIdentity identity_;
+};
+
+std::optional<Operation> Requested(const cdsCmdLine& cmd) {
+  if (cmd.SwitchPresente("test")) return Operation::Test;
+  if (cmd.SwitchPresente("dryrun")) return Operation::DryRun;
+  if (cmd.SwitchPresente("status")) return Operation::Status;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> RunOperationSwitch(Tdm_util_::Options options, const OperationStreams& streams) {
+  const cdsCmdLine cmd(options.arguments);
+  const auto op = Requested(cmd);
+  if (!op) return std::nullopt;
+  try {
+    Operator o(std::move(options), streams, *op);
+    return o.Run();
+  } catch (const std::exception& e) {
+    Print(streams.err, std::string(version::InternalName) + ": " + text::NormalizeCrLf(e.what()));
+    return *op == Operation::Status ? 3 : 2;
+  }
+}
+
+std::optional<int> RunOperationSwitch(int argc, char** argv) {
+  Tdm_util_::Options options;
+  options.arguments.assign(argv + 1, argv + argc);
+  return RunOperationSwitch(std::move(options));
+}
+
+}  // namespace tessar

@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/app/dm_util.h"
+
+namespace tessar {
+
+// Where the operator's switches answer: the report, and the reason when
+// they cannot start.
+struct OperationStreams {
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+};
+
+// "/test", "/dryrun" (with or without "/batch") and "/status" ("/json"):
+// answered on the console, with or without a display, never waiting for an
+// answer, without the single-instance lock (they change nothing, so a
+// scheduled run is never held up by them). The configuration file is taken
+// as a run takes it ("/ini", else the remembered one, else the default) and
+// read only. Returns the exit code, or nullopt when no such switch is given.
+std::optional<int> RunOperationSwitch(int argc, char** argv);
+std::optional<int> RunOperationSwitch(Tdm_util_::Options options, const OperationStreams& streams = {});
+
+}  // namespace tessar

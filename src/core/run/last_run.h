@@ -1,0 +1,69 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/run/queue_sender.h"
+
+namespace tessar {
+
+inline constexpr const char* LastRunFile = "lastrun.json";
+
+// What a run leaves for a supervisor in the save folder: enough to tell
+// whether last night's run worked without reading its log. Never a secret.
+// A run with invalid settings writes no file, so it leaves none.
+struct LastRunSummary {
+  enum class Outcome { NothingSent, Accepted, Failed };
+
+  std::string program;
+  std::string version;
+  std::chrono::system_clock::time_point start{};
+  std::chrono::system_clock::time_point end{};
+  Outcome outcome = Outcome::NothingSent;
+  int exitCode = 0;
+  std::int64_t filesSent = 0;
+  std::int64_t filesRefused = 0;
+  std::int64_t bytesSent = 0;
+  std::int64_t filesQueued = 0;
+  // Age of the oldest file still queued at the end; none when the queue is empty.
+  std::optional<std::int64_t> oldestQueuedSeconds;
+  std::string firstError;
+};
+
+// "nothing-sent", "accepted", "failed".
+const char* OutcomeName(LastRunSummary::Outcome outcome);
+
+// One JSON object, keys in a fixed order, times as local ISO 8601 with their
+// offset and as seconds since the epoch.
+std::string LastRunJson(const LastRunSummary& summary);
+// Reads what LastRunJson wrote; nullopt for anything else.
+std::optional<LastRunSummary> ParseLastRunJson(const std::string& json);
+
+// Written atomically: a supervisor reading it meanwhile sees the old summary
+// or the new one. Raises Error when it cannot be written.
+void WriteLastRun(const std::string& saveFolder, const LastRunSummary& summary);
+// nullopt when there is none or it cannot be read.
+std::optional<LastRunSummary> ReadLastRun(const std::string& saveFolder);
+
+// Files and bytes a delivery got through, counted around the portal client.
+struct DeliveryCounts {
+  std::int64_t sent = 0;
+  std::int64_t refused = 0;
+  std::int64_t bytesSent = 0;
+};
+
+class CountingSender : public QueueSender {
+ public:
+  CountingSender(std::unique_ptr<QueueSender> inner, DeliveryCounts& counts)
+      : inner_(std::move(inner)), counts_(counts) {}
+  bool SendQueueFile(const std::string& fullPath, const std::string& sendName) override;
+  void SetStopToken(const StopToken* stop) override { inner_->SetStopToken(stop); }
+
+ private:
+  std::unique_ptr<QueueSender> inner_;
+  DeliveryCounts& counts_;
+};
+
+}  // namespace tessar

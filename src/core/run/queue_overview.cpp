@@ -1,0 +1,112 @@
+#include "core/run/queue_overview.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "core/i18n/message_table_operazioni.h"
+#include "core/run/queue_delivery.h"
+#include "core/settings/ini_store.h"
+#include "core/util/helpers.h"
+#include "core/util/text.h"
+
+namespace tessar {
+
+namespace {
+using namespace operazioni;
+
+std::int64_t CountLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char buffer[1 << 16];
+  std::int64_t lines = 0;
+  bool open = false;
+  while (in) {
+    in.read(buffer, sizeof buffer);
+    const auto n = in.gcount();
+    for (std::streamsize i = 0; i < n; ++i) {
+      if (buffer[i] == '\n') {
+        ++lines;
+        open = false;
+      } else {
+        open = true;
+      }
+    }
+  }
+  return lines + (open ? 1 : 0);
+}
+}  // namespace
+
+std::int32_t StaleQueueHours(const TMemIniFileDERVO& config) {
+  return std::max<std::int32_t>(0, config.ReadInteger("system", "stale-queue-hours", DefaultStaleQueueHours));
+}
+
+std::vector<QueuedFile> ListQueueOverview(const std::string& queueFolder,
+                                          std::chrono::system_clock::time_point now, bool countLines) {
+  std::vector<QueuedFile> files;
+  const std::string folder = WithSeparator(queueFolder);
+  for (const std::string& name : ListQueueFiles(folder)) {
+    const std::string path = folder + name;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const auto written =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    QueuedFile f;
+    f.name = name;
+    f.size = st.st_size;
+    if (countLines) f.lines = CountLines(path);
+    f.age =
+        std::max(std::chrono::seconds(0), std::chrono::duration_cast<std::chrono::seconds>(now - written));
+    files.push_back(std::move(f));
+  }
+  return files;
+}
+
+std::optional<std::chrono::seconds> OldestAge(const std::vector<QueuedFile>& files) {
+  if (files.empty()) return std::nullopt;
+  return std::max_element(files.begin(), files.end(),
+                          [](const QueuedFile& a, const QueuedFile& b) { return a.age < b.age; })
+      ->age;
+}
+
+bool IsStale(const std::vector<QueuedFile>& files, std::int32_t staleHours) {
+  const auto oldest = OldestAge(files);
+  return staleHours > 0 && oldest && *oldest > std::chrono::hours(staleHours);
+}
+
+std::optional<std::string> StaleQueueWarning(const std::vector<QueuedFile>& files, std::int32_t staleHours,
+                                             Messages& messages) {
+  if (!IsStale(files, staleHours)) return std::nullopt;
+  const auto oldest = std::max_element(
+      files.begin(), files.end(), [](const QueuedFile& a, const QueuedFile& b) { return a.age < b.age; });
+  const auto hours = std::chrono::duration_cast<std::chrono::hours>(oldest->age).count();
+  return text::Formatta(Messaggio(messages, kCoda01),
+                        {oldest->name, std::to_string(hours), std::to_string(staleHours)});
+}
+
+QueueOverview ReadQueueOverview(const std::string& saveFolder, std::int32_t staleHours,
+                                std::chrono::system_clock::time_point now) {
+  QueueOverview o;
+  o.files = ListQueueOverview(WithSeparator(saveFolder) + "queue/", now);
+  o.lastRun = ReadLastRun(saveFolder);
+  o.staleHours = staleHours;
+  o.stale = IsStale(o.files, staleHours);
+  return o;
+}
+
+std::string ProgressText(const RunProgress& p, Messages& messages) {
+  switch (p.phase) {
+    case RunProgress::Phase::Segmentation:
+      return text::Formatta(Messaggio(messages, kProgresso01),
+                            {std::to_string(p.done), std::to_string(p.total)});
+    case RunProgress::Phase::Delivery:
+      return text::Formatta(Messaggio(messages, kProgresso02),
+                            {std::to_string(std::min(p.done + 1, p.total)), std::to_string(p.total)});
+    case RunProgress::Phase::ConversionTest:
+      break;
+  }
+  return std::to_string(p.done);
+}
+
+}  // namespace tessar
