@@ -1,0 +1,33 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <string>
+
+#include "core/i18n/messaggi.h"
+#include "core/ui/user_messages.h"
+
+namespace tessar::gui {
+
+// Message boxes of the window front: caption, icon, buttons and default
+// button from the Windows style flags. Callable from any thread: the box is
+// shown by the thread that created this object, and a caller on another
+// thread waits for the answer.
+class MessageBoxes : public QObject, public MessaggiUtente {
+  Q_OBJECT
+ public:
+  // Button texts are looked up here, once, so that capture mode records them.
+  explicit MessageBoxes(Messaggi& messaggi, QObject* parent = nullptr);
+
+  int MostraMessaggio(const std::string& caption, const std::string& text, int flags) override;
+
+ private:
+  int Mostra(const QString& caption, const QString& text, int flags);
+
+  QString ok_;
+  QString annulla_;
+};
+
+// CR LF and lone CR as line breaks of a Qt text.
+QString TestoConAcapo(const std::string& text);
+
+}  // namespace tessar::gui

@@ -1,0 +1,172 @@
+#include "gui/tf_padre.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QScreen>
+
+#include "core/app/dm_main.h"
+#include "core/util/text.h"
+#include "gui/messaggi_f_padre.h"
+#include "gui/widget_componente.h"
+
+namespace tessar {
+
+namespace {
+
+constexpr const char* kLayoutSection = "layout";
+
+std::string Caption(const QString& text) {
+  QString s = text;
+  s.remove(QChar('&'));
+  return s.toStdString();
+}
+
+}  // namespace
+
+Tf_padre_::Tf_padre_(QWidget* owner, QAction* originAction, bool fixedPosition, bool fixedSize)
+    : QWidget(owner, owner ? Qt::Dialog : Qt::Window),
+      origin_(originAction),
+      helpNumber_(originAction ? originAction->data().toInt() : 0),
+      fixedPosition_(fixedPosition),
+      fixedSize_(fixedSize) {}
+
+Tf_padre_::~Tf_padre_() {
+  if (!destroyed_) Tf_padre_::FormDestroy();
+  if (mainWindow_ == this) mainWindow_ = nullptr;
+}
+
+void Tf_padre_::FormCreate() {
+  if (dmMain_) {
+    WidgetComponente self(this, FormClassName());
+    dmMain_->Catalogo().TraduciForm(self);
+  }
+  if (origin_) {
+    origin_->setEnabled(false);
+    setWindowTitle(QString::fromStdString(Caption(origin_->text())));
+  }
+  if (dmMain_) {
+    // Looked up once so that capture mode records their texts.
+    dmMain_->Messaggio(f_padre::kUnita, "msg01", f_padre::kMsg01);
+    dmMain_->Messaggio(f_padre::kUnita, "msg02", f_padre::kMsg02);
+    dmMain_->Messaggio(f_padre::kUnita, "msg03", f_padre::kMsg03);
+  }
+  if (helpNumber_ == 0) helpNumber_ = 1;
+  if (!mainWindow_) {
+    // The main window lays itself out at its first activation.
+    mainWindow_ = this;
+    return;
+  }
+  show();
+  raise();
+  activateWindow();
+  ApplyLayout();
+}
+
+void Tf_padre_::ApplyDefaultWindowFont() {
+  if (defaultWindowFont_) setFont(*defaultWindowFont_);
+}
+
+layout::SavedLayout Tf_padre_::ReadSavedLayout() const {
+  layout::SavedLayout saved;
+  if (!dmMain_) return saved;
+  const Registro& key = dmMain_->ChiaveLayout();
+  const std::string name = objectName().toStdString();
+  auto read = [&](const char* suffix) { return layout::ParseMeasure(key.ReadString(kLayoutSection, name + suffix, {})); };
+  saved.left = read(".Left");
+  saved.top = read(".Top");
+  saved.width = read(".Width");
+  saved.height = read(".Height");
+  return saved;
+}
+
+void Tf_padre_::ApplyLayout() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect wa = screen->availableGeometry();
+  layout::LayoutRequest r;
+  r.window = {x(), y(), width(), height()};
+  auto limit = [](int v) { return v >= QWIDGETSIZE_MAX ? 0 : v; };
+  r.limits = {minimumWidth(), minimumHeight(), limit(maximumWidth()), limit(maximumHeight())};
+  r.workArea = {wa.x(), wa.y(), wa.width(), wa.height()};
+  r.resolution = qRound(screen->logicalDotsPerInch());
+  r.fixedPosition = fixedPosition_;
+  r.fixedSize = fixedSize_;
+  r.resizable = resizable_;
+  r.saved = ReadSavedLayout();
+  const layout::LayoutResult out = layout::ApplyLayout(r);
+  setMinimumSize(out.limits.minWidth, out.limits.minHeight);
+  setMaximumSize(out.limits.maxWidth ? out.limits.maxWidth : QWIDGETSIZE_MAX,
+                 out.limits.maxHeight ? out.limits.maxHeight : QWIDGETSIZE_MAX);
+  move(out.window.left, out.window.top);
+  resize(out.window.width, out.window.height);
+}
+
+bool Tf_padre_::CheckNoOtherWindows() {
+  std::vector<std::string> open;
+  for (QWidget* w : findChildren<QWidget*>()) {
+    if (!w->isWindow() || !w->isVisible()) continue;
+    if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) continue;
+    open.push_back(w->windowTitle().toStdString());
+  }
+  if (open.empty()) return true;
+  if (dmMain_) {
+    std::string text = dmMain_->Messaggio(f_padre::kUnita, "msg03", f_padre::kMsg03) + "\r\n\r\n" +
+                       dmMain_->Messaggio(f_padre::kUnita, "msg01", f_padre::kMsg01) + "\r\n";
+    for (const auto& caption : open) text += "\r\n" + caption;
+    dmMain_->MessaggioAvviso(text);
+  }
+  return false;
+}
+
+bool Tf_padre_::FormCloseQuery() {
+  if (!IsMainWindow() || !dmMain_ || dmMain_->ModoBatch || skipQuestion_) return true;
+  const std::string question =
+      text::Formatta(dmMain_->Messaggio(f_padre::kUnita, "msg02", f_padre::kMsg02), {dmMain_->NomeProdotto});
+  return dmMain_->Conferma(question, true);
+}
+
+void Tf_padre_::SaveLayout() {
+  if (!dmMain_ || objectName().isEmpty()) return;
+  if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+  try {
+    Registro& key = dmMain_->ChiaveLayout();
+    const std::string name = objectName().toStdString();
+    key.WriteInteger(kLayoutSection, name + ".Left", x());
+    key.WriteInteger(kLayoutSection, name + ".Top", y());
+    // Saved even when FixedSize keeps the next start from reading it back.
+    if (resizable_) {
+      key.WriteInteger(kLayoutSection, name + ".Width", width());
+      key.WriteInteger(kLayoutSection, name + ".Height", height());
+    }
+  } catch (const std::exception&) {
+    // A per-user store that cannot be written costs the layout, not the program.
+  }
+}
+
+void Tf_padre_::FormDestroy() {
+  destroyed_ = true;
+  SaveLayout();
+  if (origin_) origin_->setEnabled(true);
+}
+
+void Tf_padre_::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (activated_) return;
+  activated_ = true;
+  // Queued, so that the one-time set-up runs with the window already on screen.
+  QMetaObject::invokeMethod(this, [this] { FormActivate(); }, Qt::QueuedConnection);
+}
+
+void Tf_padre_::closeEvent(QCloseEvent* event) {
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  if (!destroyed_) FormDestroy();
+  if (!IsMainWindow()) deleteLater();
+}
+
+}  // namespace tessar
