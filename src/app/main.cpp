@@ -15,6 +15,8 @@
 #include "core/operations/operation_switch.h"
 #include "core/util/termination.h"
 #include "fronts/console/console_front.h"
+#include "gui/display_probe.h"
+#include "gui/window_front.h"
 
 namespace {
 
@@ -81,18 +83,19 @@ int main(int argc, char** argv) {
   const tessar::cdsCmdLine cmd(argc, argv);
   const bool unattended = cmd.SwitchPresente("batch") || cmd.ParametroPresente("action");
   const bool help = cmd.SwitchPresente("?") || cmd.SwitchPresente("help");
-  // The window front is not built yet: only the console front exists, which
-  // serves unattended runs (with or without a display) and the help request.
-  if (!unattended && !help) {
-    std::fputs(
-        "TESSAR: la finestra del programma non è ancora disponibile in questa versione.\n"
-        "Per una trasmissione senza finestra usare: tessar /batch [/nowait] [/ini=FILE] [/env=NOME]\n",
-        stderr);
-    return 3;
-  }
   // The last guard: whatever escapes is told, never left to abort the process.
   try {
-    return RunConsole(argc, argv);
+    if (help) return RunConsole(argc, argv);
+    // The window wherever a display answers; an unattended run without one
+    // goes to the console and still delivers.
+    std::string reason;
+    if (tessar::gui::UsableDisplay(reason)) return tessar::gui::RunWindowFront(argc, argv, OpenWithDesktop);
+    if (unattended) return RunConsole(argc, argv);
+    std::fprintf(stderr,
+                 "TESSAR: la finestra del programma non può essere aperta: %s.\n"
+                 "Per una trasmissione senza finestra usare: tessar /batch [/nowait] [/ini=FILE] [/env=NOME]\n",
+                 reason.c_str());
+    return 3;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "TESSAR: %s\n", e.what());
   } catch (...) {

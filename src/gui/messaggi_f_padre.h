@@ -8,6 +8,7 @@ inline constexpr std::string_view kUnita = "f_padre";
 
 inline constexpr std::string_view kMsg01 = "Lista finestre aperte:";
 inline constexpr std::string_view kMsg02 = "Uscire da %s ?";
-inline constexpr std::string_view kMsg03 = "Chiudere tutte le finestre aperte prima di avviare questa funzione.";
+inline constexpr std::string_view kMsg03 =
+    "Chiudere tutte le finestre aperte prima di avviare questa funzione.";
 
 }  // namespace tessar::f_padre

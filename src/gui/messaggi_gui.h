@@ -14,6 +14,5 @@ inline constexpr std::string_view kMsg04 = "Il server proxy %s richiede nome ute
 inline constexpr std::string_view kMsg06 = "Nome utente";
 inline constexpr std::string_view kMsg07 = "Password";
 inline constexpr std::string_view kMsg08 = "Autenticazione richiesta";
-inline constexpr std::string_view kMsg05 = "La finestra del programma non può essere aperta: %s";
 
 }  // namespace tessar::gui::messaggi

@@ -39,7 +39,7 @@ Tf_padre_::~Tf_padre_() {
 
 void Tf_padre_::FormCreate() {
   if (dmMain_) {
-    WidgetComponente self(this, FormClassName());
+    gui::WidgetComponente self(this, FormClassName());
     dmMain_->Catalogo().TraduciForm(self);
   }
   if (origin_) {
@@ -73,7 +73,9 @@ layout::SavedLayout Tf_padre_::ReadSavedLayout() const {
   if (!dmMain_) return saved;
   const Registro& key = dmMain_->ChiaveLayout();
   const std::string name = objectName().toStdString();
-  auto read = [&](const char* suffix) { return layout::ParseMeasure(key.ReadString(kLayoutSection, name + suffix, {})); };
+  auto read = [&](const char* suffix) {
+    return layout::ParseMeasure(key.ReadString(kLayoutSection, name + suffix, {}));
+  };
   saved.left = read(".Left");
   saved.top = read(".Top");
   saved.width = read(".Width");
@@ -156,7 +158,8 @@ void Tf_padre_::showEvent(QShowEvent* event) {
   if (activated_) return;
   activated_ = true;
   // Queued, so that the one-time set-up runs with the window already on screen.
-  QMetaObject::invokeMethod(this, [this] { FormActivate(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { FormActivate(); }, Qt::QueuedConnection);
 }
 
 void Tf_padre_::closeEvent(QCloseEvent* event) {

@@ -34,8 +34,7 @@ std::string DelphiClass(const QObject* o) {
   if (TabOf(o)) return "TTabSheet";
   if (qobject_cast<const QAction*>(o)) return "TAction";
   if (qobject_cast<const QMenu*>(o)) return "TMenuItem";
-  if (qobject_cast<const QLineEdit*>(o))
-    return o->property(kEditLabel).isValid() ? "TLabeledEdit" : "TEdit";
+  if (qobject_cast<const QLineEdit*>(o)) return o->property(kEditLabel).isValid() ? "TLabeledEdit" : "TEdit";
   if (qobject_cast<const QAbstractButton*>(o)) {
     const std::string qt = o->metaObject()->className();
     return qt == "QCheckBox" ? "TCheckBox" : "TButton";

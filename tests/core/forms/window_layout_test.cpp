@@ -11,12 +11,11 @@ TEST(WindowLayoutTest, MeasuresScaleByResolutionAndTwoPercentTruncated) {
   const struct {
     int value, resolution, expected;
   } cases[] = {
-      {497, 120, 633},  // 633.675
-      {709, 120, 903},  // 903.975
-      {600, 120, 765},  // 765.0 exactly
-      {497, 96, 497},   // untouched, not 506.94
-      {709, 144, 1084},
-      {0, 120, 0},  // no limit stays no limit
+      {497, 120, 633},                // 633.675
+      {709, 120, 903},                // 903.975
+      {600, 120, 765},                // 765.0 exactly
+      {497, 96, 497},                 // untouched, not 506.94
+      {709, 144, 1084}, {0, 120, 0},  // no limit stays no limit
       {497, 72, 380},
   };
   for (const auto& c : cases)
@@ -60,7 +59,8 @@ TEST(WindowLayoutTest, MissingSavedSizeFillsTheWorkAreaButForTwoPixels) {
 TEST(WindowLayoutTest, StoredMeasuresAreDecimalTextOnly) {
   EXPECT_EQ(ParseMeasure("633"), 633);
   EXPECT_EQ(ParseMeasure("-12"), -12);
-  for (const char* bad : {"", "12px", " 12", "abc", "99999999999"}) EXPECT_EQ(ParseMeasure(bad), std::nullopt) << bad;
+  for (const char* bad : {"", "12px", " 12", "abc", "99999999999"})
+    EXPECT_EQ(ParseMeasure(bad), std::nullopt) << bad;
 }
 
 TEST(WindowLayoutTest, MainWindowWithFixedSizeKeepsItsDesignedSizeScaled) {

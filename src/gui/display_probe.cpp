@@ -1,0 +1,102 @@
+#include "gui/display_probe.h"
+
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QLibraryInfo>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace tessar::gui {
+
+namespace {
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+// libxcb is loaded rather than linked: Qt's own X plugin brings it, and a
+// machine without it has no X display to offer anyway.
+bool XDisplayAnswers(const std::string& display, std::string& reason) {
+  void* lib = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    reason = "libxcb non disponibile";
+    return false;
+  }
+  using Connect = void* (*)(const char*, int*);
+  using HasError = int (*)(void*);
+  using Disconnect = void (*)(void*);
+  auto connect = reinterpret_cast<Connect>(::dlsym(lib, "xcb_connect"));
+  auto hasError = reinterpret_cast<HasError>(::dlsym(lib, "xcb_connection_has_error"));
+  auto disconnect = reinterpret_cast<Disconnect>(::dlsym(lib, "xcb_disconnect"));
+  bool ok = false;
+  if (connect && hasError && disconnect) {
+    void* c = connect(display.c_str(), nullptr);
+    ok = c && hasError(c) == 0;
+    if (c) disconnect(c);
+  }
+  ::dlclose(lib);
+  if (!ok) reason = "il display X \"" + display + "\" non risponde";
+  return ok;
+}
+
+bool PlatformPluginPresent(std::string_view prefix) {
+  const QDir dir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+  for (const QString& f : dir.entryList(QDir::Files))
+    if (f.startsWith(QLatin1String("libq") + QLatin1String(prefix.data(), static_cast<int>(prefix.size()))))
+      return true;
+  return false;
+}
+
+bool WaylandAnswers(const std::string& display, std::string& reason) {
+  std::string path = display;
+  if (path.empty() || path[0] != '/') path = Env("XDG_RUNTIME_DIR") + "/" + display;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  bool ok = path.size() < sizeof addr.sun_path;
+  if (ok) {
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (fd >= 0) ::close(fd);
+  }
+  if (!ok) reason = "il display Wayland \"" + display + "\" non risponde";
+  return ok;
+}
+
+}  // namespace
+
+bool UsableDisplay(std::string& reason) {
+  const std::string platform = Env("QT_QPA_PLATFORM");
+  const std::string x = Env("DISPLAY");
+  const std::string wayland = Env("WAYLAND_DISPLAY");
+  if (!platform.empty()) {
+    const std::string_view p = platform;
+    if (p.starts_with("xcb")) {
+      if (!x.empty()) return XDisplayAnswers(x, reason);
+      reason = "DISPLAY non impostato";
+      return false;
+    }
+    if (p.starts_with("wayland")) {
+      if (!wayland.empty()) return WaylandAnswers(wayland, reason);
+      reason = "WAYLAND_DISPLAY non impostato";
+      return false;
+    }
+    // offscreen, vnc, eglfs and the like need no display server of ours to check.
+    return true;
+  }
+  if (!x.empty() && XDisplayAnswers(x, reason)) return true;
+  if (!wayland.empty() && PlatformPluginPresent("wayland") && WaylandAnswers(wayland, reason)) {
+    ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+    return true;
+  }
+  if (x.empty() && wayland.empty()) reason = "nessun display (DISPLAY, WAYLAND_DISPLAY)";
+  return false;
+}
+
+}  // namespace tessar::gui

@@ -1,0 +1,754 @@
+#include "gui/tf_main.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/app/dm_main.h"
+#include "core/conversion/conversion_tab.h"
+#include "core/forms/control_state.h"
+#include "core/util/error.h"
+#include "core/util/helpers.h"
+#include "core/util/termination.h"
+#include "core/util/text.h"
+#include "gui/credentials_prompt.h"
+#include "gui/message_boxes.h"
+#include "gui/run_worker.h"
+#include "gui/widget_componente.h"
+#include "gui/window_fonts.h"
+#include "gui/window_session.h"
+
+namespace tessar {
+
+namespace {
+
+constexpr int kDesignedWidth = 709;
+constexpr int kDesignedHeight = 497;
+
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+struct EditLook {
+  const char* name;
+  const char* hint;
+  bool password;
+};
+
+// Hints and echo of the labelled edits; captions, lengths and built-in
+// texts come from the model.
+constexpr EditLook kEditLooks[] = {
+    {"edURL", "[http://]host[:port]/webapp[/][servlet[/]]]", false},
+    {"edPassword", nullptr, true},
+    {"edAmbiente", "codice ambiente Corvalistra", false},
+    {"edProcedura", "codice della procedura (webapp) a cui si vuole inviare il file", false},
+    {"edTracciato", "codice tracciato nella tabella specifica della procedura selezionata", false},
+    {"edImpianto", "codice impianto da assumere per default se non estratto dal tracciato delle transazioni",
+     false},
+    {"edPostazione", "descrizione della postazione di scarico (es: nome del cliente o della filiale)", false},
+    {"edNomeFile", "nome del file da trasmettere", false},
+    {"edPathSalva", "percorso in cui sarà salvato il file trasmesso", false},
+    {"edProxyPassword", nullptr, true},
+};
+
+struct ConversionEditDef {
+  const char* name;
+  std::string ConversionFields::*field;
+  int maxLength;
+  const char* hint;
+};
+
+constexpr ConversionEditDef kConversionEdits[] = {
+    {"edConvBadgePos", &ConversionFields::edConvBadgePos, 3, nullptr},
+    {"edConvBadgeLun", &ConversionFields::edConvBadgeLun, 2, "max 15"},
+    {"edConvAnnoPos", &ConversionFields::edConvAnnoPos, 3, nullptr},
+    {"edConvMesePos", &ConversionFields::edConvMesePos, 3, nullptr},
+    {"edConvGiorPos", &ConversionFields::edConvGiorPos, 3, nullptr},
+    {"edConvOrePos", &ConversionFields::edConvOrePos, 3, nullptr},
+    {"edConvMinPos", &ConversionFields::edConvMinPos, 3, nullptr},
+    {"edConvSensoPos", &ConversionFields::edConvSensoPos, 3, nullptr},
+    {"edConvSensoE", &ConversionFields::edConvSensoE, 1, nullptr},
+    {"edConvSensoU", &ConversionFields::edConvSensoU, 1, nullptr},
+    {"edConvMensaPos", &ConversionFields::edConvMensaPos, 3, nullptr},
+    {"edConvMensaSeq", &ConversionFields::edConvMensaSeq, 0, nullptr},
+    {"edConvCausPos", &ConversionFields::edConvCausPos, 3, nullptr},
+    {"edConvCausLun", &ConversionFields::edConvCausLun, 2, "max 2"},
+    {"edConvTermPos", &ConversionFields::edConvTermPos, 3, nullptr},
+    {"edConvTermLun", &ConversionFields::edConvTermLun, 2, "max 5"},
+};
+
+QFont Bold(QFont f) {
+  f.setBold(true);
+  return f;
+}
+
+}  // namespace
+
+void OpenWithDesktop(const std::string& path) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
+}
+
+TfMain::TfMain(TdmMain& dm) : Tf_padre_(nullptr, nullptr, false, true), dm_(dm) {
+  setObjectName(QStringLiteral("fMain"));
+  boxes_ = new gui::MessageBoxes(dm.Catalogo(), this);
+  previousBoxes_ = &dm.Utente();
+  boxes_->SetCaption(previousBoxes_->Caption().empty() ? dm.NomeProdotto : previousBoxes_->Caption());
+  dm.ImpostaMessaggiUtente(*boxes_);
+  credentials_ = new gui::CredentialsPrompt(dm.Catalogo(), this);
+  session_ = std::make_unique<gui::WindowSession>(dm, credentials_);
+  worker_ = new gui::RunWorker(this);
+  connect(worker_, &gui::RunWorker::finished, this, &TfMain::RunEnded);
+
+  // The run adds lines on its own thread: they are gathered and shown by
+  // the window's thread in batches, so that a long run cannot flood it.
+  logObserver_ = session_->Log().AddObserver({[this](std::size_t, const std::string& line) {
+                                                std::lock_guard lock(pendingMutex_);
+                                                pending_.push_back({false, line});
+                                                if (!flushPosted_) {
+                                                  flushPosted_ = true;
+                                                  QMetaObject::invokeMethod(
+                                                      this, [this] { FlushLog(); }, Qt::QueuedConnection);
+                                                }
+                                              },
+                                              [this] {
+                                                std::lock_guard lock(pendingMutex_);
+                                                pending_.clear();
+                                                pending_.push_back({true, {}});
+                                                if (!flushPosted_) {
+                                                  flushPosted_ = true;
+                                                  QMetaObject::invokeMethod(
+                                                      this, [this] { FlushLog(); }, Qt::QueuedConnection);
+                                                }
+                                              }});
+
+  // A language change while the program runs ends it without the question.
+  dm.Catalogo().ImpostaFinestraPrincipale({[] { return true; },
+                                           [this] {
+                                             SkipCloseQuestion();
+                                             close();
+                                           }});
+
+  BuildUi();
+  FormCreate();
+}
+
+TfMain::~TfMain() {
+  worker_->Wait();
+  session_->Log().RemoveObserver(logObserver_);
+  dm_.Catalogo().ImpostaFinestraPrincipale({});
+  if (&dm_.Utente() == boxes_) dm_.ImpostaMessaggiUtente(*previousBoxes_);
+}
+
+bool TfMain::RunBusy() const {
+  return worker_->Busy();
+}
+
+QLabel* TfMain::Label(const char* name, const char* caption, QWidget* parent) {
+  auto* l = new QLabel(QString::fromUtf8(caption), parent);
+  l->setObjectName(QString::fromLatin1(name));
+  return l;
+}
+
+QLineEdit* TfMain::LabelledEdit(CampoEtichettato& field, QWidget* parent, QLabel** label) {
+  auto* edit = new QLineEdit(Q(field.builtInText), parent);
+  edit->setObjectName(Q(field.name));
+  if (field.maxLength > 0) edit->setMaxLength(field.maxLength);
+  for (const auto& look : kEditLooks) {
+    if (field.name != look.name) continue;
+    if (look.hint) edit->setToolTip(QString::fromUtf8(look.hint));
+    if (look.password) edit->setEchoMode(QLineEdit::Password);
+  }
+  auto* l = new QLabel(Q(field.labelCaption), parent);
+  l->setObjectName(QStringLiteral("SubLabel"));
+  l->setBuddy(edit);
+  gui::WidgetComponente::SetEditLabel(edit, l);
+  edits_[field.name] = edit;
+  editLabels_[field.name] = l;
+  *label = l;
+  return edit;
+}
+
+QLineEdit* TfMain::ConversionEdit(const char* name, int maxLength, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  if (maxLength > 0) edit->setMaxLength(maxLength);
+  convEdits_[name] = edit;
+  return edit;
+}
+
+void TfMain::BuildUi() {
+  setFont(gui::MainWindowFont());
+  setWindowTitle(Q(dm_.Title));
+  resize(kDesignedWidth, kDesignedHeight);
+  setMinimumSize(600, kDesignedHeight);
+
+  acLingua_ = new QAction(QStringLiteral("Lingua"), this);
+  acLingua_->setObjectName(QStringLiteral("acLingua"));
+  acUscita_ = new QAction(QStringLiteral("Uscita"), this);
+  acUscita_->setObjectName(QStringLiteral("acUscita"));
+  connect(acLingua_, &QAction::triggered, this, &TfMain::acLinguaExecute);
+  connect(acUscita_, &QAction::triggered, this, &TfMain::acUscitaExecute);
+
+  mn_ = new QMenuBar(this);
+  mn_->setObjectName(QStringLiteral("mn"));
+  mnFile_ = mn_->addMenu(QStringLiteral("File"));
+  mnFile_->setObjectName(QStringLiteral("mnFile"));
+  mnFile_->addAction(acLingua_);
+  mnFile_->addAction(acUscita_);
+
+  tsc_ = new QTabWidget(this);
+  tsc_->setObjectName(QStringLiteral("tsc"));
+  tsc_->setMinimumSize(500, 400);
+  tsParametri_ = BuildParametri();
+  tsSistema_ = BuildSistema();
+  tsConversione_ = BuildConversione();
+  tsElaborazione_ = BuildElaborazione();
+  tsc_->addTab(tsParametri_, QStringLiteral("Parametri"));
+  tsc_->addTab(tsSistema_, QStringLiteral("Sistema"));
+  tsc_->addTab(tsConversione_, QStringLiteral("Conversione"));
+  tsc_->addTab(tsElaborazione_, QStringLiteral("Elaborazione"));
+
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(4, 4, 4, 4);
+  box->setMenuBar(mn_);
+  box->addWidget(tsc_);
+
+  timerUscita_ = new QTimer(this);
+  timerUscita_->setObjectName(QStringLiteral("timerUscita"));
+  connect(timerUscita_, &QTimer::timeout, this, &TfMain::timerUscitaTimer);
+  timerTerminazione_ = new QTimer(this);
+  timerTerminazione_->setInterval(100);
+  connect(timerTerminazione_, &QTimer::timeout, this, [this] {
+    // A request to end the program: the delivery stops between two files,
+    // then the window closes without a question.
+    if (!TerminazioneRichiesta() || worker_->Busy()) return;
+    timerTerminazione_->stop();
+    SkipCloseQuestion();
+    close();
+  });
+  timerTerminazione_->start();
+}
+
+QWidget* TfMain::BuildParametri() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("ts_parametri"));
+  auto* grid = new QGridLayout;
+  grid->setColumnStretch(1, 1);
+  MainFormModel& m = session_->Model();
+  int row = 0;
+  QWidget* previous = nullptr;
+  for (CampoEtichettato* f :
+       {&m.edURL, &m.edUsername, &m.edPassword, &m.edAmbiente, &m.edProcedura, &m.edTracciato, &m.edImpianto,
+        &m.edPostazione, &m.edNomeFile, &m.edPathSalva}) {
+    QLabel* label = nullptr;
+    QLineEdit* edit = LabelledEdit(*f, page, &label);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(edit, row, 1);
+    if (previous) setTabOrder(previous, edit);
+    previous = edit;
+    if (f == &m.edNomeFile || f == &m.edPathSalva) {
+      auto* b = new QPushButton(QStringLiteral("..."), page);
+      b->setObjectName(f == &m.edNomeFile ? QStringLiteral("btnSfoglia1") : QStringLiteral("btnSfoglia2"));
+      b->setFixedWidth(32);
+      grid->addWidget(b, row, 2);
+      setTabOrder(previous, b);
+      previous = b;
+      (f == &m.edNomeFile ? btnSfoglia1_ : btnSfoglia2_) = b;
+    }
+    ++row;
+  }
+  connect(btnSfoglia1_, &QPushButton::clicked, this, &TfMain::btnSfoglia1Click);
+  connect(btnSfoglia2_, &QPushButton::clicked, this, &TfMain::btnSfoglia2Click);
+
+  auto* pnBtn1 = new QWidget(page);
+  pnBtn1->setObjectName(QStringLiteral("pnBtn1"));
+  auto* buttons = new QHBoxLayout(pnBtn1);
+  buttons->setContentsMargins(0, 6, 0, 0);
+  btnElabora_ = new QPushButton(QStringLiteral("TRASMISSIONE"), pnBtn1);
+  btnElabora_->setObjectName(QStringLiteral("btnElabora"));
+  btnElabora_->setFont(Bold(btnElabora_->font()));
+  btnElabora_->setMinimumSize(160, 34);
+  lbAmbiente_ = Label("lbAmbiente", "", pnBtn1);
+  lbAmbiente_->setFont(Bold(lbAmbiente_->font()));
+  lbAmbiente_->setFrameShape(QFrame::Box);
+  buttons->addWidget(btnElabora_);
+  buttons->addWidget(lbAmbiente_);
+  buttons->addStretch();
+  setTabOrder(previous, btnElabora_);
+  connect(btnElabora_, &QPushButton::clicked, this, &TfMain::btnElaboraClick);
+
+  auto* v = new QVBoxLayout(page);
+  v->addLayout(grid);
+  v->addStretch();
+  v->addWidget(pnBtn1);
+  return page;
+}
+
+QWidget* TfMain::BuildSistema() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("ts_sistema"));
+  MainFormModel& m = session_->Model();
+
+  auto* gbProxy = new QGroupBox(QStringLiteral(" server proxy "), page);
+  gbProxy->setObjectName(QStringLiteral("gbProxy"));
+  cbProxyEnabled_ = new QCheckBox(QStringLiteral("Connessione tramite server proxy"), gbProxy);
+  cbProxyEnabled_->setObjectName(QStringLiteral("cbProxyEnabled"));
+  auto* proxyGrid = new QGridLayout(gbProxy);
+  proxyGrid->addWidget(cbProxyEnabled_, 0, 0, 1, 2);
+  proxyGrid->setColumnStretch(1, 1);
+  QWidget* previous = cbProxyEnabled_;
+  int row = 1;
+  for (CampoEtichettato* f : {&m.edProxyAddress, &m.edProxyPort, &m.edProxyUsername, &m.edProxyPassword}) {
+    QLabel* label = nullptr;
+    QLineEdit* edit = LabelledEdit(*f, gbProxy, &label);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    proxyGrid->addWidget(label, row, 0);
+    proxyGrid->addWidget(edit, row, 1);
+    setTabOrder(previous, edit);
+    previous = edit;
+    ++row;
+  }
+
+  auto* gbHttps = new QGroupBox(QStringLiteral(" HTTPS "), page);
+  gbHttps->setObjectName(QStringLiteral("gbHttps"));
+  cbBypassCertCheck_ =
+      new QCheckBox(QStringLiteral("Ignora gli errori di validazione dei certificati"), gbHttps);
+  cbBypassCertCheck_->setObjectName(QStringLiteral("cbBypassCertCheck"));
+  auto* httpsBox = new QVBoxLayout(gbHttps);
+  httpsBox->addWidget(cbBypassCertCheck_);
+  setTabOrder(previous, cbBypassCertCheck_);
+
+  QLabel* segLabel = nullptr;
+  QLineEdit* seg = LabelledEdit(m.edMaxSegmentSize, page, &segLabel);
+  seg->setMaximumWidth(120);
+  setTabOrder(cbBypassCertCheck_, seg);
+  auto* segRow = new QHBoxLayout;
+  segRow->addWidget(segLabel);
+  segRow->addWidget(seg);
+  segRow->addStretch();
+
+  auto* v = new QVBoxLayout(page);
+  v->addWidget(gbProxy);
+  v->addWidget(gbHttps);
+  v->addLayout(segRow);
+  v->addStretch();
+  return page;
+}
+
+QWidget* TfMain::BuildConversione() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("ts_conversione"));
+  cbConv_ = new QCheckBox(QStringLiteral("Conversione file transazioni prima della trasmissione"), page);
+  cbConv_->setObjectName(QStringLiteral("cbConv"));
+  connect(cbConv_, &QCheckBox::toggled, this, [this](bool on) {
+    if (conversionUpdating_) return;
+    session_->Conversion().fields.cbConv = on;
+    edConv_Change();
+  });
+
+  for (const auto& def : kConversionEdits) {
+    QLineEdit* e = ConversionEdit(def.name, def.maxLength, page);
+    if (def.hint) e->setToolTip(QString::fromUtf8(def.hint));
+    e->setMaximumWidth(def.maxLength == 0 ? 90 : 48);
+    connect(e, &QLineEdit::textChanged, this, [this, def](const QString& text) {
+      if (conversionUpdating_) return;
+      session_->Conversion().fields.*(def.field) = text.toStdString();
+      const std::string_view name = def.name;
+      if (name == "edConvCausPos")
+        edConvCausPosChange();
+      else if (name == "edConvTermPos")
+        edConvTermPosChange();
+      else
+        edConv_Change();
+    });
+  }
+
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(8);
+  grid->addWidget(Label("lbConvPosizione", "Posizione", page), 0, 1);
+  grid->addWidget(Label("lbConvLunghezza", "Lunghezza", page), 0, 2);
+  grid->addWidget(Label("lbConvPosizione2", "Posizione", page), 0, 7);
+  auto left = [&](int row, const char* labelName, const char* caption, const char* pos, const char* len) {
+    grid->addWidget(Label(labelName, caption, page), row, 0);
+    grid->addWidget(convEdits_[pos], row, 1);
+    if (len) grid->addWidget(convEdits_[len], row, 2);
+  };
+  auto extra = [&](int row, const char* labelName, const char* caption, const char* edit) {
+    QLabel* l = Label(labelName, caption, page);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setBuddy(convEdits_[edit]);
+    grid->addWidget(l, row, 3);
+    grid->addWidget(convEdits_[edit], row, 4);
+  };
+  auto right = [&](int row, const char* labelName, const char* caption, const char* pos) {
+    QLabel* l = Label(labelName, caption, page);
+    l->setBuddy(convEdits_[pos]);
+    grid->addWidget(l, row, 6);
+    grid->addWidget(convEdits_[pos], row, 7);
+  };
+  left(1, "lbConvBadge", "Badge", "edConvBadgePos", "edConvBadgeLun");
+  left(2, "lbConvSenso", "Verso", "edConvSensoPos", nullptr);
+  extra(2, "lbConvSensoE", "ENTRATA", "edConvSensoE");
+  extra(3, "lbConvSensoU", "USCITA", "edConvSensoU");
+  left(4, "lbConvMensa", "Mensa", "edConvMensaPos", nullptr);
+  extra(4, "lbConvMensaSeq", "MENSA", "edConvMensaSeq");
+  left(5, "lbConvCausale", "Causale", "edConvCausPos", "edConvCausLun");
+  left(6, "lbConvTerminale", "Terminale", "edConvTermPos", "edConvTermLun");
+  right(1, "lbConvAnno", "Anno", "edConvAnnoPos");
+  right(2, "lbConvMese", "Mese", "edConvMesePos");
+  right(3, "lbConvGiorno", "Giorno", "edConvGiorPos");
+  right(4, "lbConvOre", "Ore", "edConvOrePos");
+  right(5, "lbConvMinuti", "Minuti", "edConvMinPos");
+  grid->setColumnMinimumWidth(5, 24);
+  grid->setColumnStretch(8, 1);
+
+  btnConvTest_ = new QPushButton(QStringLiteral("Test conversione"), page);
+  btnConvTest_->setObjectName(QStringLiteral("btnConvTest"));
+  btnConvTest_->setToolTip(QStringLiteral("Esegue un test non distruttivo sul file origine"));
+  btnConvSave_ = new QPushButton(QStringLiteral("Salva configurazione"), page);
+  btnConvSave_->setObjectName(QStringLiteral("btnConvSave"));
+  btnConvSave_->setToolTip(
+      QStringLiteral("Salva la configurazione limitatamente ai parametri  di conversione"));
+  connect(btnConvTest_, &QPushButton::clicked, this, &TfMain::btnConvTestClick);
+  connect(btnConvSave_, &QPushButton::clicked, this, &TfMain::btnConvSaveClick);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnConvTest_);
+  buttons->addWidget(btnConvSave_);
+  buttons->addStretch();
+
+  const QFont fixed = gui::FixedPitchFont(10, true);
+  auto preview = [&](const char* name, const char* style) {
+    auto* l = new QLabel(QString::fromLatin1(InitialPreviewText.data(), InitialPreviewText.size()), page);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setFont(fixed);
+    l->setStyleSheet(QString::fromLatin1(style));
+    l->setTextFormat(Qt::PlainText);
+    return l;
+  };
+  lbConvTestHeader_ = preview("lbConvTestHeader", "color: navy; text-decoration: underline;");
+  lbConvTestPre_ = preview("lbConvTestPre", "color: red; background: white;");
+  lbConvTestPost_ = preview("lbConvTestPost", "color: green; background: white;");
+
+  // Tab order: the tick, the fields as the record reads, the buttons.
+  QWidget* previous = cbConv_;
+  for (const auto& def : kConversionEdits) {
+    setTabOrder(previous, convEdits_[def.name]);
+    previous = convEdits_[def.name];
+  }
+  setTabOrder(previous, btnConvTest_);
+  setTabOrder(btnConvTest_, btnConvSave_);
+
+  auto* v = new QVBoxLayout(page);
+  v->addWidget(cbConv_);
+  v->addLayout(grid);
+  v->addLayout(buttons);
+  v->addStretch();
+  v->setSpacing(4);
+  v->addWidget(lbConvTestHeader_);
+  v->addWidget(lbConvTestPre_);
+  v->addWidget(lbConvTestPost_);
+  return page;
+}
+
+QWidget* TfMain::BuildElaborazione() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("ts_elaborazione"));
+  log_ = new QPlainTextEdit(page);
+  log_->setObjectName(QStringLiteral("log"));
+  log_->setReadOnly(true);
+  log_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  log_->setFont(gui::FixedPitchFont(9, false));
+  log_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+  pbAvanzamento_ = new QProgressBar(page);
+  pbAvanzamento_->setObjectName(QStringLiteral("pbAvanzamento"));
+  pbAvanzamento_->setRange(0, 1);
+  pbAvanzamento_->setValue(0);
+  pbAvanzamento_->setTextVisible(true);
+
+  auto* pnBtn2 = new QWidget(page);
+  pnBtn2->setObjectName(QStringLiteral("pnBtn2"));
+  auto* buttons = new QHBoxLayout(pnBtn2);
+  buttons->setContentsMargins(0, 0, 0, 0);
+  btnOK_ = new QPushButton(QStringLiteral("OK"), pnBtn2);
+  btnOK_->setObjectName(QStringLiteral("btnOK"));
+  btnOK_->setFont(Bold(btnOK_->font()));
+  btnOK_->setMinimumSize(120, 30);
+  buttons->addStretch();
+  buttons->addWidget(btnOK_);
+  buttons->addStretch();
+  connect(btnOK_, &QPushButton::clicked, this, &TfMain::btnOKClick);
+
+  auto* v = new QVBoxLayout(page);
+  v->addWidget(log_, 1);
+  v->addWidget(pbAvanzamento_);
+  v->addWidget(pnBtn2);
+  return page;
+}
+
+void TfMain::FormCreate() {
+  Tf_padre_::FormCreate();
+  session_->FormCreate();
+  // The label captions as the catalogue gave them to the model.
+  for (CampoEtichettato* f : session_->Model().Campi()) editLabels_[f->name]->setText(Q(f->labelCaption));
+  state_ = RunState::Idle;
+}
+
+void TfMain::FormActivate() {
+  setWindowTitle(Q(dm_.Title));
+  ApplyLayout();
+  lbAmbiente_->setText(Q("   " + dm_.Ambiente + "   "));
+  lbAmbiente_->setVisible(dm_.Ambiente != "{default}");
+
+  session_->FormActivate();
+  TransmissionRun& run = session_->Run();
+  // Both are called on the run's thread.
+  run.onStateChanged = [this](RunState s) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, s] {
+          state_ = s;
+          UpdateControls();
+        },
+        Qt::QueuedConnection);
+  };
+  run.onEnableExitTimer = [this] {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          timerUscita_->setInterval(static_cast<int>(session_->ExitTimerInterval().count()));
+          timerUscita_->start();
+        },
+        Qt::QueuedConnection);
+  };
+  ModelToControls();
+  ConversionToControls();
+  UpdateControls();
+  if (session_->Unattended()) btnElaboraClick();
+}
+
+bool TfMain::FormCloseQuery() {
+  const bool answer = Tf_padre_::FormCloseQuery();
+  if (state_ == RunState::Running || worker_->Busy()) return false;
+  return answer;
+}
+
+void TfMain::FormDestroy() {
+  Tf_padre_::FormDestroy();
+}
+
+int TfMain::ExitCode() const {
+  return session_->ExitCode();
+}
+
+void TfMain::UpdateControls() {
+  const ControlState cs = UpdateControlsRules(state_, session_->Unattended());
+  acLingua_->setEnabled(cs.acLinguaEnabled);
+  acUscita_->setEnabled(cs.acUscitaEnabled);
+  QWidget* active = cs.activeTab == ControlState::Tab::Parametri ? tsParametri_ : tsElaborazione_;
+  tsc_->setTabVisible(tsc_->indexOf(active), true);
+  tsc_->setCurrentWidget(active);
+  for (QWidget* page : {tsParametri_, tsSistema_, tsConversione_})
+    tsc_->setTabVisible(tsc_->indexOf(page), cs.settingsTabsVisible);
+  tsc_->setTabVisible(tsc_->indexOf(tsElaborazione_), cs.logTabVisible);
+  btnElabora_->setEnabled(cs.btnElaboraEnabled);
+  btnOK_->setEnabled(cs.btnOKEnabled);
+  if (state_ == RunState::Running) {
+    pbAvanzamento_->setRange(0, 0);
+  } else {
+    pbAvanzamento_->setRange(0, 1);
+    pbAvanzamento_->setValue(state_ == RunState::Finished ? 1 : 0);
+  }
+  if (active == tsParametri_ && btnElabora_->isEnabled()) btnElabora_->setFocus();
+  if (active == tsElaborazione_ && btnOK_->isEnabled()) btnOK_->setFocus();
+}
+
+void TfMain::ModelToControls() {
+  MainFormModel& m = session_->Model();
+  for (CampoEtichettato* f : m.Campi()) {
+    edits_[f->name]->setText(Q(f->text));
+    editLabels_[f->name]->setText(Q(f->labelCaption));
+  }
+  cbProxyEnabled_->setChecked(m.cbProxyEnabled);
+  cbBypassCertCheck_->setChecked(m.cbBypassCertCheck);
+}
+
+void TfMain::ControlsToModel() {
+  MainFormModel& m = session_->Model();
+  for (CampoEtichettato* f : m.Campi()) f->text = edits_[f->name]->text().toStdString();
+  m.cbProxyEnabled = cbProxyEnabled_->isChecked();
+  m.cbBypassCertCheck = cbBypassCertCheck_->isChecked();
+}
+
+void TfMain::ConversionToControls() {
+  conversionUpdating_ = true;
+  const ConversionTabModel& c = session_->Conversion();
+  cbConv_->setChecked(c.fields.cbConv);
+  for (const auto& def : kConversionEdits) {
+    QLineEdit* e = convEdits_[def.name];
+    const QString text = Q(c.fields.*(def.field));
+    if (e->text() != text) e->setText(text);
+    e->setEnabled(c.state.editsEnabled);
+  }
+  btnConvTest_->setEnabled(c.state.btnConvTestEnabled);
+  lbConvTestHeader_->setText(Q(c.state.lbConvTestHeader));
+  lbConvTestPre_->setText(Q(c.state.lbConvTestPre));
+  lbConvTestPost_->setText(Q(c.state.lbConvTestPost));
+  conversionUpdating_ = false;
+}
+
+void TfMain::ConversionFromControls() {
+  ConversionFields& f = session_->Conversion().fields;
+  f.cbConv = cbConv_->isChecked();
+  for (const auto& def : kConversionEdits) f.*(def.field) = convEdits_[def.name]->text().toStdString();
+}
+
+void TfMain::FlushLog() {
+  std::vector<PendingLine> lines;
+  {
+    std::lock_guard lock(pendingMutex_);
+    lines.swap(pending_);
+    flushPosted_ = false;
+  }
+  QStringList batch;
+  auto append = [&] {
+    if (batch.isEmpty()) return;
+    log_->appendPlainText(batch.join(QChar('\n')));
+    batch.clear();
+  };
+  for (const auto& l : lines) {
+    if (l.clear) {
+      batch.clear();
+      log_->clear();
+      continue;
+    }
+    batch.append(Q(l.text));
+  }
+  append();
+}
+
+void TfMain::btnElaboraClick() {
+  if (worker_->Busy()) return;
+  ControlsToModel();
+  ConversionFromControls();
+  credentials_->BeginRun(session_->Model().edUsername.text);
+  timerUscita_->stop();
+  state_ = RunState::Running;
+  UpdateControls();
+  TransmissionRun* run = &session_->Run();
+  worker_->Start([run] { run->btnElaboraClick(); });
+}
+
+void TfMain::RunEnded() {
+  FlushLog();
+  TransmissionRun& run = session_->Run();
+  state_ = run.State();
+  // Back to the settings with the values the run used.
+  ModelToControls();
+  ConversionToControls();
+  UpdateControls();
+}
+
+void TfMain::btnOKClick() {
+  session_->Run().btnOKClick();
+  state_ = session_->Run().State();
+  UpdateControls();
+}
+
+void TfMain::btnSfoglia1Click() {
+  const QString cwd = QDir::currentPath();
+  QFileDialog dialog(this, editLabels_["edNomeFile"]->text(), Q(dm_.CartellaApplicazione),
+                     QStringLiteral("Tutti i file (*)"));
+  dialog.setObjectName(QStringLiteral("od"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.selectFile(edits_["edNomeFile"]->text().trimmed());
+  dialog.setSizeGripEnabled(true);
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    edits_["edNomeFile"]->setText(Q(EspandiPercorso(dialog.selectedFiles().first().toStdString())));
+  QDir::setCurrent(cwd);
+}
+
+void TfMain::btnSfoglia2Click() {
+  const QString cwd = QDir::currentPath();
+  QFileDialog dialog(this, editLabels_["edPathSalva"]->text(), QStringLiteral("/"));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    edits_["edPathSalva"]->setText(dialog.selectedFiles().first());
+  QDir::setCurrent(cwd);
+}
+
+void TfMain::acLinguaExecute() {
+  if (!CheckNoOtherWindows()) return;
+  if (creaLingua) creaLingua(*this, acLingua_);
+}
+
+void TfMain::acUscitaExecute() {
+  close();
+}
+
+void TfMain::timerUscitaTimer() {
+  timerUscita_->stop();
+  close();
+}
+
+void TfMain::edConv_Change() {
+  session_->Conversion().edConv_Change();
+  ConversionToControls();
+}
+
+void TfMain::edConvCausPosChange() {
+  session_->Conversion().edConvCausPosChange();
+  ConversionToControls();
+}
+
+void TfMain::edConvTermPosChange() {
+  session_->Conversion().edConvTermPosChange();
+  ConversionToControls();
+}
+
+void TfMain::btnConvTestClick() {
+  ConversionTabModel& c = session_->Conversion();
+  ConversionTestRequest request;
+  request.sourceField = edits_["edNomeFile"]->text().toStdString();
+  request.sourceCaption = editLabels_["edNomeFile"]->text().toStdString();
+  request.workFolder = dm_.WorkFolder;
+  request.programName = dm_.NomeProdotto;
+  try {
+    // The log tab is hidden while this tab is in use: the operator sees
+    // the reports in a box instead.
+    const ConversionTestResult result = RunConversionTest(
+        request, c.settings, dm_.Catalogo(), *boxes_,
+        [this](ConversionTestReport, const std::string& text) { boxes_->MessaggioAvviso(text); });
+    if (!result.resultPath.empty()) apriFile(result.resultPath);
+  } catch (const std::exception& e) {
+    boxes_->MessaggioErrore(e.what());
+  }
+}
+
+void TfMain::btnConvSaveClick() {
+  ConversionTabModel& c = session_->Conversion();
+  tessar::btnConvSaveClick(c.fields.cbConv, c.settings, *dm_.IniConfigurazione, dm_.Catalogo(), *boxes_);
+}
+
+}  // namespace tessar

@@ -1,0 +1,155 @@
+#pragma once
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/run/run_settings.h"
+#include "gui/tf_padre.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace tessar {
+
+class TdmMain;
+struct CampoEtichettato;
+class MessaggiUtente;
+
+namespace gui {
+class CredentialsPrompt;
+class MessageBoxes;
+class RunWorker;
+class WindowSession;
+}  // namespace gui
+
+// The desktop's program for the file's type.
+void OpenWithDesktop(const std::string& path);
+
+// The program's main window: the settings on three tabs, "TRASMISSIONE",
+// the run's log on the fourth tab; in unattended mode one run by itself, then
+// the window closes and leaves the outcome as exit code. A thin adapter: what
+// the run and the tabs decide stays in the core's models.
+class TfMain : public Tf_padre_ {
+  Q_OBJECT
+ public:
+  // Sets the window front's message boxes into dm for the window's lifetime.
+  explicit TfMain(TdmMain& dm);
+  ~TfMain() override;
+
+  std::string FormClassName() const override { return "TfMain"; }
+
+  // The process exit code once the window is closed: the outcome of the run
+  // when unattended, else 0.
+  int ExitCode() const;
+  RunState State() const { return state_; }
+  bool RunBusy() const;
+
+  // Opens the language dialog with this window as owner and the action as
+  // origin; none yet means the command does nothing.
+  static inline std::function<void(TfMain&, QAction*)> creaLingua;
+  // Opens the conversion test's result with the desktop's opener.
+  static inline std::function<void(const std::string&)> apriFile = [](const std::string& path) {
+    OpenWithDesktop(path);
+  };
+
+ protected:
+  void FormCreate() override;
+  void FormActivate() override;
+  bool FormCloseQuery() override;
+  void FormDestroy() override;
+
+ private:
+  void BuildUi();
+  QWidget* BuildParametri();
+  QWidget* BuildSistema();
+  QWidget* BuildConversione();
+  QWidget* BuildElaborazione();
+  QLineEdit* LabelledEdit(CampoEtichettato& field, QWidget* parent, QLabel** label);
+  QLineEdit* ConversionEdit(const char* name, int maxLength, QWidget* parent);
+  QLabel* Label(const char* name, const char* caption, QWidget* parent);
+
+  void UpdateControls();
+  void ModelToControls();
+  void ControlsToModel();
+  void ConversionToControls();
+  void ConversionFromControls();
+  void FlushLog();
+  void RunEnded();
+
+  void btnElaboraClick();
+  void btnOKClick();
+  void btnSfoglia1Click();
+  void btnSfoglia2Click();
+  void acLinguaExecute();
+  void acUscitaExecute();
+  void timerUscitaTimer();
+  void edConv_Change();
+  void edConvCausPosChange();
+  void edConvTermPosChange();
+  void btnConvTestClick();
+  void btnConvSaveClick();
+
+  TdmMain& dm_;
+  gui::MessageBoxes* boxes_;
+  MessaggiUtente* previousBoxes_;
+  gui::CredentialsPrompt* credentials_;
+  std::unique_ptr<gui::WindowSession> session_;
+  gui::RunWorker* worker_;
+  RunState state_ = RunState::Idle;
+  bool conversionUpdating_ = false;
+
+  // Lines the run added on its thread, waiting for the window's thread.
+  struct PendingLine {
+    bool clear;
+    std::string text;
+  };
+  std::mutex pendingMutex_;
+  std::vector<PendingLine> pending_;
+  bool flushPosted_ = false;
+  int logObserver_ = 0;
+
+  QMenuBar* mn_;
+  QMenu* mnFile_;
+  QAction* acLingua_;
+  QAction* acUscita_;
+  QTabWidget* tsc_;
+  QWidget* tsParametri_;
+  QWidget* tsSistema_;
+  QWidget* tsConversione_;
+  QWidget* tsElaborazione_;
+  std::map<std::string, QLineEdit*> edits_;  // labelled edits by name
+  std::map<std::string, QLabel*> editLabels_;
+  QPushButton* btnSfoglia1_;
+  QPushButton* btnSfoglia2_;
+  QPushButton* btnElabora_;
+  QLabel* lbAmbiente_;
+  QCheckBox* cbProxyEnabled_;
+  QCheckBox* cbBypassCertCheck_;
+  QCheckBox* cbConv_;
+  std::map<std::string, QLineEdit*> convEdits_;
+  QPushButton* btnConvTest_;
+  QPushButton* btnConvSave_;
+  QLabel* lbConvTestHeader_;
+  QLabel* lbConvTestPre_;
+  QLabel* lbConvTestPost_;
+  QPlainTextEdit* log_;
+  QProgressBar* pbAvanzamento_;
+  QPushButton* btnOK_;
+  QTimer* timerUscita_;
+  QTimer* timerTerminazione_;
+};
+
+}  // namespace tessar

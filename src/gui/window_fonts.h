@@ -1,0 +1,13 @@
+#pragma once
+#include <QFont>
+
+namespace tessar::gui {
+
+// The Windows faces first, the desktop's own as the fallback, so that the
+// windows look as designed where the Windows fonts are installed and still
+// right where they are not.
+QFont MainWindowFont();                          // "Trebuchet MS", 13 pixels
+QFont DefaultWindowFont();                       // "MS Sans Serif", 8 points
+QFont FixedPitchFont(int pointSize, bool bold);  // "Lucida Console"
+
+}  // namespace tessar::gui

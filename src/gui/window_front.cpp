@@ -1,0 +1,60 @@
+#include "gui/window_front.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "core/app/dm_main.h"
+#include "gui/message_boxes.h"
+#include "gui/tf_main.h"
+#include "gui/window_fonts.h"
+
+namespace tessar::gui {
+
+int RunWindowFront(int argc, char** argv, const std::function<bool(const std::string&)>& openHelp) {
+  // The command line as typed: QApplication takes its own switches out of argv.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  QApplication app(argc, argv);
+  app.setApplicationName(QStringLiteral("TESSAR"));
+
+  Tdm_util_::Opzioni options;
+  options.argomenti = std::move(args);
+  TdmMain dm(std::move(options));
+  MessageBoxes boxes(dm.Catalogo());
+  dm.ImpostaMessaggiUtente(boxes);
+  dm.ApriGuida = openHelp;
+  // Until the configuration dialog exists, the proposed file is asked for in
+  // a plain input box.
+  dm.DialogoConfigurazione = [&dm](const std::string& proposed) -> std::optional<std::string> {
+    bool ok = false;
+    const QString chosen = QInputDialog::getText(nullptr, QString::fromStdString(dm.NomeProdotto),
+                                                 QStringLiteral("File di configurazione"), QLineEdit::Normal,
+                                                 QString::fromStdString(proposed), &ok);
+    if (!ok) return std::nullopt;
+    return chosen.trimmed().toStdString();
+  };
+  Tf_padre_::SetDataModule(&dm);
+  Tf_padre_::SetDefaultWindowFont(DefaultWindowFont());
+
+  int code = 0;
+  if (dm.Avvia()) {
+    boxes.SetCaption(dm.NomeProdotto);
+    auto window = std::make_unique<TfMain>(dm);
+    window->show();
+    app.exec();
+    code = window->ExitCode();
+    window.reset();
+  }
+  Tf_padre_::SetDataModule(nullptr);
+  try {
+    dm.Chiudi();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "TESSAR: %s\n", e.what());
+  }
+  return code;
+}
+
+}  // namespace tessar::gui

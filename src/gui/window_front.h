@@ -1,0 +1,13 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tessar::gui {
+
+// The start-up of the window front and its event loop; the process exit code
+// (the run's outcome when unattended, else 0).
+// openHelp: the desktop's opener for the help file.
+int RunWindowFront(int argc, char** argv, const std::function<bool(const std::string&)>& openHelp);
+
+}  // namespace tessar::gui
