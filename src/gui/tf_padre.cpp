@@ -159,7 +159,12 @@ void Tf_padre_::showEvent(QShowEvent* event) {
   activated_ = true;
   // Queued, so that the one-time set-up runs with the window already on screen.
   QMetaObject::invokeMethod(
-      this, [this] { FormActivate(); }, Qt::QueuedConnection);
+      this,
+      [this] {
+        FormActivate();
+        formActivated_ = true;
+      },
+      Qt::QueuedConnection);
 }
 
 void Tf_padre_::closeEvent(QCloseEvent* event) {

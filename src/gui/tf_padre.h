@@ -44,6 +44,9 @@ class Tf_padre_ : public QWidget {
   int HelpNumber() const { return helpNumber_; }
   QAction* OriginAction() const { return origin_; }
 
+  // True once the one-time set-up of the first activation has run.
+  bool Activated() const { return formActivated_; }
+
   void ApplyLayout();
   bool CheckNoOtherWindows();
 
@@ -84,6 +87,7 @@ class Tf_padre_ : public QWidget {
   bool resizable_ = true;
   bool skipQuestion_ = false;
   bool activated_ = false;
+  bool formActivated_ = false;
   bool destroyed_ = false;
 };
 

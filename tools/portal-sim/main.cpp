@@ -39,6 +39,7 @@ const char* const Usage =
     "  --headers-log FILE     append each request's headers to FILE\n"
     "  --user NAME            required m_UserName\n"
     "  --password TEXT        required m_Password (with --user)\n"
+    "  --basic-auth USER:PW   answer 401 to a request without these HTTP Basic credentials\n"
     "  --answer TEXT          result of an accepted call (true)\n"
     "  --refuse-call N        refuse call N (repeatable)\n"
     "  --refuse-every N       refuse every Nth call\n"
@@ -62,6 +63,7 @@ struct Options {
   std::string headersLog;
   std::optional<std::string> user;
   std::string password;
+  std::optional<std::string> basicAuth;
   std::string answer = "true";
   std::set<long> refuseCalls;
   long refuseEvery = 0;
@@ -124,6 +126,8 @@ Options ParseOptions(int argc, char** argv) {
       o.user = value;
     else if (name == "--password")
       o.password = value;
+    else if (name == "--basic-auth")
+      o.basicAuth = value;
     else if (name == "--answer")
       o.answer = value;
     else if (name == "--refuse-call")
@@ -362,6 +366,15 @@ class Portal {
   explicit Portal(Options options) : o_(std::move(options)) {}
 
   void Post(const httplib::Request& req, httplib::Response& res) {
+    if (o_.basicAuth && !BasicAuthMatches(req)) {
+      res.status = 401;
+      res.set_header("WWW-Authenticate", "Basic realm=\"WOLDERAN\"");
+      res.set_content("authentication required\n", "text/plain");
+      std::lock_guard lock(mutex_);
+      std::printf("unauthorised\n");
+      std::fflush(stdout);
+      return;
+    }
     long seq;
     {
       std::lock_guard lock(mutex_);
@@ -437,6 +450,14 @@ class Portal {
   }
 
  private:
+  bool BasicAuthMatches(const httplib::Request& req) const {
+    const auto colon = o_.basicAuth->find(':');
+    const std::string user = o_.basicAuth->substr(0, colon);
+    const std::string password = colon == std::string::npos ? std::string() : o_.basicAuth->substr(colon + 1);
+    const auto expected = httplib::make_basic_authentication_header(user, password);
+    return req.get_header_value(expected.first) == expected.second;
+  }
+
   std::string Type(const char* def) const { return o_.contentType.empty() ? def : o_.contentType; }
 
   std::string Padded(std::string body) const {

@@ -1,0 +1,362 @@
+// The main window driven through its widgets, on Qt's offscreen platform,
+// against the portal simulator.
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QScreen>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "core/settings/registro.h"
+#include "window_fixture.h"
+
+namespace tessar::testing {
+namespace {
+
+const std::string kSuccesso = "chiamata eseguita con successo.";
+
+class TfMainTest : public WindowTest {
+ protected:
+  QAction* Action(const char* name) const { return Find<QAction>(name); }
+  QTabWidget* Tabs() const { return Find<QTabWidget>("tsc"); }
+  bool TabVisible(const char* page) const { return Tabs()->isTabVisible(Tabs()->indexOf(Find<QWidget>(page))); }
+  std::string LogText() const { return Find<QPlainTextEdit>("log")->toPlainText().toStdString(); }
+  void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
+  bool WaitState(RunState s, int timeoutMs = 15000) {
+    return WaitFor([&] { return window->State() == s && !(s != RunState::Running && window->RunBusy()); },
+                   timeoutMs);
+  }
+
+  struct Expected {
+    bool acLingua, acUscita, settingsTabs, logTab, btnElabora, btnOK;
+    const char* activeTab;
+  };
+  void ExpectControls(const Expected& e, const std::string& where) {
+    SCOPED_TRACE(where);
+    EXPECT_EQ(Action("acLingua")->isEnabled(), e.acLingua);
+    EXPECT_EQ(Action("acUscita")->isEnabled(), e.acUscita);
+    for (const char* page : {"ts_parametri", "ts_sistema", "ts_conversione"})
+      EXPECT_EQ(TabVisible(page), e.settingsTabs) << page;
+    EXPECT_EQ(TabVisible("ts_elaborazione"), e.logTab);
+    EXPECT_EQ(Find<QPushButton>("btnElabora")->isEnabled(), e.btnElabora);
+    EXPECT_EQ(Find<QPushButton>("btnOK")->isEnabled(), e.btnOK);
+    EXPECT_EQ(Tabs()->currentWidget()->objectName().toStdString(), e.activeTab);
+  }
+};
+
+TEST_F(TfMainTest, ControlsFollowTheRunStateInBothModes) {
+  const Expected idle{true, true, true, false, true, false, "ts_parametri"};
+  const Expected running{false, false, false, true, false, false, "ts_elaborazione"};
+  const Expected finished{false, true, false, true, false, true, "ts_elaborazione"};
+  const Expected runningUnattended{false, false, false, true, false, false, "ts_elaborazione"};
+  const Expected finishedUnattended{false, true, false, true, false, false, "ts_elaborazione"};
+
+  PortalSim sim({"--delay-ms", "1500"});
+  WriteInput();
+  const std::string ini = WriteConfiguration(UrlOf(sim));
+  {
+    Open({"/ini=" + ini});
+    ExpectControls(idle, "interactive Idle");
+    Click("btnElabora");
+    ASSERT_TRUE(WaitState(RunState::Running));
+    ExpectControls(running, "interactive Running");
+    ASSERT_TRUE(WaitState(RunState::Finished));
+    ExpectControls(finished, "interactive Finished");
+    Click("btnOK");
+    ExpectControls(idle, "interactive Idle again");
+    TearDown();
+  }
+  WriteInput();
+  Open({"/batch", "/ini=" + ini});  // runs by itself at the first activation
+  ASSERT_TRUE(WaitState(RunState::Running));
+  ExpectControls(runningUnattended, "unattended Running");
+  ASSERT_TRUE(WaitState(RunState::Finished));
+  ExpectControls(finishedUnattended, "unattended Finished");
+}
+
+TEST_F(TfMainTest, InteractiveRunFollowedLiveWhileTheWindowKeepsTurning) {
+  PortalSim sim({"--delay-ms", "1200"});
+  WriteInput();
+  Open({"/ini=" + WriteConfiguration(UrlOf(sim))});
+
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(10);
+  Click("btnElabora");
+  // The call is still waiting for the portal, and its line is on screen already.
+  ASSERT_TRUE(WaitFor([&] { return LogText().find("esecuzione chiamata webservice ...") != std::string::npos; }));
+  EXPECT_EQ(window->State(), RunState::Running);
+  EXPECT_EQ(LogText().find(kSuccesso), std::string::npos);
+  EXPECT_EQ(Find<QProgressBar>("pbAvanzamento")->maximum(), 0) << "busy while running";
+  ASSERT_TRUE(WaitState(RunState::Finished));
+  timer.stop();
+  EXPECT_GE(ticks, 50) << "the window's thread was blocked during the call";
+  EXPECT_NE(LogText().find(kSuccesso), std::string::npos) << LogText();
+  EXPECT_EQ(sim.StoredNames().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(Input()));
+
+  // "OK": back to the settings with the values the run used.
+  Click("btnOK");
+  EXPECT_EQ(window->State(), RunState::Idle);
+  EXPECT_EQ(Find<QLineEdit>("edNomeFile")->text().toStdString(), Input());
+  EXPECT_EQ(Find<QLineEdit>("edPathSalva")->text().toStdString(), tmp.str("save", true));
+  EXPECT_EQ(Find<QLineEdit>("edUsername")->text().toStdString(), "demo");
+
+  // And again.
+  WriteInput(3);
+  Click("btnElabora");
+  ASSERT_TRUE(WaitState(RunState::Finished));
+  EXPECT_EQ(sim.StoredNames().size(), 2u);
+  EXPECT_EQ(window->ExitCode(), 0) << "an interactive session ends with 0";
+}
+
+TEST_F(TfMainTest, CloseIsRefusedWhileRunningAfterTheQuestion) {
+  PortalSim sim({"--delay-ms", "1500"});
+  WriteInput();
+  Open({"/ini=" + WriteConfiguration(UrlOf(sim))});
+  BoxAnswerer boxes({"btnOK", "btnAnnulla", "btnOK"});
+  Click("btnElabora");
+  ASSERT_TRUE(WaitState(RunState::Running));
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_EQ(boxes.seen()[0].text, "Uscire da TESSAR ?");
+  EXPECT_EQ(boxes.seen()[0].title, "TESSAR");
+  EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Question);
+  EXPECT_EQ(boxes.seen()[0].defaultButton, "btnOK");
+
+  ASSERT_TRUE(WaitState(RunState::Finished));
+  EXPECT_FALSE(window->close()) << "Cancel keeps the window";
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(boxes.seen().size(), 3u);
+}
+
+TEST_F(TfMainTest, UnattendedWindowClosesAfterTheTimerWithTheOutcome) {
+  const struct {
+    std::vector<std::string> simOptions;
+    int exitCode;
+  } cases[] = {{{}, 1}, {{"--refuse-call", "1"}, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exitCode);
+    PortalSim sim(c.simOptions);
+    WriteInput();
+    BoxAnswerer boxes;
+    Open({"/batch", "/nowait", "/ini=" + WriteConfiguration(UrlOf(sim))});
+    ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+    EXPECT_EQ(window->ExitCode(), c.exitCode);
+    EXPECT_TRUE(boxes.seen().empty()) << "no question in unattended mode";
+    TearDown();
+  }
+}
+
+TEST_F(TfMainTest, EnvironmentLabel) {
+  const struct {
+    std::vector<std::string> args;
+    bool visible;
+    const char* text;
+  } cases[] = {{{}, false, nullptr}, {{"/env=prova"}, true, "   prova   "}};
+  for (const auto& c : cases) {
+    auto args = c.args;
+    args.push_back("/ini=" + WriteConfiguration("127.0.0.1:9/WOLDERAN"));
+    Open(args);
+    auto* label = Find<QLabel>("lbAmbiente");
+    EXPECT_EQ(label->isVisible(), c.visible);
+    if (c.text) {
+      EXPECT_EQ(label->text().toStdString(), c.text);
+    }
+    TearDown();
+  }
+}
+
+TEST_F(TfMainTest, WidgetsCarryTheirLengthsHintsAndBuiltInTexts) {
+  Open({"/ini=" + tmp.write("empty.ini", std::string("[programma]\r\nnome=TESSAR\r\nversione=") +
+                                             version::FileVersion + "\r\n")});
+  const struct {
+    const char* name;
+    int maxLength;
+    const char* hint;
+    const char* text;
+  } cases[] = {
+      {"edURL", 32767, "[http://]host[:port]/webapp[/][servlet[/]]]", "localhost:8080/WOLDERAN"},
+      {"edUsername", 20, "", ""},
+      {"edAmbiente", 10, "codice ambiente Corvalistra", "000001"},
+      {"edProcedura", 3, "codice della procedura (webapp) a cui si vuole inviare il file", "KPX"},
+      {"edTracciato", 10, "codice tracciato nella tabella specifica della procedura selezionata", "0000000000"},
+      {"edImpianto", 6, "codice impianto da assumere per default se non estratto dal tracciato delle transazioni",
+       "01"},
+      {"edPostazione", 100, "descrizione della postazione di scarico (es: nome del cliente o della filiale)",
+       nullptr},
+      {"edNomeFile", 100, "nome del file da trasmettere", nullptr},
+      {"edPathSalva", 100, "percorso in cui sarà salvato il file trasmesso", nullptr},
+      {"edProxyAddress", 32767, "", "localhost"},
+      {"edProxyPort", 32767, "", "8080"},
+      {"edMaxSegmentSize", 10, "", "1024"},
+      {"edConvBadgeLun", 2, "max 15", "0"},
+      {"edConvCausLun", 2, "max 2", "0"},
+      {"edConvTermLun", 2, "max 5", "0"},
+      {"edConvSensoE", 1, "", "E"},
+      {"edConvMensaSeq", 32767, "", "M"},
+  };
+  for (const auto& c : cases) {
+    auto* e = Find<QLineEdit>(c.name);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->maxLength(), c.maxLength) << c.name;
+    EXPECT_EQ(e->toolTip().toStdString(), c.hint) << c.name;
+    if (c.text) {
+      EXPECT_EQ(e->text().toStdString(), c.text) << c.name;
+    }
+  }
+  EXPECT_EQ(Find<QLineEdit>("edPassword")->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(Find<QLineEdit>("edProxyPassword")->echoMode(), QLineEdit::Password);
+  EXPECT_TRUE(Find<QPushButton>("btnElabora")->font().bold());
+  EXPECT_EQ(window->windowTitle().toStdString(), dm->Title);
+
+  // Tab order of the parameters tab.
+  std::vector<std::string> order;
+  QWidget* w = Find<QLineEdit>("edURL");
+  while (order.size() < 13) {
+    if (w->focusPolicy() & Qt::TabFocus) order.push_back(w->objectName().toStdString());
+    w = w->nextInFocusChain();
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"edURL", "edUsername", "edPassword", "edAmbiente", "edProcedura",
+                                             "edTracciato", "edImpianto", "edPostazione", "edNomeFile",
+                                             "btnSfoglia1", "edPathSalva", "btnSfoglia2", "btnElabora"}));
+}
+
+TEST_F(TfMainTest, ConversionTabIsDrivenByItsModel) {
+  std::string opened;
+  TfMain::apriFile = [&](const std::string& path) { opened = path; };
+  tmp.write("in/timbrature.txt", "12345678 240115081230E0112\r\nshort\r\n");
+  Open({"/ini=" + WriteConfiguration("127.0.0.1:9/WOLDERAN")});
+  Tabs()->setCurrentWidget(Find<QWidget>("ts_conversione"));
+  auto edit = [&](const char* name) { return Find<QLineEdit>(name); };
+  EXPECT_FALSE(edit("edConvBadgePos")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>("btnConvTest")->isEnabled());
+
+  QTest::mouseClick(Find<QCheckBox>("cbConv"), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(edit("edConvBadgePos")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>("btnConvTest")->isEnabled()) << "all positions 0";
+
+  const std::pair<const char*, const char*> example[] = {
+      {"edConvBadgePos", "1"}, {"edConvBadgeLun", "8"},  {"edConvAnnoPos", "10"}, {"edConvMesePos", "12"},
+      {"edConvGiorPos", "14"}, {"edConvOrePos", "16"},   {"edConvMinPos", "18"},  {"edConvSensoPos", "20"},
+      {"edConvMensaPos", "20"}, {"edConvCausPos", "21"}, {"edConvCausLun", "2"},  {"edConvTermPos", "23"},
+      {"edConvTermLun", "3"}};
+  for (const auto& [name, value] : example) {
+    edit(name)->selectAll();
+    QTest::keyClicks(edit(name), value);
+  }
+  EXPECT_EQ(Find<QLabel>("lbConvTestHeader")->text().toStdString(), "1234567890123456789012345");
+  EXPECT_EQ(Find<QLabel>("lbConvTestPre")->text().toStdString(), "BBBBBBBB#yymmddhhnnSCCTTT");
+  EXPECT_EQ(Find<QLabel>("lbConvTestPost")->text().toStdString(), "01 0000000BBBBBBBB dd/mm/yy hh:nn S 00TTT CC Q");
+  ASSERT_TRUE(Find<QPushButton>("btnConvTest")->isEnabled());
+
+  Click("btnConvTest");
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(opened.rfind(dm->WorkFolder, 0), 0u) << opened;
+  const std::string result = ReadFile(opened);
+  EXPECT_EQ(std::count(result.begin(), result.end(), '\n'), 2);
+  EXPECT_NE(result.find(std::string(25, '?')), std::string::npos) << "the short line";
+  EXPECT_TRUE(std::filesystem::exists(Input())) << "the test leaves the source where it is";
+
+  // Zeroing the reason position zeroes its length: the pair stays valid.
+  edit("edConvCausPos")->selectAll();
+  QTest::keyClicks(edit("edConvCausPos"), "0");
+  EXPECT_EQ(edit("edConvCausLun")->text().toStdString(), "0");
+  EXPECT_TRUE(Find<QPushButton>("btnConvTest")->isEnabled());
+  TfMain::apriFile = OpenWithDesktop;
+}
+
+TEST_F(TfMainTest, LanguageFileChangesTheWindowsTexts) {
+  tmp.write("lng/Italiano.ini",
+            "[fMain]\r\nbtnElabora.Caption=INVIA\r\nedURL.SubLabel.Caption=Indirizzo portale\r\n"
+            "edURL.Hint=indirizzo del portale\r\nts_sistema.Caption=Rete\r\nacUscita.Caption=Esci\r\n"
+            "gbProxy.Caption=Proxy\r\ncbConv.Caption=Converti\r\n"
+            "[messages]\r\nf_padre.msg02=Chiudere %s ?\r\n");
+  Open({"/ini=" + WriteConfiguration("127.0.0.1:9/WOLDERAN")});
+  EXPECT_EQ(Find<QPushButton>("btnElabora")->text().toStdString(), "INVIA");
+  auto* url = Find<QLineEdit>("edURL");
+  EXPECT_EQ(url->toolTip().toStdString(), "indirizzo del portale");
+  const auto labels = Find<QWidget>("ts_parametri")->findChildren<QLabel*>("SubLabel");
+  ASSERT_FALSE(labels.isEmpty());
+  EXPECT_EQ(labels.front()->text().toStdString(), "Indirizzo portale");
+  EXPECT_EQ(labels.front()->buddy(), url);
+  EXPECT_EQ(Tabs()->tabText(Tabs()->indexOf(Find<QWidget>("ts_sistema"))).toStdString(), "Rete");
+  EXPECT_EQ(Action("acUscita")->text().toStdString(), "Esci");
+  EXPECT_EQ(Find<QGroupBox>("gbProxy")->title().toStdString(), "Proxy");
+  EXPECT_EQ(Find<QCheckBox>("cbConv")->text().toStdString(), "Converti");
+
+  BoxAnswerer boxes({"btnAnnulla"});
+  EXPECT_FALSE(window->close());
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_EQ(boxes.seen()[0].text, "Chiudere TESSAR ?");
+}
+
+TEST_F(TfMainTest, CaptureModeRecordsTheWindowsTexts) {
+  Open({"/ini=" + WriteConfiguration("127.0.0.1:9/WOLDERAN")}, true);
+  window.reset();
+  dm->Chiudi();
+  const std::string file = ReadFile(tmp.path() / "lng/Italiano.ini");
+  for (const char* line : {"[fMain]", "Caption=", "btnElabora.Caption=TRASMISSIONE", "edURL.SubLabel.Caption=URL",
+                           "edURL.Hint=[http://]host[:port]/webapp[/][servlet[/]]]", "ts_parametri.Caption=Parametri",
+                           "acLingua.Caption=Lingua", "mnFile.Caption=File", "gbProxy.Caption=\" server proxy \"",
+                           "lbConvSensoE.Caption=ENTRATA", "btnConvSave.Hint=Salva la configurazione limitatamente "
+                                                           "ai parametri  di conversione",
+                           "f_padre.msg02=Uscire da %s ?", "gui.msg02=Annulla", "TESSARfmMain.msg21="})
+    EXPECT_NE(file.find(line), std::string::npos) << line;
+  EXPECT_EQ(file.find("SubLabel.Caption=URL\r\nSubLabel"), std::string::npos);
+  EXPECT_EQ(file.find("\r\nSubLabel."), std::string::npos) << "a label is keyed under its edit only";
+}
+
+TEST_F(TfMainTest, LayoutIsSavedInTheNormalStateAndPulledBackOnScreen) {
+  const std::string ini = WriteConfiguration("127.0.0.1:9/WOLDERAN");
+  Open({"/ini=" + ini});
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  const std::string keyPath = dm->PercorsoChiaveLayout();
+  auto stored = [&](const char* name) {
+    Registro r(tmp.str("registry"));
+    r.OpenKey(keyPath, false);
+    return r.ReadString("layout", name, "");
+  };
+  // First start: centred at the designed size.
+  EXPECT_EQ(window->size(), QSize(709, 497));
+  EXPECT_EQ(window->pos(), QPoint(work.x() + (work.width() - 709) / 2, work.y() + (work.height() - 497) / 2));
+
+  window->move(work.x() + 30, work.y() + 40);
+  window.reset();
+  EXPECT_EQ(stored("fMain.Left"), std::to_string(work.x() + 30));
+  EXPECT_EQ(stored("fMain.Top"), std::to_string(work.y() + 40));
+  EXPECT_EQ(stored("fMain.Width"), "709");
+
+  window = std::make_unique<TfMain>(*dm);
+  window->show();
+  ASSERT_TRUE(WaitFor([&] { return window->Activated(); }));
+  EXPECT_EQ(window->pos(), QPoint(work.x() + 30, work.y() + 40));
+
+  // Maximised: nothing saved, the earlier values stay.
+  window->showMaximized();
+  ASSERT_TRUE(WaitFor([&] { return window->isMaximized(); }));
+  window.reset();
+  EXPECT_EQ(stored("fMain.Left"), std::to_string(work.x() + 30));
+
+  {
+    Registro r(tmp.str("registry"));
+    r.OpenKey(keyPath, true);
+    r.WriteInteger("layout", "fMain.Left", work.x() - 200);
+    r.WriteInteger("layout", "fMain.Top", work.y() - 50);
+  }
+  window = std::make_unique<TfMain>(*dm);
+  window->show();
+  ASSERT_TRUE(WaitFor([&] { return window->Activated(); }));
+  EXPECT_EQ(window->pos(), work.topLeft());
+}
+
+}  // namespace
+}  // namespace tessar::testing
