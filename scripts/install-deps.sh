@@ -5,7 +5,8 @@ set -euo pipefail
 pkgs=(build-essential cmake pkg-config g++ git
       libcurl4-openssl-dev libpugixml-dev nettle-dev libfmt-dev
       libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
-      tinyproxy openssl curl hostname procps util-linux clang-format)
+      tinyproxy openssl curl hostname procps util-linux clang-format
+      qt6-base-dev fonts-dejavu-core xdg-utils xvfb xauth x11-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,12 +3,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 
@@ -24,7 +24,9 @@ class TfMainTest : public WindowTest {
  protected:
   QAction* Action(const char* name) const { return Find<QAction>(name); }
   QTabWidget* Tabs() const { return Find<QTabWidget>("tsc"); }
-  bool TabVisible(const char* page) const { return Tabs()->isTabVisible(Tabs()->indexOf(Find<QWidget>(page))); }
+  bool TabVisible(const char* page) const {
+    return Tabs()->isTabVisible(Tabs()->indexOf(Find<QWidget>(page)));
+  }
   std::string LogText() const { return Find<QPlainTextEdit>("log")->toPlainText().toStdString(); }
   void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
   bool WaitState(RunState s, int timeoutMs = 15000) {
@@ -90,7 +92,8 @@ TEST_F(TfMainTest, InteractiveRunFollowedLiveWhileTheWindowKeepsTurning) {
   timer.start(10);
   Click("btnElabora");
   // The call is still waiting for the portal, and its line is on screen already.
-  ASSERT_TRUE(WaitFor([&] { return LogText().find("esecuzione chiamata webservice ...") != std::string::npos; }));
+  ASSERT_TRUE(
+      WaitFor([&] { return LogText().find("esecuzione chiamata webservice ...") != std::string::npos; }));
   EXPECT_EQ(window->State(), RunState::Running);
   EXPECT_EQ(LogText().find(kSuccesso), std::string::npos);
   EXPECT_EQ(Find<QProgressBar>("pbAvanzamento")->maximum(), 0) << "busy while running";
@@ -188,9 +191,10 @@ TEST_F(TfMainTest, WidgetsCarryTheirLengthsHintsAndBuiltInTexts) {
       {"edUsername", 20, "", ""},
       {"edAmbiente", 10, "codice ambiente Corvalistra", "000001"},
       {"edProcedura", 3, "codice della procedura (webapp) a cui si vuole inviare il file", "KPX"},
-      {"edTracciato", 10, "codice tracciato nella tabella specifica della procedura selezionata", "0000000000"},
-      {"edImpianto", 6, "codice impianto da assumere per default se non estratto dal tracciato delle transazioni",
-       "01"},
+      {"edTracciato", 10, "codice tracciato nella tabella specifica della procedura selezionata",
+       "0000000000"},
+      {"edImpianto", 6,
+       "codice impianto da assumere per default se non estratto dal tracciato delle transazioni", "01"},
       {"edPostazione", 100, "descrizione della postazione di scarico (es: nome del cliente o della filiale)",
        nullptr},
       {"edNomeFile", 100, "nome del file da trasmettere", nullptr},
@@ -245,8 +249,8 @@ TEST_F(TfMainTest, ConversionTabIsDrivenByItsModel) {
   EXPECT_FALSE(Find<QPushButton>("btnConvTest")->isEnabled()) << "all positions 0";
 
   const std::pair<const char*, const char*> example[] = {
-      {"edConvBadgePos", "1"}, {"edConvBadgeLun", "8"},  {"edConvAnnoPos", "10"}, {"edConvMesePos", "12"},
-      {"edConvGiorPos", "14"}, {"edConvOrePos", "16"},   {"edConvMinPos", "18"},  {"edConvSensoPos", "20"},
+      {"edConvBadgePos", "1"},  {"edConvBadgeLun", "8"}, {"edConvAnnoPos", "10"}, {"edConvMesePos", "12"},
+      {"edConvGiorPos", "14"},  {"edConvOrePos", "16"},  {"edConvMinPos", "18"},  {"edConvSensoPos", "20"},
       {"edConvMensaPos", "20"}, {"edConvCausPos", "21"}, {"edConvCausLun", "2"},  {"edConvTermPos", "23"},
       {"edConvTermLun", "3"}};
   for (const auto& [name, value] : example) {
@@ -255,7 +259,8 @@ TEST_F(TfMainTest, ConversionTabIsDrivenByItsModel) {
   }
   EXPECT_EQ(Find<QLabel>("lbConvTestHeader")->text().toStdString(), "1234567890123456789012345");
   EXPECT_EQ(Find<QLabel>("lbConvTestPre")->text().toStdString(), "BBBBBBBB#yymmddhhnnSCCTTT");
-  EXPECT_EQ(Find<QLabel>("lbConvTestPost")->text().toStdString(), "01 0000000BBBBBBBB dd/mm/yy hh:nn S 00TTT CC Q");
+  EXPECT_EQ(Find<QLabel>("lbConvTestPost")->text().toStdString(),
+            "01 0000000BBBBBBBB dd/mm/yy hh:nn S 00TTT CC Q");
   ASSERT_TRUE(Find<QPushButton>("btnConvTest")->isEnabled());
 
   Click("btnConvTest");
@@ -304,12 +309,14 @@ TEST_F(TfMainTest, CaptureModeRecordsTheWindowsTexts) {
   window.reset();
   dm->Chiudi();
   const std::string file = ReadFile(tmp.path() / "lng/Italiano.ini");
-  for (const char* line : {"[fMain]", "Caption=", "btnElabora.Caption=TRASMISSIONE", "edURL.SubLabel.Caption=URL",
-                           "edURL.Hint=[http://]host[:port]/webapp[/][servlet[/]]]", "ts_parametri.Caption=Parametri",
-                           "acLingua.Caption=Lingua", "mnFile.Caption=File", "gbProxy.Caption=\" server proxy \"",
-                           "lbConvSensoE.Caption=ENTRATA", "btnConvSave.Hint=Salva la configurazione limitatamente "
-                                                           "ai parametri  di conversione",
-                           "f_padre.msg02=Uscire da %s ?", "gui.msg02=Annulla", "TESSARfmMain.msg21="})
+  for (const char* line :
+       {"[fMain]", "Caption=", "btnElabora.Caption=TRASMISSIONE", "edURL.SubLabel.Caption=URL",
+        "edURL.Hint=[http://]host[:port]/webapp[/][servlet[/]]]", "ts_parametri.Caption=Parametri",
+        "acLingua.Caption=Lingua", "mnFile.Caption=File", "gbProxy.Caption=\" server proxy \"",
+        "lbConvSensoE.Caption=ENTRATA",
+        "btnConvSave.Hint=Salva la configurazione limitatamente "
+        "ai parametri  di conversione",
+        "f_padre.msg02=Uscire da %s ?", "gui.msg02=Annulla", "TESSARfmMain.msg21="})
     EXPECT_NE(file.find(line), std::string::npos) << line;
   EXPECT_EQ(file.find("SubLabel.Caption=URL\r\nSubLabel"), std::string::npos);
   EXPECT_EQ(file.find("\r\nSubLabel."), std::string::npos) << "a label is keyed under its edit only";

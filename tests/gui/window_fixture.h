@@ -3,7 +3,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include "gui/tf_main.h"
 #include "gui/tf_padre.h"
 #include "support/portal_sim.h"
+#include "support/run_fixture.h"
 #include "support/temp_dir.h"
 #include "tessar/version_info.h"
 
@@ -64,7 +68,8 @@ class BoxAnswerer {
     if (!box || box->property("answered").toBool() || !box->isVisible()) return;
     box->setProperty("answered", true);
     Seen s{box->windowTitle().toStdString(), box->text().toStdString(),
-           box->defaultButton() ? box->defaultButton()->objectName().toStdString() : std::string(), box->icon()};
+           box->defaultButton() ? box->defaultButton()->objectName().toStdString() : std::string(),
+           box->icon()};
     seen_.push_back(s);
     const std::string answer = next_ < answers_.size() ? answers_[next_++] : "btnOK";
     QPointer<QMessageBox> target = box;
@@ -115,7 +120,8 @@ class WindowTest : public TempDirTest {
     env.Set("XDG_DATA_HOME", tmp.str("data"));
     env.Set("XDG_CONFIG_HOME", tmp.str("config"));
     env.Set("TESSAR_COMMON_APPDATA", tmp.str("common"));
-    for (const char* d : {"bin", "lock", "in", "save", "common"}) std::filesystem::create_directories(tmp.path() / d);
+    for (const char* d : {"bin", "lock", "in", "save", "common"})
+      std::filesystem::create_directories(tmp.path() / d);
     AnnullaRichiestaTerminazione();
   }
 
@@ -130,19 +136,23 @@ class WindowTest : public TempDirTest {
 
   std::string WriteInput(int lines = 2) {
     std::string text;
-    for (int i = 0; i < lines; ++i) text += "000" + std::to_string(i + 1) + " 1 20240115 0800 000123456789 ingresso\r\n";
+    for (int i = 0; i < lines; ++i)
+      text += "000" + std::to_string(i + 1) + " 1 20240115 0800 000123456789 ingresso\r\n";
     return tmp.write("in/timbrature.txt", text);
   }
 
-  static std::string UrlOf(const PortalSim& sim) { return "127.0.0.1:" + std::to_string(sim.port()) + "/WOLDERAN"; }
+  static std::string UrlOf(const PortalSim& sim) {
+    return "127.0.0.1:" + std::to_string(sim.port()) + "/WOLDERAN";
+  }
 
   // A configuration stamped with this program's version.
   std::string WriteConfiguration(const std::string& url, const std::string& parameters = {},
                                  const std::string& system = {}, const std::string& conversion = {}) {
-    return tmp.write("tessar.ini", std::string("[programma]\r\nnome=TESSAR\r\nversione=") + version::FileVersion +
-                                       "\r\n[parameters]\r\nurl=" + url + "\r\nusername=demo\r\nbackup_path=" +
-                                       tmp.str("save", true) + "\r\nfilename=" + Input() + "\r\n" + parameters +
-                                       "\r\n[system]\r\n" + system + "\r\n[conversion]\r\n" + conversion + "\r\n");
+    return tmp.write("tessar.ini", std::string("[programma]\r\nnome=TESSAR\r\nversione=") +
+                                       version::FileVersion + "\r\n[parameters]\r\nurl=" + url +
+                                       "\r\nusername=demo\r\nbackup_path=" + tmp.str("save", true) +
+                                       "\r\nfilename=" + Input() + "\r\n" + parameters + "\r\n[system]\r\n" +
+                                       system + "\r\n[conversion]\r\n" + conversion + "\r\n");
   }
 
   // Starts the data module with these arguments and opens the main window;

@@ -1,0 +1,65 @@
+// The real tessar executable on a real X server (Xvfb).
+#include <unistd.h>
+
+#include "window_fixture.h"
+
+namespace tessar::testing {
+namespace {
+
+// The program's full path, or empty when it is not installed.
+std::string Installed(const char* program) {
+  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+    if (::access((std::string(dir) + program).c_str(), X_OK) == 0) return std::string(dir) + program;
+  return {};
+}
+
+class XvfbSmokeTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    for (const char* tool : {"xvfb-run", "Xvfb", "xauth", "xwininfo"})
+      if (Installed(tool).empty())
+        GTEST_SKIP() << tool << " is not installed (packages xvfb, xauth, x11-utils)";
+    env.Set("TESSAR_LOCK_DIR", tmp.str("lock"));
+  }
+
+  // xvfb-run with the offscreen platform of the test run taken away, so
+  // that the program meets the X server.
+  std::vector<std::string> OnXvfb(const std::vector<std::string>& command) const {
+    std::vector<std::string> argv{Installed("xvfb-run"), "-a", "-s", "-screen 0 1280x800x24", "env", "-u",
+                                  "QT_QPA_PLATFORM"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+  }
+};
+
+TEST_F(XvfbSmokeTest, InteractiveStartShowsTheMainWindow) {
+  const std::string ini = WriteConfiguration("127.0.0.1:9/WOLDERAN");
+  // The window's title appears among the server's windows; SIGTERM then
+  // ends the program without the close question.
+  const std::string script =
+      std::string("\"$0\" /ini=\"$1\" & pid=$!; ") +
+      "for i in $(seq 150); do "
+      "if xwininfo -root -tree | grep -q '\"" +
+      version::FileDescription +
+      "\"'; then "
+      "kill -TERM $pid; wait $pid; exit $?; fi; sleep 0.1; done; kill -KILL $pid; exit 99";
+  const int code = RunProcess(OnXvfb({"sh", "-c", script, TESSAR_EXE_PATH, ini}), 60000, tmp.str("out.txt"));
+  EXPECT_EQ(code, 0) << ReadFile(tmp.path() / "out.txt");
+}
+
+TEST_F(XvfbSmokeTest, UnattendedRunInTheWindowDeliversAndExitsWithOne) {
+  PortalSim sim;
+  WriteInput();
+  const std::string ini = WriteConfiguration(UrlOf(sim));
+  const int code =
+      RunProcess(OnXvfb({TESSAR_EXE_PATH, "/batch", "/nowait", "/ini=" + ini}), 60000, tmp.str("out.txt"));
+  EXPECT_EQ(code, 1) << ReadFile(tmp.path() / "out.txt");
+  EXPECT_EQ(sim.StoredNames().size(), 1u);
+  // The console front would have echoed the run log on standard output.
+  EXPECT_EQ(ReadFile(tmp.path() / "out.txt").find("chiamata eseguita"), std::string::npos)
+      << "the window ran it, not the console";
+}
+
+}  // namespace
+}  // namespace tessar::testing
