@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Renders every tab of the main window (Idle, during and after a run against
+# the portal simulator), the message boxes and the credentials dialog into
+# docs/screenshots/*.png on Qt's offscreen platform: no display needed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build="$root/build/release"
+[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target test_gui -j"$(nproc)"
+mkdir -p docs/screenshots
+QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 TESSAR_SCREENSHOTS_DIR="$root/docs/screenshots" \
+  "$build/tests/test_gui" --gtest_filter='Screenshots.*'
+ls -1 docs/screenshots/*.png

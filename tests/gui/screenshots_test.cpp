@@ -1,0 +1,91 @@
+// Renders the windows into PNG files for docs/screenshots when
+// TESSAR_SCREENSHOTS_DIR names a folder (scripts/screenshots.sh); skipped
+// otherwise.
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "gui/credentials_dialog.h"
+#include "window_fixture.h"
+
+namespace tessar::testing {
+namespace {
+
+class Screenshots : public WindowTest {
+ protected:
+  void SetUp() override {
+    const char* dir = std::getenv("TESSAR_SCREENSHOTS_DIR");
+    if (!dir || !*dir) GTEST_SKIP() << "TESSAR_SCREENSHOTS_DIR is not set";
+    out_ = dir;
+    std::filesystem::create_directories(out_);
+    WindowTest::SetUp();
+  }
+
+  void Save(QWidget* w, const std::string& name) {
+    QApplication::processEvents();
+    ASSERT_TRUE(w->grab().save(QString::fromStdString(out_ + "/" + name + ".png"))) << name;
+  }
+
+  // Grabs the next box as it appears, then answers it.
+  void GrabNextBox(const std::string& name, const char* answer = "btnOK") {
+    QTimer::singleShot(100, [this, name, answer] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      Save(box, name);
+      box->findChild<QAbstractButton*>(answer)->click();
+    });
+  }
+
+  std::string out_;
+};
+
+TEST_F(Screenshots, EveryTabAndBox) {
+  PortalSim sim({"--delay-ms", "300"});
+  WriteInput(5);
+  const std::string conversion =
+      "enabled=0\r\nbadge-pos=1\r\nbadge-len=8\r\ndate-year-pos=10\r\ndate-month-pos=12\r\ndate-day-pos="
+      "14\r\n"
+      "time-hour-pos=16\r\ntime-min-pos=18\r\ndirection-pos=20\r\ndirection-entry=E\r\ndirection-exit=U\r\n"
+      "canteen-pos=20\r\ncanteen-sequence=M\r\nreason-pos=21\r\nreason-len=2\r\nterminal-pos=23\r\nterminal-"
+      "len=3";
+  Open({"/env=prova", "/ini=" + WriteConfiguration(UrlOf(sim), "LOCATION=Sede di Verona", {}, conversion)});
+  auto* tabs = Find<QTabWidget>("tsc");
+  Save(window.get(), "main-parametri");
+  tabs->setCurrentWidget(Find<QWidget>("ts_sistema"));
+  Save(window.get(), "main-sistema");
+  tabs->setCurrentWidget(Find<QWidget>("ts_conversione"));
+  Save(window.get(), "main-conversione-spenta");
+  QTest::mouseClick(Find<QCheckBox>("cbConv"), Qt::LeftButton, {}, QPoint(5, 5));
+  Save(window.get(), "main-conversione");
+
+  GrabNextBox("box-informazione");
+  QTest::mouseClick(Find<QPushButton>("btnConvSave"), Qt::LeftButton);
+  QTest::mouseClick(Find<QCheckBox>("cbConv"), Qt::LeftButton, {}, QPoint(5, 5));
+
+  tabs->setCurrentWidget(Find<QWidget>("ts_parametri"));
+  QTest::mouseClick(Find<QPushButton>("btnElabora"), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor(
+      [&] { return Find<QPlainTextEdit>("log")->toPlainText().contains("esecuzione chiamata webservice"); }));
+  Save(window.get(), "main-elaborazione-in-corso");
+  ASSERT_TRUE(WaitFor([&] { return window->State() == RunState::Finished && !window->RunBusy(); }));
+  Save(window.get(), "main-elaborazione-finita");
+
+  GrabNextBox("box-conferma", "btnAnnulla");
+  window->close();
+  GrabNextBox("box-errore");
+  dm->MessaggioErrore("ERRORE: portale non raggiungibile (HTTP 503)");
+  GrabNextBox("box-avviso");
+  dm->MessaggioAvviso(
+      "Chiudere tutte le finestre aperte prima di avviare questa funzione.\r\n\r\nLista finestre "
+      "aperte:\r\n\r\nLingua");
+
+  gui::CredentialsDialog dialog(dm->Catalogo(), 401, "portale.example:8443", "demo", window.get());
+  dialog.show();
+  Save(&dialog, "credenziali");
+  dialog.reject();
+}
+
+}  // namespace
+}  // namespace tessar::testing
