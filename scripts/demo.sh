@@ -4,7 +4,10 @@
 # port, writes a demo configuration and a transactions file in a terminal's
 # fixed layout (conversion on), runs `tessar /batch /nowait /ini=...`, shows
 # the run log and where the delivered files are, and stops the simulator.
+# With --window it opens the main window on the same configuration instead
+# (a desktop session is needed); the simulator runs until the window closes.
 set -euo pipefail
+mode=${1:-}
 cd "$(dirname "$0")/.."
 root=$(pwd)
 bash scripts/install-deps.sh
@@ -81,6 +84,11 @@ INI
 
 # Keep the demo's per-user and shared folders inside the demo folder.
 export XDG_CONFIG_HOME="$demo/home/config" XDG_DATA_HOME="$demo/home/data" TESSAR_COMMON_APPDATA="$demo/common"
+if [ "$mode" = "--window" ]; then
+  echo "== main window on $config (portal simulator on port $port); press TRASMISSIONE"
+  "$build/src/app/tessar" /nosplash "/ini=$config"
+  exit $?
+fi
 set +e
 "$build/src/app/tessar" /batch /nowait "/ini=$config" >"$demo/console.txt" 2>&1
 code=$?
