@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
     // The window wherever a display answers; an unattended run without one
     // goes to the console and still delivers.
     std::string reason;
-    if (tessar::gui::UsableDisplay(reason)) return tessar::gui::RunWindowFront(argc, argv, OpenWithDesktop);
+    tessar::gui::DisplayProbe probe;
+    if (probe.Usable(reason))
+      return tessar::gui::RunWindowFront(argc, argv, OpenWithDesktop, [&probe] { probe.Release(); });
     if (unattended) return RunConsole(argc, argv);
     std::fprintf(stderr,
                  "TESSAR: la finestra del programma non può essere aperta: %s.\n"

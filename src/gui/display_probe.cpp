@@ -20,31 +20,6 @@ std::string Env(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-// libxcb is loaded rather than linked: Qt's own X plugin brings it, and a
-// machine without it has no X display to offer anyway.
-bool XDisplayAnswers(const std::string& display, std::string& reason) {
-  void* lib = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
-    reason = "libxcb non disponibile";
-    return false;
-  }
-  using Connect = void* (*)(const char*, int*);
-  using HasError = int (*)(void*);
-  using Disconnect = void (*)(void*);
-  auto connect = reinterpret_cast<Connect>(::dlsym(lib, "xcb_connect"));
-  auto hasError = reinterpret_cast<HasError>(::dlsym(lib, "xcb_connection_has_error"));
-  auto disconnect = reinterpret_cast<Disconnect>(::dlsym(lib, "xcb_disconnect"));
-  bool ok = false;
-  if (connect && hasError && disconnect) {
-    void* c = connect(display.c_str(), nullptr);
-    ok = c && hasError(c) == 0;
-    if (c) disconnect(c);
-  }
-  ::dlclose(lib);
-  if (!ok) reason = "il display X \"" + display + "\" non risponde";
-  return ok;
-}
-
 bool PlatformPluginPresent(std::string_view prefix) {
   const QDir dir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
   for (const QString& f : dir.entryList(QDir::Files))
@@ -69,9 +44,45 @@ bool WaylandAnswers(const std::string& display, std::string& reason) {
   return ok;
 }
 
+using Connect = void* (*)(const char*, int*);
+using HasError = int (*)(void*);
+using Disconnect = void (*)(void*);
+
 }  // namespace
 
-bool UsableDisplay(std::string& reason) {
+DisplayProbe::~DisplayProbe() {
+  Release();
+}
+
+void DisplayProbe::Release() {
+  if (connection_) reinterpret_cast<Disconnect>(::dlsym(lib_, "xcb_disconnect"))(connection_);
+  connection_ = nullptr;
+  if (lib_) ::dlclose(lib_);
+  lib_ = nullptr;
+}
+
+// libxcb is loaded rather than linked: Qt's own X plugin brings it, and a
+// machine without it has no X display to offer anyway.
+bool DisplayProbe::XDisplayAnswers(const std::string& display, std::string& reason) {
+  Release();
+  lib_ = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!lib_) {
+    reason = "libxcb non disponibile";
+    return false;
+  }
+  auto connect = reinterpret_cast<Connect>(::dlsym(lib_, "xcb_connect"));
+  auto hasError = reinterpret_cast<HasError>(::dlsym(lib_, "xcb_connection_has_error"));
+  auto disconnect = reinterpret_cast<Disconnect>(::dlsym(lib_, "xcb_disconnect"));
+  if (connect && hasError && disconnect) {
+    connection_ = connect(display.c_str(), nullptr);
+    if (connection_ && hasError(connection_) == 0) return true;
+  }
+  Release();
+  reason = "il display X \"" + display + "\" non risponde";
+  return false;
+}
+
+bool DisplayProbe::Usable(std::string& reason) {
   const std::string platform = Env("QT_QPA_PLATFORM");
   const std::string x = Env("DISPLAY");
   const std::string wayland = Env("WAYLAND_DISPLAY");

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -14,11 +15,33 @@
 
 namespace tessar::gui {
 
-int RunWindowFront(int argc, char** argv, const std::function<bool(const std::string&)>& openHelp) {
+namespace {
+
+class FirstPaintExit : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !done_) {
+      done_ = true;
+      QMetaObject::invokeMethod(
+          qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  bool done_ = false;
+};
+
+}  // namespace
+
+int RunWindowFront(int argc, char** argv, const std::function<bool(const std::string&)>& openHelp,
+                   const std::function<void()>& platformStarted) {
   // The command line as typed: QApplication takes its own switches out of argv.
   std::vector<std::string> args(argv + 1, argv + argc);
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("TESSAR"));
+  if (platformStarted) platformStarted();
 
   Tdm_util_::Opzioni options;
   options.argomenti = std::move(args);
@@ -43,6 +66,9 @@ int RunWindowFront(int argc, char** argv, const std::function<bool(const std::st
   if (dm.Avvia()) {
     boxes.SetCaption(dm.NomeProdotto);
     auto window = std::make_unique<TfMain>(dm);
+    // For the start-up benchmark: the process ends once the window has painted.
+    if (std::getenv("TESSAR_EXIT_AT_FIRST_PAINT"))
+      window->installEventFilter(new FirstPaintExit(window.get()));
     window->show();
     app.exec();
     code = window->ExitCode();

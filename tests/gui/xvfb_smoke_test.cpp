@@ -26,8 +26,12 @@ class XvfbSmokeTest : public WindowTest {
   // xvfb-run with the offscreen platform of the test run taken away, so
   // that the program meets the X server.
   std::vector<std::string> OnXvfb(const std::vector<std::string>& command) const {
-    std::vector<std::string> argv{Installed("xvfb-run"), "-a", "-s", "-screen 0 1280x800x24", "env", "-u",
-                                  "QT_QPA_PLATFORM"};
+    // Tests run side by side: each searches its free server number from a
+    // start of its own, or two would race for the first free one.
+    const std::string start = std::to_string(100 + ::getpid() % 800);
+    std::vector<std::string> argv{
+        Installed("xvfb-run"), "-a", "-n", start, "-s", "-screen 0 1280x800x24", "env", "-u",
+        "QT_QPA_PLATFORM"};
     argv.insert(argv.end(), command.begin(), command.end());
     return argv;
   }
