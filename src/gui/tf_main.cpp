@@ -157,7 +157,7 @@ TfMain::~TfMain() {
 }
 
 bool TfMain::RunBusy() const {
-  return worker_->Busy();
+  return worker_->Busy() || endPending_;
 }
 
 QLabel* TfMain::Label(const char* name, const char* caption, QWidget* parent) {
@@ -238,7 +238,7 @@ void TfMain::BuildUi() {
   connect(timerTerminazione_, &QTimer::timeout, this, [this] {
     // A request to end the program: the delivery stops between two files,
     // then the window closes without a question.
-    if (!TerminazioneRichiesta() || worker_->Busy()) return;
+    if (!TerminazioneRichiesta() || RunBusy()) return;
     timerTerminazione_->stop();
     SkipCloseQuestion();
     close();
@@ -526,6 +526,8 @@ void TfMain::FormActivate() {
     QMetaObject::invokeMethod(
         this,
         [this, s] {
+          // The end of a run is shown by FinishRunWhenShown, once its last line is.
+          if (s != RunState::Running) return;
           state_ = s;
           UpdateControls();
         },
@@ -548,7 +550,7 @@ void TfMain::FormActivate() {
 
 bool TfMain::FormCloseQuery() {
   const bool answer = Tf_padre_::FormCloseQuery();
-  if (state_ == RunState::Running || worker_->Busy()) return false;
+  if (state_ == RunState::Running || RunBusy()) return false;
   return answer;
 }
 
@@ -623,12 +625,25 @@ void TfMain::ConversionFromControls() {
 }
 
 void TfMain::FlushLog() {
+  // A bounded share per turn of the event loop: a run that logs faster than
+  // the view can take must not hold up painting and timers.
+  constexpr std::size_t kLinesPerTurn = 2000;
   std::vector<PendingLine> lines;
   {
     std::lock_guard lock(pendingMutex_);
-    lines.swap(pending_);
-    flushPosted_ = false;
+    const std::size_t n = std::min(kLinesPerTurn, pending_.size());
+    lines.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(pending_.begin() + n));
+    pending_.erase(pending_.begin(), pending_.begin() + n);
+    if (pending_.empty())
+      flushPosted_ = false;
+    else
+      QMetaObject::invokeMethod(this, [this] { FlushLog(); }, Qt::QueuedConnection);
   }
+  // Whatever happens here, the run's end is shown after its last line.
+  struct AtEnd {
+    TfMain* w;
+    ~AtEnd() { w->FinishRunWhenShown(); }
+  } atEnd{this};
   QStringList batch;
   auto append = [&] {
     if (batch.isEmpty()) return;
@@ -647,7 +662,7 @@ void TfMain::FlushLog() {
 }
 
 void TfMain::btnElaboraClick() {
-  if (worker_->Busy()) return;
+  if (RunBusy()) return;
   ControlsToModel();
   ConversionFromControls();
   credentials_->BeginRun(session_->Model().edUsername.text);
@@ -659,7 +674,16 @@ void TfMain::btnElaboraClick() {
 }
 
 void TfMain::RunEnded() {
-  FlushLog();
+  endPending_ = true;
+  FinishRunWhenShown();
+}
+
+void TfMain::FinishRunWhenShown() {
+  {
+    std::lock_guard lock(pendingMutex_);
+    if (!endPending_ || !pending_.empty()) return;
+  }
+  endPending_ = false;
   TransmissionRun& run = session_->Run();
   state_ = run.State();
   // Back to the settings with the values the run used.

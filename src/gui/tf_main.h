@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointer>
 #include <functional>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -88,6 +89,7 @@ class TfMain : public Tf_padre_ {
   void ConversionFromControls();
   void FlushLog();
   void RunEnded();
+  void FinishRunWhenShown();
 
   void btnElaboraClick();
   void btnOKClick();
@@ -110,6 +112,7 @@ class TfMain : public Tf_padre_ {
   gui::RunWorker* worker_;
   RunState state_ = RunState::Idle;
   bool conversionUpdating_ = false;
+  bool endPending_ = false;
 
   // Lines the run added on its thread, waiting for the window's thread.
   struct PendingLine {
@@ -117,7 +120,7 @@ class TfMain : public Tf_padre_ {
     std::string text;
   };
   std::mutex pendingMutex_;
-  std::vector<PendingLine> pending_;
+  std::deque<PendingLine> pending_;
   bool flushPosted_ = false;
   int logObserver_ = 0;
 
