@@ -141,6 +141,26 @@ TEST_F(TfMainTest, CloseIsRefusedWhileRunningAfterTheQuestion) {
   EXPECT_EQ(boxes.seen().size(), 3u);
 }
 
+TEST_F(TfMainTest, TerminationRequestStopsBetweenFilesAndClosesWithoutQuestion) {
+  PortalSim sim({"--delay-ms", "400"});
+  std::string text;
+  for (int i = 0; i < 40; ++i)
+    text += "0001 1 20240115 0800 000123456789 ingresso reparto A riga " + std::to_string(i) + "\r\n";
+  tmp.write("in/timbrature.txt", text);
+  Open({"/ini=" + WriteConfiguration(UrlOf(sim), {}, "max-segment-size-kilobytes=1")});
+  BoxAnswerer boxes;
+  Click("btnElabora");
+  ASSERT_TRUE(
+      WaitFor([&] { return LogText().find("esecuzione chiamata webservice ...") != std::string::npos; }));
+  RichiediTerminazione();  // as SIGTERM does
+  ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+  AnnullaRichiestaTerminazione();
+  EXPECT_TRUE(boxes.seen().empty());
+  EXPECT_EQ(sim.StoredNames().size(), 1u) << "the call under way ends, the next files wait";
+  EXPECT_EQ(ListDir(tmp.path() / "save/queue").size(), 2u);
+  EXPECT_EQ(window->ExitCode(), 0);
+}
+
 TEST_F(TfMainTest, UnattendedWindowClosesAfterTheTimerWithTheOutcome) {
   const struct {
     std::vector<std::string> simOptions;
