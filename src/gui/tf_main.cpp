@@ -30,6 +30,7 @@
 #include "core/util/text.h"
 #include "gui/credentials_prompt.h"
 #include "gui/message_boxes.h"
+#include "gui/program_icon.h"
 #include "gui/run_worker.h"
 #include "gui/widget_componente.h"
 #include "gui/window_fonts.h"
@@ -196,6 +197,7 @@ QLineEdit* TfMain::ConversionEdit(const char* name, int maxLength, QWidget* pare
 void TfMain::BuildUi() {
   setFont(gui::MainWindowFont());
   setWindowTitle(Q(dm_.Title));
+  setWindowIcon(gui::ProgramIcon());
   resize(kDesignedWidth, kDesignedHeight);
   setMinimumSize(600, kDesignedHeight);
 
@@ -637,7 +639,8 @@ void TfMain::FlushLog() {
     if (pending_.empty())
       flushPosted_ = false;
     else
-      QMetaObject::invokeMethod(this, [this] { FlushLog(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { FlushLog(); }, Qt::QueuedConnection);
   }
   // Whatever happens here, the run's end is shown after its last line.
   struct AtEnd {

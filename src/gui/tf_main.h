@@ -1,7 +1,7 @@
 #pragma once
 #include <QPointer>
-#include <functional>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>

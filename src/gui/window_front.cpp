@@ -10,6 +10,7 @@
 
 #include "core/app/dm_main.h"
 #include "gui/message_boxes.h"
+#include "gui/program_icon.h"
 #include "gui/tf_main.h"
 #include "gui/window_fonts.h"
 
@@ -41,6 +42,10 @@ int RunWindowFront(int argc, char** argv, const std::function<bool(const std::st
   std::vector<std::string> args(argv + 1, argv + argc);
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("TESSAR"));
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/tessar/icons/tessar-%1.png").arg(size));
+  app.setWindowIcon(icon);
   if (platformStarted) platformStarted();
 
   Tdm_util_::Opzioni options;

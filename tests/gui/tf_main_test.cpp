@@ -241,6 +241,7 @@ TEST_F(TfMainTest, WidgetsCarryTheirLengthsHintsAndBuiltInTexts) {
   EXPECT_EQ(Find<QLineEdit>("edProxyPassword")->echoMode(), QLineEdit::Password);
   EXPECT_TRUE(Find<QPushButton>("btnElabora")->font().bold());
   EXPECT_EQ(window->windowTitle().toStdString(), dm->Title);
+  EXPECT_FALSE(window->windowIcon().pixmap(32).isNull()) << "the program icon is built in";
 
   // Tab order of the parameters tab.
   std::vector<std::string> order;
