@@ -535,15 +535,9 @@ void TfMain::FormActivate() {
         },
         Qt::QueuedConnection);
   };
-  run.onEnableExitTimer = [this] {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          timerUscita_->setInterval(static_cast<int>(session_->ExitTimerInterval().count()));
-          timerUscita_->start();
-        },
-        Qt::QueuedConnection);
-  };
+  // The exit timer starts once the run's last line is on screen, or the
+  // close it brings would be refused as the run still showing.
+  run.onEnableExitTimer = [this] { exitTimerWanted_ = true; };
   ModelToControls();
   ConversionToControls();
   UpdateControls();
@@ -687,6 +681,10 @@ void TfMain::FinishRunWhenShown() {
     if (!endPending_ || !pending_.empty()) return;
   }
   endPending_ = false;
+  if (exitTimerWanted_.exchange(false)) {
+    timerUscita_->setInterval(static_cast<int>(session_->ExitTimerInterval().count()));
+    timerUscita_->start();
+  }
   TransmissionRun& run = session_->Run();
   state_ = run.State();
   // Back to the settings with the values the run used.

@@ -1,5 +1,6 @@
 #pragma once
 #include <QPointer>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -113,6 +114,7 @@ class TfMain : public Tf_padre_ {
   RunState state_ = RunState::Idle;
   bool conversionUpdating_ = false;
   bool endPending_ = false;
+  std::atomic<bool> exitTimerWanted_{false};
 
   // Lines the run added on its thread, waiting for the window's thread.
   struct PendingLine {

@@ -179,6 +179,21 @@ TEST_F(TfMainTest, UnattendedWindowClosesAfterTheTimerWithTheOutcome) {
   }
 }
 
+TEST_F(TfMainTest, UnattendedRunWithALongLogClosesOnceEveryLineIsShown) {
+  // Every line is too short for the conversion: one log line each.
+  std::string lines;
+  for (int i = 0; i < 30000; ++i) lines += "x\r\n";
+  tmp.write("in/timbrature.txt", lines);
+  const std::string conversion =
+      "enabled=1\r\nbadge-pos=1\r\nbadge-len=8\r\ndate-year-pos=10\r\ndate-month-pos=12\r\ndate-day-pos="
+      "14\r\n"
+      "time-hour-pos=16\r\ntime-min-pos=18\r\ndirection-pos=20\r\n";
+  Open({"/batch", "/nowait", "/ini=" + WriteConfiguration("127.0.0.1:9/WOLDERAN", {}, {}, conversion)});
+  ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }, 60000));
+  EXPECT_GE(Find<QPlainTextEdit>("log")->blockCount(), 30000);
+  EXPECT_EQ(window->ExitCode(), 0);
+}
+
 TEST_F(TfMainTest, EnvironmentLabel) {
   const struct {
     std::vector<std::string> args;
