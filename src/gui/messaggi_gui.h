@@ -14,5 +14,8 @@ inline constexpr std::string_view kMsg04 = "Il server proxy %s richiede nome ute
 inline constexpr std::string_view kMsg06 = "Nome utente";
 inline constexpr std::string_view kMsg07 = "Password";
 inline constexpr std::string_view kMsg08 = "Autenticazione richiesta";
+inline constexpr std::string_view kMsg09 = "lettura file transazioni";
+inline constexpr std::string_view kMsg10 = "invio file %s di %s: %s";
+inline constexpr std::string_view kMsg11 = "file inviati: %s di %s";
 
 }  // namespace tessar::gui::messaggi

@@ -24,17 +24,19 @@
 #include "core/app/dm_main.h"
 #include "core/conversion/conversion_tab.h"
 #include "core/forms/control_state.h"
+#include "core/forms/main_session.h"
+#include "core/run/run_progress.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
 #include "core/util/termination.h"
 #include "core/util/text.h"
 #include "gui/credentials_prompt.h"
 #include "gui/message_boxes.h"
+#include "gui/messaggi_gui.h"
 #include "gui/program_icon.h"
 #include "gui/run_worker.h"
 #include "gui/widget_componente.h"
 #include "gui/window_fonts.h"
-#include "gui/window_session.h"
 
 namespace tessar {
 
@@ -113,7 +115,8 @@ TfMain::TfMain(TdmMain& dm) : Tf_padre_(nullptr, nullptr, false, true), dm_(dm) 
   boxes_->SetCaption(previousBoxes_->Caption().empty() ? dm.NomeProdotto : previousBoxes_->Caption());
   dm.ImpostaMessaggiUtente(*boxes_);
   credentials_ = new gui::CredentialsPrompt(dm.Catalogo(), this);
-  session_ = std::make_unique<gui::WindowSession>(dm, credentials_);
+  // An unattended run asks nobody: a 401 or 407 ends the call with its error.
+  session_ = std::make_unique<MainSession>(dm, dm.ModoBatch ? nullptr : credentials_);
   worker_ = new gui::RunWorker(this);
   connect(worker_, &gui::RunWorker::finished, this, &TfMain::RunEnded);
 
@@ -151,6 +154,7 @@ TfMain::TfMain(TdmMain& dm) : Tf_padre_(nullptr, nullptr, false, true), dm_(dm) 
 }
 
 TfMain::~TfMain() {
+  stop_.RequestStop();
   worker_->Wait();
   session_->Log().RemoveObserver(logObserver_);
   dm_.Catalogo().ImpostaFinestraPrincipale({});
@@ -510,6 +514,19 @@ QWidget* TfMain::BuildElaborazione() {
 void TfMain::FormCreate() {
   Tf_padre_::FormCreate();
   session_->FormCreate();
+  {
+    // Looked up once so that capture mode records them before any run needs them.
+    using namespace gui::messaggi;
+    for (const auto& [id, def] : {std::pair{"msg03", kMsg03},
+                                  {"msg04", kMsg04},
+                                  {"msg06", kMsg06},
+                                  {"msg07", kMsg07},
+                                  {"msg08", kMsg08},
+                                  {"msg09", kMsg09},
+                                  {"msg10", kMsg10},
+                                  {"msg11", kMsg11}})
+      dm_.Messaggio(kUnita, id, def);
+  }
   // The label captions as the catalogue gave them to the model.
   for (CampoEtichettato* f : session_->Model().Campi()) editLabels_[f->name]->setText(Q(f->labelCaption));
   state_ = RunState::Idle;
@@ -525,15 +542,10 @@ void TfMain::FormActivate() {
   TransmissionRun& run = session_->Run();
   // Both are called on the run's thread.
   run.onStateChanged = [this](RunState s) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, s] {
-          // The end of a run is shown by FinishRunWhenShown, once its last line is.
-          if (s != RunState::Running) return;
-          state_ = s;
-          UpdateControls();
-        },
-        Qt::QueuedConnection);
+    // The end of a run is shown by FinishRunWhenShown, once its last line is.
+    if (s != RunState::Running) return;
+    state_ = s;
+    UpdateControls();
   };
   // The exit timer starts once the run's last line is on screen, or the
   // close it brings would be refused as the run still showing.
@@ -571,10 +583,12 @@ void TfMain::UpdateControls() {
   btnElabora_->setEnabled(cs.btnElaboraEnabled);
   btnOK_->setEnabled(cs.btnOKEnabled);
   if (state_ == RunState::Running) {
-    pbAvanzamento_->setRange(0, 0);
-  } else {
+    pbAvanzamento_->setRange(0, 0);  // busy until the first report
+  } else if (state_ == RunState::Idle || pbAvanzamento_->maximum() == 0) {
+    // Idle, or a run that ended before it had anything to report.
     pbAvanzamento_->setRange(0, 1);
-    pbAvanzamento_->setValue(state_ == RunState::Finished ? 1 : 0);
+    pbAvanzamento_->setValue(state_ == RunState::Idle ? 0 : 1);
+    pbAvanzamento_->setFormat(QStringLiteral("%p%"));
   }
   if (active == tsParametri_ && btnElabora_->isEnabled()) btnElabora_->setFocus();
   if (active == tsElaborazione_ && btnOK_->isEnabled()) btnOK_->setFocus();
@@ -664,13 +678,57 @@ void TfMain::btnElaboraClick() {
   ConversionFromControls();
   credentials_->BeginRun(session_->Model().edUsername.text);
   timerUscita_->stop();
+  stop_.Reset();
+  pbAvanzamento_->setFormat(QStringLiteral("%p%"));
   state_ = RunState::Running;
   UpdateControls();
-  TransmissionRun* run = &session_->Run();
-  worker_->Start([run] { run->btnElaboraClick(); });
+  TransmissionRun& run = session_->Run();
+  if (!run.BeginRun()) {
+    RunEnded();
+    return;
+  }
+  // The segmentation and the delivery wait on files and on the portal: on
+  // the worker, so that the window keeps painting and answering.
+  worker_->Start([this, &run] { run.RunQueue(stop_, [this](const RunProgress& p) { PostProgress(p); }); });
+}
+
+void TfMain::PostProgress(const RunProgress& progress) {
+  std::lock_guard lock(progressMutex_);
+  progress_ = std::make_unique<RunProgress>(progress);
+  if (progressPosted_) return;
+  progressPosted_ = true;
+  QMetaObject::invokeMethod(
+      this, [this] { ShowProgress(); }, Qt::QueuedConnection);
+}
+
+void TfMain::ShowProgress() {
+  std::unique_ptr<RunProgress> p;
+  {
+    std::lock_guard lock(progressMutex_);
+    p = std::move(progress_);
+    progressPosted_ = false;
+  }
+  if (!p) return;
+  using namespace gui::messaggi;
+  constexpr int kSteps = 1000;
+  const std::uint64_t total = p->total ? p->total : 1;
+  pbAvanzamento_->setRange(0, kSteps);
+  pbAvanzamento_->setValue(static_cast<int>(std::min<std::uint64_t>(p->done, total) * kSteps / total));
+  std::string text;
+  if (p->phase == RunProgress::Phase::Delivery) {
+    text = p->name.empty() ? text::Formatta(dm_.Messaggio(kUnita, "msg11", kMsg11),
+                                            {std::to_string(p->done), std::to_string(p->total)})
+                           : text::Formatta(dm_.Messaggio(kUnita, "msg10", kMsg10),
+                                            {std::to_string(p->done + 1), std::to_string(p->total), p->name});
+  } else {
+    text = dm_.Messaggio(kUnita, "msg09", kMsg09);
+  }
+  pbAvanzamento_->setFormat(Q(text) + QStringLiteral("  %p%"));
 }
 
 void TfMain::RunEnded() {
+  session_->Run().EndRun();
+  ShowProgress();
   endPending_ = true;
   FinishRunWhenShown();
 }

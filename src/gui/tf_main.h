@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/run/run_settings.h"
+#include "core/util/stop_token.h"
 #include "gui/tf_padre.h"
 
 class QAction;
@@ -34,8 +35,10 @@ namespace gui {
 class CredentialsPrompt;
 class MessageBoxes;
 class RunWorker;
-class WindowSession;
 }  // namespace gui
+
+class MainSession;
+struct RunProgress;
 
 // The desktop's program for the file's type.
 void OpenWithDesktop(const std::string& path);
@@ -90,6 +93,8 @@ class TfMain : public Tf_padre_ {
   void ConversionFromControls();
   void FlushLog();
   void RunEnded();
+  void PostProgress(const RunProgress& progress);
+  void ShowProgress();
   void FinishRunWhenShown();
 
   void btnElaboraClick();
@@ -109,12 +114,17 @@ class TfMain : public Tf_padre_ {
   gui::MessageBoxes* boxes_;
   MessaggiUtente* previousBoxes_;
   gui::CredentialsPrompt* credentials_;
-  std::unique_ptr<gui::WindowSession> session_;
+  std::unique_ptr<MainSession> session_;
   gui::RunWorker* worker_;
   RunState state_ = RunState::Idle;
   bool conversionUpdating_ = false;
   bool endPending_ = false;
   std::atomic<bool> exitTimerWanted_{false};
+  StopToken stop_;
+  // The latest progress report of the run, waiting for the window's thread.
+  std::mutex progressMutex_;
+  std::unique_ptr<RunProgress> progress_;
+  bool progressPosted_ = false;
 
   // Lines the run added on its thread, waiting for the window's thread.
   struct PendingLine {

@@ -96,7 +96,10 @@ TEST_F(TfMainTest, InteractiveRunFollowedLiveWhileTheWindowKeepsTurning) {
       WaitFor([&] { return LogText().find("esecuzione chiamata webservice ...") != std::string::npos; }));
   EXPECT_EQ(window->State(), RunState::Running);
   EXPECT_EQ(LogText().find(kSuccesso), std::string::npos);
-  EXPECT_EQ(Find<QProgressBar>("pbAvanzamento")->maximum(), 0) << "busy while running";
+  // The delivery's progress: file 1 of 1, named.
+  EXPECT_TRUE(WaitFor([&] {
+    return Find<QProgressBar>("pbAvanzamento")->text().startsWith("invio file 1 di 1: ");
+  })) << Find<QProgressBar>("pbAvanzamento")->text().toStdString();
   ASSERT_TRUE(WaitState(RunState::Finished));
   timer.stop();
   EXPECT_GE(ticks, 50) << "the window's thread was blocked during the call";
