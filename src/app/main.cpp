@@ -93,10 +93,11 @@ int main(int argc, char** argv) {
     if (probe.Usable(reason))
       return tessar::gui::RunWindowFront(argc, argv, OpenWithDesktop, [&probe] { probe.Release(); });
     if (unattended) return RunConsole(argc, argv);
-    std::fprintf(stderr,
-                 "TESSAR: la finestra del programma non può essere aperta: %s.\n"
-                 "Per una trasmissione senza finestra usare: tessar /batch [/nowait] [/ini=FILE] [/env=NOME]\n",
-                 reason.c_str());
+    std::fprintf(
+        stderr,
+        "TESSAR: la finestra del programma non può essere aperta: %s.\n"
+        "Per una trasmissione senza finestra usare: tessar /batch [/nowait] [/ini=FILE] [/env=NOME]\n",
+        reason.c_str());
     return 3;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "TESSAR: %s\n", e.what());
