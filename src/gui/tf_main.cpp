@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -542,8 +543,9 @@ void TfMain::FormActivate() {
   TransmissionRun& run = session_->Run();
   // Both are called on the run's thread.
   run.onStateChanged = [this](RunState s) {
-    // The end of a run is shown by FinishRunWhenShown, once its last line is.
-    if (s != RunState::Running) return;
+    // The end of a run (on the worker) is shown by FinishRunWhenShown, once
+    // its last line is; the start comes on this thread.
+    if (s != RunState::Running || QThread::currentThread() != thread()) return;
     state_ = s;
     UpdateControls();
   };
@@ -637,7 +639,7 @@ void TfMain::ConversionFromControls() {
 void TfMain::FlushLog() {
   // A bounded share per turn of the event loop: a run that logs faster than
   // the view can take must not hold up painting and timers.
-  constexpr std::size_t kLinesPerTurn = 2000;
+  constexpr std::size_t kLinesPerTurn = 1000;
   std::vector<PendingLine> lines;
   {
     std::lock_guard lock(pendingMutex_);
@@ -684,12 +686,18 @@ void TfMain::btnElaboraClick() {
   UpdateControls();
   TransmissionRun& run = session_->Run();
   if (!run.BeginRun()) {
+    run.EndRun();
     RunEnded();
     return;
   }
-  // The segmentation and the delivery wait on files and on the portal: on
-  // the worker, so that the window keeps painting and answering.
-  worker_->Start([this, &run] { run.RunQueue(stop_, [this](const RunProgress& p) { PostProgress(p); }); });
+  // The segmentation and the delivery wait on files and on the portal, and
+  // the end of the run writes the log files: all on the worker, so that the
+  // window keeps painting and answering. EndRun touches only the log, the
+  // run's own state and the two callbacks, which are safe from any thread here.
+  worker_->Start([this, &run] {
+    run.RunQueue(stop_, [this](const RunProgress& p) { PostProgress(p); });
+    run.EndRun();
+  });
 }
 
 void TfMain::PostProgress(const RunProgress& progress) {
@@ -727,7 +735,6 @@ void TfMain::ShowProgress() {
 }
 
 void TfMain::RunEnded() {
-  session_->Run().EndRun();
   ShowProgress();
   endPending_ = true;
   FinishRunWhenShown();
