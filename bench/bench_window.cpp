@@ -1,6 +1,7 @@
 // The main window's two performance goals, each beside a peer run:
 // - start to the first paint of the window with "nosplash", against the
-//   unattended console run's start-up (goal: at most 2 x that, under 400 ms);
+//   unattended console run's start-up, taken as its whole run with nothing to
+//   send less its 100 ms exit timer (goal: at most 2 x that, under 400 ms);
 // - the lateness of a 10 ms timer on the window's thread during a run that
 //   logs 100,000 lines, against the same timer while the window is idle
 //   (goal: never late by more than 50 ms).
@@ -63,7 +64,10 @@ std::string Configuration(const Folder& dir, const std::string& input, const std
                        "/\nfilename=" + input + "\n" + extra);
 }
 
-double Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int& code) {
+// Milliseconds from the spawn to the process's end; with firstPaint, to the
+// moment the window reported its first paint on standard output.
+double Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int& code,
+             const std::string& firstPaint = {}) {
   std::vector<std::string> argv{TESSAR_EXE_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv, cenv;
@@ -75,7 +79,8 @@ double Spawn(const std::vector<std::string>& args, const std::vector<std::string
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, firstPaint.empty() ? "/dev/null" : firstPaint.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const auto start = Clock::now();
   pid_t pid = -1;
@@ -86,7 +91,13 @@ double Spawn(const std::vector<std::string>& args, const std::vector<std::string
   int status = 0;
   ::waitpid(pid, &status, 0);
   code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  if (firstPaint.empty()) return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  long long ns = 0;
+  std::ifstream in(firstPaint);
+  std::string word;
+  if (!(in >> word >> ns) || word != "first-paint") code = -1;
+  return std::chrono::duration<double, std::milli>(Clock::time_point(std::chrono::nanoseconds(ns)) - start)
+      .count();
 }
 
 void BM_FirstPaintAgainstConsoleStartup(benchmark::State& state) {
@@ -112,7 +123,7 @@ void BM_FirstPaintAgainstConsoleStartup(benchmark::State& state) {
   Spawn(window, windowEnv, code);
   double windowMs = 0, consoleMs = 0;
   for (auto _ : state) {
-    windowMs += Spawn(window, windowEnv, code);
+    windowMs += Spawn(window, windowEnv, code, dir("first-paint.txt"));
     if (code != 0) return state.SkipWithError("the window did not end with 0");
     state.PauseTiming();
     consoleMs += Spawn(console, base, code);
