@@ -541,7 +541,6 @@ void TfMain::FormActivate() {
 
   session_->FormActivate();
   TransmissionRun& run = session_->Run();
-  // Both are called on the run's thread.
   run.onStateChanged = [this](RunState s) {
     // The end of a run (on the worker) is shown by FinishRunWhenShown, once
     // its last line is; the start comes on this thread.
@@ -549,8 +548,8 @@ void TfMain::FormActivate() {
     state_ = s;
     UpdateControls();
   };
-  // The exit timer starts once the run's last line is on screen, or the
-  // close it brings would be refused as the run still showing.
+  // The exit timer starts once the run's last line is on screen: until then
+  // the run still counts as busy and the close it brings would be refused.
   run.onEnableExitTimer = [this] { exitTimerWanted_ = true; };
   ModelToControls();
   ConversionToControls();
@@ -562,10 +561,6 @@ bool TfMain::FormCloseQuery() {
   const bool answer = Tf_padre_::FormCloseQuery();
   if (state_ == RunState::Running || RunBusy()) return false;
   return answer;
-}
-
-void TfMain::FormDestroy() {
-  Tf_padre_::FormDestroy();
 }
 
 int TfMain::ExitCode() const {

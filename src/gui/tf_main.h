@@ -74,7 +74,6 @@ class TfMain : public Tf_padre_ {
   void FormCreate() override;
   void FormActivate() override;
   bool FormCloseQuery() override;
-  void FormDestroy() override;
 
  private:
   void BuildUi();
