@@ -23,17 +23,34 @@ class XvfbSmokeTest : public WindowTest {
     env.Set("TESSAR_LOCK_DIR", tmp.str("lock"));
   }
 
-  // xvfb-run with the offscreen platform of the test run taken away, so
-  // that the program meets the X server.
-  std::vector<std::string> OnXvfb(const std::vector<std::string>& command) const {
+  // Runs the shell script on a fresh X server, with the offscreen platform
+  // of the test run taken away so that the program meets the server, and
+  // returns the script's exit code. xvfb-run's own code is not used: it may
+  // fail to clean up its temporary folder after the script ended well.
+  int OnXvfb(const std::string& script, const std::vector<std::string>& args) const {
     // Tests run side by side: each searches its free server number from a
     // start of its own, or two would race for the first free one.
     const std::string start = std::to_string(100 + ::getpid() % 800);
-    std::vector<std::string> argv{
-        Installed("xvfb-run"), "-a", "-n", start, "-s", "-screen 0 1280x800x24", "env", "-u",
-        "QT_QPA_PLATFORM"};
-    argv.insert(argv.end(), command.begin(), command.end());
-    return argv;
+    const std::string codeFile = tmp.str("code.txt");
+    std::vector<std::string> argv{Installed("xvfb-run"),
+                                  "-a",
+                                  "-n",
+                                  start,
+                                  "-s",
+                                  "-screen 0 1280x800x24",
+                                  "env",
+                                  "-u",
+                                  "QT_QPA_PLATFORM",
+                                  "sh",
+                                  "-c",
+                                  "f=$1; shift; (" + script + "); echo $? >\"$f\"",
+                                  "sh",
+                                  codeFile};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunProcess(argv, 60000, tmp.str("out.txt"));
+    std::error_code ec;
+    if (!std::filesystem::exists(codeFile, ec)) return -1;
+    return std::stoi(ReadFile(codeFile));
   }
 };
 
@@ -42,13 +59,13 @@ TEST_F(XvfbSmokeTest, InteractiveStartShowsTheMainWindow) {
   // The window's title appears among the server's windows; SIGTERM then
   // ends the program without the close question.
   const std::string script =
-      std::string("\"$0\" /ini=\"$1\" & pid=$!; ") +
+      std::string("\"$1\" /ini=\"$2\" & pid=$!; ") +
       "for i in $(seq 150); do "
       "if xwininfo -root -tree | grep -q '\"" +
       version::FileDescription +
       "\"'; then "
       "kill -TERM $pid; wait $pid; exit $?; fi; sleep 0.1; done; kill -KILL $pid; exit 99";
-  const int code = RunProcess(OnXvfb({"sh", "-c", script, TESSAR_EXE_PATH, ini}), 60000, tmp.str("out.txt"));
+  const int code = OnXvfb(script, {TESSAR_EXE_PATH, ini});
   EXPECT_EQ(code, 0) << ReadFile(tmp.path() / "out.txt");
 }
 
@@ -56,8 +73,7 @@ TEST_F(XvfbSmokeTest, UnattendedRunInTheWindowDeliversAndExitsWithOne) {
   PortalSim sim;
   WriteInput();
   const std::string ini = WriteConfiguration(UrlOf(sim));
-  const int code =
-      RunProcess(OnXvfb({TESSAR_EXE_PATH, "/batch", "/nowait", "/ini=" + ini}), 60000, tmp.str("out.txt"));
+  const int code = OnXvfb("\"$1\" /batch /nowait \"/ini=$2\"", {TESSAR_EXE_PATH, ini});
   EXPECT_EQ(code, 1) << ReadFile(tmp.path() / "out.txt");
   EXPECT_EQ(sim.StoredNames().size(), 1u);
   // The console front would have echoed the run log on standard output.
