@@ -21,6 +21,12 @@ class XvfbSmokeTest : public WindowTest {
       if (Installed(tool).empty())
         GTEST_SKIP() << tool << " is not installed (packages xvfb, xauth, x11-utils)";
     env.Set("TESSAR_LOCK_DIR", tmp.str("lock"));
+    // A sanitizer build of the program meets the same uninstrumented Qt.
+    for (const auto& [name, file] : {std::pair{"LSAN_OPTIONS", "lsan.supp"}, {"TSAN_OPTIONS", "tsan.supp"}}) {
+      const char* old = std::getenv(name);
+      env.Set(name, std::string(old ? std::string(old) + ":" : std::string()) +
+                        "suppressions=" + TESSAR_SOURCE_DIR + "/tests/gui/" + file);
+    }
   }
 
   // Runs the shell script on a fresh X server, with the offscreen platform
