@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "core/app/dm_main.h"
-#include "core/crypto/blowfish.h"
+#include "core/crypto/password_cipher.h"
 #include "gui/tf_main.h"
 #include "tessar/version_info.h"
 
@@ -175,16 +175,16 @@ void BM_TimerDuringLongRun(benchmark::State& state) {
   int logLines = 0;
   for (auto _ : state) {
     const std::string input = dir.Write("in/timbrature.txt", lines);
-    tessar::Tdm_util_::Opzioni o;
-    o.argomenti = {"/ini=" + Configuration(dir, input, conversion)};
-    o.cartellaApplicazione = dir("bin");
-    o.impostaCartellaCorrente = false;
-    o.nomeEseguibile = "tessar";
-    o.radiceRegistro = dir("registry");
-    o.modoSviluppo = false;
-    o.chiavePassword = tessar::ChiavePasswordPredefinita();
+    tessar::Tdm_util_::Options o;
+    o.arguments = {"/ini=" + Configuration(dir, input, conversion)};
+    o.applicationFolder = dir("bin");
+    o.setCurrentFolder = false;
+    o.executableName = "tessar";
+    o.registryRoot = dir("registry");
+    o.captureMode = false;
+    o.passwordKey = tessar::DefaultPasswordKey();
     tessar::TdmMain dm(std::move(o), dir("lock"));
-    if (!dm.Avvia()) return state.SkipWithError("start-up stopped");
+    if (!dm.Start()) return state.SkipWithError("start-up stopped");
     tessar::Tf_padre_::SetDataModule(&dm);
     {
       tessar::TfMain window(dm);
@@ -201,7 +201,7 @@ void BM_TimerDuringLongRun(benchmark::State& state) {
       worstIdle = std::max(worstIdle, WorstLateness([&] { return Clock::now() >= idleEnd; }));
     }
     tessar::Tf_padre_::SetDataModule(nullptr);
-    dm.Chiudi();
+    dm.Close();
   }
   state.counters["worst_late_ms_run"] = worstRun;
   state.counters["worst_late_ms_idle"] = worstIdle;

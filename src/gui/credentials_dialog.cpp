@@ -13,12 +13,12 @@
 namespace tessar::gui {
 
 namespace {
-QString M(Messaggi& m, const char* id, std::string_view def) {
+QString M(Messages& m, const char* id, std::string_view def) {
   return QString::fromStdString(m.Messaggio(messaggi::kUnita, id, def));
 }
 }  // namespace
 
-CredentialsDialog::CredentialsDialog(Messaggi& m, long status, const std::string& host,
+CredentialsDialog::CredentialsDialog(Messages& m, long status, const std::string& host,
                                      const std::string& userName, QWidget* parent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("fCredenziali"));

@@ -2,7 +2,7 @@
 #include <QDialog>
 #include <string>
 
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 
 class QLabel;
 class QLineEdit;
@@ -15,7 +15,7 @@ namespace tessar::gui {
 class CredentialsDialog : public QDialog {
   Q_OBJECT
  public:
-  CredentialsDialog(Messaggi& messaggi, long status, const std::string& host, const std::string& userName,
+  CredentialsDialog(Messages& messaggi, long status, const std::string& host, const std::string& userName,
                     QWidget* parent = nullptr);
 
   std::string UserName() const;

@@ -15,7 +15,7 @@ void Wipe(std::string& s) {
 }
 }  // namespace
 
-CredentialsPrompt::CredentialsPrompt(Messaggi& messaggi, QObject* parent)
+CredentialsPrompt::CredentialsPrompt(Messages& messaggi, QObject* parent)
     : QObject(parent), messaggi_(messaggi) {}
 
 CredentialsPrompt::~CredentialsPrompt() {

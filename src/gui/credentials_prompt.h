@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 #include "core/portal/http_transport.h"
 
 namespace tessar::gui {
@@ -16,7 +16,7 @@ namespace tessar::gui {
 class CredentialsPrompt : public QObject, public portal::InternetErrorDialog {
   Q_OBJECT
  public:
-  explicit CredentialsPrompt(Messaggi& messaggi, QObject* parent = nullptr);
+  explicit CredentialsPrompt(Messages& messaggi, QObject* parent = nullptr);
   ~CredentialsPrompt() override;
 
   // Forgets the credentials of the previous run; userName is proposed when
@@ -33,7 +33,7 @@ class CredentialsPrompt : public QObject, public portal::InternetErrorDialog {
   };
   void Forget();
 
-  Messaggi& messaggi_;
+  Messages& messaggi_;
   std::mutex mutex_;
   std::string proposedUser_;
   Remembered remembered_;

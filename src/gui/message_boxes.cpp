@@ -17,7 +17,7 @@ QString TestoConAcapo(const std::string& text) {
   return s;
 }
 
-MessageBoxes::MessageBoxes(Messaggi& messaggi, QObject* parent) : QObject(parent) {
+MessageBoxes::MessageBoxes(Messages& messaggi, QObject* parent) : QObject(parent) {
   ok_ = QString::fromStdString(messaggi.Messaggio(messaggi::kUnita, "msg01", messaggi::kMsg01));
   annulla_ = QString::fromStdString(messaggi.Messaggio(messaggi::kUnita, "msg02", messaggi::kMsg02));
 }

@@ -3,7 +3,7 @@
 #include <QString>
 #include <string>
 
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 #include "core/ui/user_messages.h"
 
 namespace tessar::gui {
@@ -12,11 +12,11 @@ namespace tessar::gui {
 // button from the Windows style flags. Callable from any thread: the box is
 // shown by the thread that created this object, and a caller on another
 // thread waits for the answer.
-class MessageBoxes : public QObject, public MessaggiUtente {
+class MessageBoxes : public QObject, public UserMessages {
   Q_OBJECT
  public:
   // Button texts are looked up here, once, so that capture mode records them.
-  explicit MessageBoxes(Messaggi& messaggi, QObject* parent = nullptr);
+  explicit MessageBoxes(Messages& messaggi, QObject* parent = nullptr);
 
   int MostraMessaggio(const std::string& caption, const std::string& text, int flags) override;
 

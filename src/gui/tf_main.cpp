@@ -111,11 +111,11 @@ void OpenWithDesktop(const std::string& path) {
 
 TfMain::TfMain(TdmMain& dm) : Tf_padre_(nullptr, nullptr, false, true), dm_(dm) {
   setObjectName(QStringLiteral("fMain"));
-  boxes_ = new gui::MessageBoxes(dm.Catalogo(), this);
-  previousBoxes_ = &dm.Utente();
+  boxes_ = new gui::MessageBoxes(dm.Catalogue(), this);
+  previousBoxes_ = &dm.Boxes();
   boxes_->SetCaption(previousBoxes_->Caption().empty() ? dm.NomeProdotto : previousBoxes_->Caption());
-  dm.ImpostaMessaggiUtente(*boxes_);
-  credentials_ = new gui::CredentialsPrompt(dm.Catalogo(), this);
+  dm.SetUserMessages(*boxes_);
+  credentials_ = new gui::CredentialsPrompt(dm.Catalogue(), this);
   // An unattended run asks nobody: a 401 or 407 ends the call with its error.
   session_ = std::make_unique<MainSession>(dm, dm.ModoBatch ? nullptr : credentials_);
   worker_ = new gui::RunWorker(this);
@@ -144,11 +144,11 @@ TfMain::TfMain(TdmMain& dm) : Tf_padre_(nullptr, nullptr, false, true), dm_(dm) 
                                               }});
 
   // A language change while the program runs ends it without the question.
-  dm.Catalogo().ImpostaFinestraPrincipale({[] { return true; },
-                                           [this] {
-                                             SkipCloseQuestion();
-                                             close();
-                                           }});
+  dm.Catalogue().SetMainWindow({[] { return true; },
+                                [this] {
+                                  SkipCloseQuestion();
+                                  close();
+                                }});
 
   BuildUi();
   FormCreate();
@@ -158,8 +158,8 @@ TfMain::~TfMain() {
   stop_.RequestStop();
   worker_->Wait();
   session_->Log().RemoveObserver(logObserver_);
-  dm_.Catalogo().ImpostaFinestraPrincipale({});
-  if (&dm_.Utente() == boxes_) dm_.ImpostaMessaggiUtente(*previousBoxes_);
+  dm_.Catalogue().SetMainWindow({});
+  if (&dm_.Boxes() == boxes_) dm_.SetUserMessages(*previousBoxes_);
 }
 
 bool TfMain::RunBusy() const {
@@ -172,7 +172,7 @@ QLabel* TfMain::Label(const char* name, const char* caption, QWidget* parent) {
   return l;
 }
 
-QLineEdit* TfMain::LabelledEdit(CampoEtichettato& field, QWidget* parent, QLabel** label) {
+QLineEdit* TfMain::LabelledEdit(LabelledField& field, QWidget* parent, QLabel** label) {
   auto* edit = new QLineEdit(Q(field.builtInText), parent);
   edit->setObjectName(Q(field.name));
   if (field.maxLength > 0) edit->setMaxLength(field.maxLength);
@@ -245,7 +245,7 @@ void TfMain::BuildUi() {
   connect(timerTerminazione_, &QTimer::timeout, this, [this] {
     // A request to end the program: the delivery stops between two files,
     // then the window closes without a question.
-    if (!TerminazioneRichiesta() || RunBusy()) return;
+    if (!TerminationRequested() || RunBusy()) return;
     timerTerminazione_->stop();
     SkipCloseQuestion();
     close();
@@ -261,9 +261,8 @@ QWidget* TfMain::BuildParametri() {
   MainFormModel& m = session_->Model();
   int row = 0;
   QWidget* previous = nullptr;
-  for (CampoEtichettato* f :
-       {&m.edURL, &m.edUsername, &m.edPassword, &m.edAmbiente, &m.edProcedura, &m.edTracciato, &m.edImpianto,
-        &m.edPostazione, &m.edNomeFile, &m.edPathSalva}) {
+  for (LabelledField* f : {&m.edURL, &m.edUsername, &m.edPassword, &m.edAmbiente, &m.edProcedura,
+                           &m.edTracciato, &m.edImpianto, &m.edPostazione, &m.edNomeFile, &m.edPathSalva}) {
     QLabel* label = nullptr;
     QLineEdit* edit = LabelledEdit(*f, page, &label);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -323,7 +322,7 @@ QWidget* TfMain::BuildSistema() {
   proxyGrid->setColumnStretch(1, 1);
   QWidget* previous = cbProxyEnabled_;
   int row = 1;
-  for (CampoEtichettato* f : {&m.edProxyAddress, &m.edProxyPort, &m.edProxyUsername, &m.edProxyPassword}) {
+  for (LabelledField* f : {&m.edProxyAddress, &m.edProxyPort, &m.edProxyUsername, &m.edProxyPassword}) {
     QLabel* label = nullptr;
     QLineEdit* edit = LabelledEdit(*f, gbProxy, &label);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -529,7 +528,7 @@ void TfMain::FormCreate() {
       dm_.Messaggio(kUnita, id, def);
   }
   // The label captions as the catalogue gave them to the model.
-  for (CampoEtichettato* f : session_->Model().Campi()) editLabels_[f->name]->setText(Q(f->labelCaption));
+  for (LabelledField* f : session_->Model().Campi()) editLabels_[f->name]->setText(Q(f->labelCaption));
   state_ = RunState::Idle;
 }
 
@@ -593,7 +592,7 @@ void TfMain::UpdateControls() {
 
 void TfMain::ModelToControls() {
   MainFormModel& m = session_->Model();
-  for (CampoEtichettato* f : m.Campi()) {
+  for (LabelledField* f : m.Campi()) {
     edits_[f->name]->setText(Q(f->text));
     editLabels_[f->name]->setText(Q(f->labelCaption));
   }
@@ -603,7 +602,7 @@ void TfMain::ModelToControls() {
 
 void TfMain::ControlsToModel() {
   MainFormModel& m = session_->Model();
-  for (CampoEtichettato* f : m.Campi()) f->text = edits_[f->name]->text().toStdString();
+  for (LabelledField* f : m.Campi()) f->text = edits_[f->name]->text().toStdString();
   m.cbProxyEnabled = cbProxyEnabled_->isChecked();
   m.cbBypassCertCheck = cbBypassCertCheck_->isChecked();
 }
@@ -769,7 +768,7 @@ void TfMain::btnSfoglia1Click() {
   dialog.selectFile(edits_["edNomeFile"]->text().trimmed());
   dialog.setSizeGripEnabled(true);
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-    edits_["edNomeFile"]->setText(Q(EspandiPercorso(dialog.selectedFiles().first().toStdString())));
+    edits_["edNomeFile"]->setText(Q(ExpandPath(dialog.selectedFiles().first().toStdString())));
   QDir::setCurrent(cwd);
 }
 
@@ -823,7 +822,7 @@ void TfMain::btnConvTestClick() {
     // The log tab is hidden while this tab is in use: the operator sees
     // the reports in a box instead.
     const ConversionTestResult result = RunConversionTest(
-        request, c.settings, dm_.Catalogo(), *boxes_,
+        request, c.settings, dm_.Catalogue(), *boxes_,
         [this](ConversionTestReport, const std::string& text) { boxes_->MessaggioAvviso(text); });
     if (!result.resultPath.empty()) apriFile(result.resultPath);
   } catch (const std::exception& e) {
@@ -833,7 +832,7 @@ void TfMain::btnConvTestClick() {
 
 void TfMain::btnConvSaveClick() {
   ConversionTabModel& c = session_->Conversion();
-  tessar::btnConvSaveClick(c.fields.cbConv, c.settings, *dm_.IniConfigurazione, dm_.Catalogo(), *boxes_);
+  tessar::btnConvSaveClick(c.fields.cbConv, c.settings, *dm_.IniConfigurazione, dm_.Catalogue(), *boxes_);
 }
 
 }  // namespace tessar

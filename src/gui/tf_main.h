@@ -28,8 +28,8 @@ class QTimer;
 namespace tessar {
 
 class TdmMain;
-struct CampoEtichettato;
-class MessaggiUtente;
+struct LabelledField;
+class UserMessages;
 
 namespace gui {
 class CredentialsPrompt;
@@ -81,7 +81,7 @@ class TfMain : public Tf_padre_ {
   QWidget* BuildSistema();
   QWidget* BuildConversione();
   QWidget* BuildElaborazione();
-  QLineEdit* LabelledEdit(CampoEtichettato& field, QWidget* parent, QLabel** label);
+  QLineEdit* LabelledEdit(LabelledField& field, QWidget* parent, QLabel** label);
   QLineEdit* ConversionEdit(const char* name, int maxLength, QWidget* parent);
   QLabel* Label(const char* name, const char* caption, QWidget* parent);
 
@@ -111,7 +111,7 @@ class TfMain : public Tf_padre_ {
 
   TdmMain& dm_;
   gui::MessageBoxes* boxes_;
-  MessaggiUtente* previousBoxes_;
+  UserMessages* previousBoxes_;
   gui::CredentialsPrompt* credentials_;
   std::unique_ptr<MainSession> session_;
   gui::RunWorker* worker_;

@@ -40,7 +40,7 @@ Tf_padre_::~Tf_padre_() {
 void Tf_padre_::FormCreate() {
   if (dmMain_) {
     gui::WidgetComponente self(this, FormClassName());
-    dmMain_->Catalogo().TraduciForm(self);
+    dmMain_->Catalogue().TraduciForm(self);
   }
   if (origin_) {
     origin_->setEnabled(false);

@@ -87,8 +87,8 @@ bool WidgetComponente::IsKindOf(std::string_view className) const {
   return false;
 }
 
-std::vector<Componente*> WidgetComponente::Components() const {
-  std::vector<Componente*> out;
+std::vector<Component*> WidgetComponente::Components() const {
+  std::vector<Component*> out;
   for (const auto& c : owned_) out.push_back(c.get());
   return out;
 }
@@ -117,7 +117,7 @@ std::optional<std::string> WidgetComponente::GetText(std::string_view property) 
 
 void WidgetComponente::SetText(std::string_view property, const std::string& value) {
   QObject* o = object_;
-  if (!o) throw Errore("componente distrutto");
+  if (!o) throw Error("componente distrutto");
   const QString v = QString::fromStdString(value);
   auto* w = qobject_cast<QWidget*>(o);
   if (property == "Caption") {
@@ -132,7 +132,7 @@ void WidgetComponente::SetText(std::string_view property, const std::string& val
     if (auto* a = qobject_cast<QAction*>(o)) return a->setStatusTip(v);
     if (w) return w->setToolTip(v);
   }
-  throw Errore("proprietà non assegnabile");
+  throw Error("proprietà non assegnabile");
 }
 
 int WidgetComponente::ItemCount() const {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/i18n/componente.h"
+#include "core/i18n/component.h"
 
 namespace tessar::gui {
 
@@ -14,7 +14,7 @@ namespace tessar::gui {
 // keys are the object names. Caption is a widget's text, title or window
 // title (a tab page's tab text); Hint is its tool tip; the label of a labelled
 // edit, set in the edit's "EditLabel" property, is its sub-component.
-class WidgetComponente final : public Componente {
+class WidgetComponente final : public Component {
  public:
   // The window, with className in the Delphi form ("TfMain": section "fMain").
   WidgetComponente(QObject* window, std::string className);
@@ -22,10 +22,10 @@ class WidgetComponente final : public Componente {
   std::string ClassName() const override { return className_; }
   std::string Name() const override;
   bool IsKindOf(std::string_view className) const override;
-  std::vector<Componente*> Components() const override;
+  std::vector<Component*> Components() const override;
   std::optional<std::string> GetText(std::string_view property) const override;
   void SetText(std::string_view property, const std::string& value) override;
-  Componente* EditLabel() const override { return editLabel_.get(); }
+  Component* EditLabel() const override { return editLabel_.get(); }
   int ItemCount() const override;
   std::string Item(int index) const override;
   void SetItem(int index, const std::string& value) override;

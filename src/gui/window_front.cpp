@@ -55,15 +55,15 @@ int RunWindowFront(int argc, char** argv, const std::function<bool(const std::st
   app.setWindowIcon(icon);
   if (platformStarted) platformStarted();
 
-  Tdm_util_::Opzioni options;
-  options.argomenti = std::move(args);
+  Tdm_util_::Options options;
+  options.arguments = std::move(args);
   TdmMain dm(std::move(options));
-  MessageBoxes boxes(dm.Catalogo());
-  dm.ImpostaMessaggiUtente(boxes);
-  dm.ApriGuida = openHelp;
+  MessageBoxes boxes(dm.Catalogue());
+  dm.SetUserMessages(boxes);
+  dm.OpenHelp = openHelp;
   // Until the configuration dialog exists, the proposed file is asked for in
   // a plain input box.
-  dm.DialogoConfigurazione = [&dm](const std::string& proposed) -> std::optional<std::string> {
+  dm.ConfigurationDialog = [&dm](const std::string& proposed) -> std::optional<std::string> {
     bool ok = false;
     const QString chosen = QInputDialog::getText(nullptr, QString::fromStdString(dm.NomeProdotto),
                                                  QStringLiteral("File di configurazione"), QLineEdit::Normal,
@@ -75,7 +75,7 @@ int RunWindowFront(int argc, char** argv, const std::function<bool(const std::st
   Tf_padre_::SetDefaultWindowFont(DefaultWindowFont());
 
   int code = 0;
-  if (dm.Avvia()) {
+  if (dm.Start()) {
     boxes.SetCaption(dm.NomeProdotto);
     auto window = std::make_unique<TfMain>(dm);
     // For the start-up benchmark: the process ends once the window has painted.
@@ -88,7 +88,7 @@ int RunWindowFront(int argc, char** argv, const std::function<bool(const std::st
   }
   Tf_padre_::SetDataModule(nullptr);
   try {
-    dm.Chiudi();
+    dm.Close();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "TESSAR: %s\n", e.what());
   }

@@ -82,7 +82,7 @@ TEST_F(CredentialsTest, RightCredentialsAreAskedOnceAndUsedForTheRun) {
   EXPECT_EQ(window->ExitCode(), 0);
 
   window.reset();
-  dm->Chiudi();
+  dm->Close();
   EXPECT_EQ(EverythingWritten().find(kSecret), std::string::npos) << "what was typed is never written";
 }
 

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "core/i18n/messaggi.h"
+#include "core/i18n/messages.h"
 #include "window_fixture.h"
 
 namespace tessar::testing {
@@ -12,7 +12,7 @@ namespace {
 
 class MessageBoxesTest : public ::testing::Test {
  protected:
-  MessaggiPredefiniti messaggi;
+  DefaultMessages messaggi;
   gui::MessageBoxes boxes{messaggi};
   void SetUp() override { boxes.SetCaption("TESSAR"); }
 };

@@ -81,7 +81,7 @@ TEST_F(Screenshots, EveryTabAndBox) {
       "Chiudere tutte le finestre aperte prima di avviare questa funzione.\r\n\r\nLista finestre "
       "aperte:\r\n\r\nLingua");
 
-  gui::CredentialsDialog dialog(dm->Catalogo(), 401, "portale.example:8443", "demo", window.get());
+  gui::CredentialsDialog dialog(dm->Catalogue(), 401, "portale.example:8443", "demo", window.get());
   dialog.show();
   Save(&dialog, "credenziali");
   dialog.reject();

@@ -155,9 +155,9 @@ TEST_F(TfMainTest, TerminationRequestStopsBetweenFilesAndClosesWithoutQuestion) 
   Click("btnElabora");
   ASSERT_TRUE(
       WaitFor([&] { return LogText().find("esecuzione chiamata webservice ...") != std::string::npos; }));
-  RichiediTerminazione();  // as SIGTERM does
+  RequestTermination();  // as SIGTERM does
   ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
-  AnnullaRichiestaTerminazione();
+  ClearTerminationRequest();
   EXPECT_TRUE(boxes.seen().empty());
   EXPECT_LT(sim.StoredNames().size(), 3u);
   EXPECT_FALSE(ListDir(tmp.path() / "save/queue").empty()) << "the files not sent wait for the next run";
@@ -346,7 +346,7 @@ TEST_F(TfMainTest, LanguageFileChangesTheWindowsTexts) {
 TEST_F(TfMainTest, CaptureModeRecordsTheWindowsTexts) {
   Open({"/ini=" + WriteConfiguration("127.0.0.1:9/WOLDERAN")}, true);
   window.reset();
-  dm->Chiudi();
+  dm->Close();
   const std::string file = ReadFile(tmp.path() / "lng/Italiano.ini");
   for (const char* line :
        {"[fMain]", "Caption=", "btnElabora.Caption=TRASMISSIONE", "edURL.SubLabel.Caption=URL",
@@ -365,7 +365,7 @@ TEST_F(TfMainTest, LayoutIsSavedInTheNormalStateAndPulledBackOnScreen) {
   const std::string ini = WriteConfiguration("127.0.0.1:9/WOLDERAN");
   Open({"/ini=" + ini});
   const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-  const std::string keyPath = dm->PercorsoChiaveLayout();
+  const std::string keyPath = dm->LayoutKeyPath();
   auto stored = [&](const char* name) {
     Registro r(tmp.str("registry"));
     r.OpenKey(keyPath, false);

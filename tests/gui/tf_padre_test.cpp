@@ -63,7 +63,7 @@ TEST_F(TfPadreTest, DialogTakesItsCaptionFromTheOriginAndDisablesItWhileItLives)
   EXPECT_TRUE(window->CheckNoOtherWindows());
 
   Registro r(tmp.str("registry"));
-  r.OpenKey(dm->PercorsoChiaveLayout(), false);
+  r.OpenKey(dm->LayoutKeyPath(), false);
   EXPECT_EQ(r.ReadString("layout", "fProva.Left", ""), std::to_string(work.x() + 10));
   EXPECT_FALSE(r.ValueExists("layout", "fProva.Width")) << "a dialog of fixed size keeps no size";
   Tf_padre_::SetDefaultWindowFont(std::nullopt);

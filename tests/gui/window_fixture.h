@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/app/dm_main.h"
-#include "core/crypto/blowfish.h"
+#include "core/crypto/password_cipher.h"
 #include "core/util/termination.h"
 #include "gui/tf_main.h"
 #include "gui/tf_padre.h"
@@ -122,13 +122,13 @@ class WindowTest : public TempDirTest {
     env.Set("TESSAR_COMMON_APPDATA", tmp.str("common"));
     for (const char* d : {"bin", "lock", "in", "save", "common"})
       std::filesystem::create_directories(tmp.path() / d);
-    AnnullaRichiestaTerminazione();
+    ClearTerminationRequest();
   }
 
   void TearDown() override {
     window.reset();
     Tf_padre_::SetDataModule(nullptr);
-    if (dm) dm->Chiudi();
+    if (dm) dm->Close();
     dm.reset();
   }
 
@@ -158,17 +158,17 @@ class WindowTest : public TempDirTest {
   // Starts the data module with these arguments and opens the main window;
   // the test fails when start-up stops.
   void Open(std::vector<std::string> args, std::optional<bool> capture = false) {
-    Tdm_util_::Opzioni o;
-    o.argomenti = std::move(args);
-    o.cartellaApplicazione = tmp.str("bin");
-    o.impostaCartellaCorrente = false;
-    o.nomeEseguibile = "tessar";
-    o.radiceRegistro = tmp.str("registry");
-    o.modoSviluppo = capture;
-    o.chiavePassword = ChiavePasswordPredefinita();
+    Tdm_util_::Options o;
+    o.arguments = std::move(args);
+    o.applicationFolder = tmp.str("bin");
+    o.setCurrentFolder = false;
+    o.executableName = "tessar";
+    o.registryRoot = tmp.str("registry");
+    o.captureMode = capture;
+    o.passwordKey = DefaultPasswordKey();
     dm = std::make_unique<TdmMain>(std::move(o), tmp.str("lock"));
-    dm->DialogoConfigurazione = [](const std::string&) { return std::nullopt; };
-    ASSERT_TRUE(dm->Avvia());
+    dm->ConfigurationDialog = [](const std::string&) { return std::nullopt; };
+    ASSERT_TRUE(dm->Start());
     Tf_padre_::SetDataModule(dm.get());
     window = std::make_unique<TfMain>(*dm);
     window->show();

@@ -1,7 +1,8 @@
 // tessar-portal-sim: a stand-in for the portal's usws_fwbterminals SOAP
 // service, for the demo, the tests and the benchmarks.
 #include <httplib.h>
-#include <pugixml.hpp>
+#include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -12,22 +13,20 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <pugixml.hpp>
 #include <set>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include <pthread.h>
-#include <unistd.h>
-
 namespace {
 
 constexpr std::string_view SoapNs = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr std::string_view ServiceNs = "http://usws_fwbterminals.ws.localhost/";
-constexpr const char* ParameterNames[] = {"m_UserName",      "m_Password",     "m_Company", "codiceAmbiente",
-                                          "applicativo",     "codiceTracciato", "codiceImpianto",
-                                          "postazione",      "nomeFile",       "file"};
+constexpr const char* ParameterNames[] = {
+    "m_UserName",      "m_Password",     "m_Company",  "codiceAmbiente", "applicativo",
+    "codiceTracciato", "codiceImpianto", "postazione", "nomeFile",       "file"};
 
 const char* const Usage =
     "usage: tessar-portal-sim [options]\n"
@@ -109,28 +108,50 @@ Options ParseOptions(int argc, char** argv) {
     }
     if (i + 1 >= argc) Fail("missing value for " + name);
     const std::string value = argv[++i];
-    if (name == "--host") o.host = value;
-    else if (name == "--port") o.port = static_cast<int>(ToNumber(name, value));
-    else if (name == "--cert") o.cert = value;
-    else if (name == "--key") o.key = value;
-    else if (name == "--store") o.store = value;
-    else if (name == "--dump-requests") o.dumpRequests = value;
-    else if (name == "--headers-log") o.headersLog = value;
-    else if (name == "--user") o.user = value;
-    else if (name == "--password") o.password = value;
-    else if (name == "--basic-auth") o.basicAuth = value;
-    else if (name == "--answer") o.answer = value;
-    else if (name == "--refuse-call") o.refuseCalls.insert(ToNumber(name, value));
-    else if (name == "--refuse-every") o.refuseEvery = ToNumber(name, value);
-    else if (name == "--refuse-answer") o.refuseAnswer = value;
-    else if (name == "--fault") o.fault = value;
-    else if (name == "--status") o.status = static_cast<int>(ToNumber(name, value));
-    else if (name == "--raw-body") o.rawBody = value;
-    else if (name == "--content-type") o.contentType = value;
-    else if (name == "--answer-size") o.answerSize = ToNumber(name, value);
-    else if (name == "--delay-ms") o.delayMs = ToNumber(name, value);
-    else if (name == "--max-calls") o.maxCalls = ToNumber(name, value);
-    else Fail("unknown option " + name);
+    if (name == "--host")
+      o.host = value;
+    else if (name == "--port")
+      o.port = static_cast<int>(ToNumber(name, value));
+    else if (name == "--cert")
+      o.cert = value;
+    else if (name == "--key")
+      o.key = value;
+    else if (name == "--store")
+      o.store = value;
+    else if (name == "--dump-requests")
+      o.dumpRequests = value;
+    else if (name == "--headers-log")
+      o.headersLog = value;
+    else if (name == "--user")
+      o.user = value;
+    else if (name == "--password")
+      o.password = value;
+    else if (name == "--basic-auth")
+      o.basicAuth = value;
+    else if (name == "--answer")
+      o.answer = value;
+    else if (name == "--refuse-call")
+      o.refuseCalls.insert(ToNumber(name, value));
+    else if (name == "--refuse-every")
+      o.refuseEvery = ToNumber(name, value);
+    else if (name == "--refuse-answer")
+      o.refuseAnswer = value;
+    else if (name == "--fault")
+      o.fault = value;
+    else if (name == "--status")
+      o.status = static_cast<int>(ToNumber(name, value));
+    else if (name == "--raw-body")
+      o.rawBody = value;
+    else if (name == "--content-type")
+      o.contentType = value;
+    else if (name == "--answer-size")
+      o.answerSize = ToNumber(name, value);
+    else if (name == "--delay-ms")
+      o.delayMs = ToNumber(name, value);
+    else if (name == "--max-calls")
+      o.maxCalls = ToNumber(name, value);
+    else
+      Fail("unknown option " + name);
   }
   if (o.cert.empty() != o.key.empty()) Fail("--cert and --key go together");
   return o;
@@ -140,11 +161,20 @@ std::string Escape(std::string_view s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -194,8 +224,8 @@ struct Call {
 Call ReadCall(const std::string& body) {
   Call call;
   pugi::xml_document doc;
-  const auto parsed = doc.load_buffer(body.data(), body.size(), pugi::parse_default & ~pugi::parse_eol,
-                                      pugi::encoding_utf8);
+  const auto parsed =
+      doc.load_buffer(body.data(), body.size(), pugi::parse_default & ~pugi::parse_eol, pugi::encoding_utf8);
   if (!parsed) {
     call.error = std::string("not XML: ") + parsed.description();
     return call;
@@ -235,8 +265,8 @@ Call ReadCall(const std::string& body) {
 }
 
 std::string Envelope(const std::string& bodyContent) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><S:Envelope xmlns:S=\"" + std::string(SoapNs) + "\"><S:Body>" +
-         bodyContent + "</S:Body></S:Envelope>";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><S:Envelope xmlns:S=\"" + std::string(SoapNs) +
+         "\"><S:Body>" + bodyContent + "</S:Body></S:Envelope>";
 }
 
 std::string FaultEnvelope(const std::string& text) {
@@ -256,19 +286,27 @@ std::string Wsdl(const std::string& address) {
     params += "<xs:element name=\"" + std::string(name) + "\" type=\"xs:string\" minOccurs=\"0\"/>";
   }
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-         "<definitions xmlns=\"http://schemas.xmlsoap.org/wsdl/\" xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\""
-         " xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:tns=\"" + ns + "\" targetNamespace=\"" + ns +
+         "<definitions xmlns=\"http://schemas.xmlsoap.org/wsdl/\" "
+         "xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\""
+         " xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:tns=\"" +
+         ns + "\" targetNamespace=\"" + ns +
          "\" name=\"usws_fwbterminalsWSService\">"
-         "<types><xs:schema targetNamespace=\"" + ns + "\" elementFormDefault=\"qualified\">"
-         "<xs:element name=\"usws_fwbterminals_Run\"><xs:complexType><xs:sequence>" + params +
+         "<types><xs:schema targetNamespace=\"" +
+         ns +
+         "\" elementFormDefault=\"qualified\">"
+         "<xs:element name=\"usws_fwbterminals_Run\"><xs:complexType><xs:sequence>" +
+         params +
          "</xs:sequence></xs:complexType></xs:element>"
          "<xs:element name=\"usws_fwbterminals_RunResponse\"><xs:complexType><xs:sequence>"
          "<xs:element name=\"return\" type=\"xs:string\" minOccurs=\"0\"/>"
          "</xs:sequence></xs:complexType></xs:element></xs:schema></types>"
-         "<message name=\"usws_fwbterminals_Run\"><part name=\"parameters\" element=\"tns:usws_fwbterminals_Run\"/></message>"
-         "<message name=\"usws_fwbterminals_RunResponse\"><part name=\"parameters\" element=\"tns:usws_fwbterminals_RunResponse\"/></message>"
+         "<message name=\"usws_fwbterminals_Run\"><part name=\"parameters\" "
+         "element=\"tns:usws_fwbterminals_Run\"/></message>"
+         "<message name=\"usws_fwbterminals_RunResponse\"><part name=\"parameters\" "
+         "element=\"tns:usws_fwbterminals_RunResponse\"/></message>"
          "<portType name=\"usws_fwbterminalsWS\"><operation name=\"usws_fwbterminals_Run\">"
-         "<input message=\"tns:usws_fwbterminals_Run\"/><output message=\"tns:usws_fwbterminals_RunResponse\"/>"
+         "<input message=\"tns:usws_fwbterminals_Run\"/><output "
+         "message=\"tns:usws_fwbterminals_RunResponse\"/>"
          "</operation></portType>"
          "<binding name=\"usws_fwbterminalsWSPortBinding\" type=\"tns:usws_fwbterminalsWS\">"
          "<soap:binding transport=\"http://schemas.xmlsoap.org/soap/http\" style=\"document\"/>"
@@ -276,7 +314,9 @@ std::string Wsdl(const std::string& address) {
          "<input><soap:body use=\"literal\"/></input><output><soap:body use=\"literal\"/></output>"
          "</operation></binding>"
          "<service name=\"usws_fwbterminalsWSService\"><port name=\"usws_fwbterminalsWSPort\" "
-         "binding=\"tns:usws_fwbterminalsWSPortBinding\"><soap:address location=\"" + Escape(address) + "\"/>"
+         "binding=\"tns:usws_fwbterminalsWSPortBinding\"><soap:address location=\"" +
+         Escape(address) +
+         "\"/>"
          "</port></service></definitions>";
 }
 
@@ -437,7 +477,8 @@ class Portal {
     out << seq << '\t' << req.method << ' ' << req.target << '\n';
     for (const auto& [name, value] : req.headers) {
       // cpp-httplib adds the socket's addresses as pseudo headers.
-      if (name == "LOCAL_ADDR" || name == "LOCAL_PORT" || name == "REMOTE_ADDR" || name == "REMOTE_PORT") continue;
+      if (name == "LOCAL_ADDR" || name == "LOCAL_PORT" || name == "REMOTE_ADDR" || name == "REMOTE_PORT")
+        continue;
       out << seq << '\t' << name << ": " << value << '\n';
     }
   }
