@@ -8,28 +8,28 @@
 #include <QVBoxLayout>
 
 #include "core/util/text.h"
-#include "gui/messaggi_gui.h"
+#include "gui/message_table_gui.h"
 
 namespace tessar::gui {
 
 namespace {
-QString M(Messages& m, const char* id, std::string_view def) {
-  return QString::fromStdString(m.Messaggio(messaggi::kUnita, id, def));
+QString M(Messages& m, const MessageRecord& record) {
+  return QString::fromStdString(Messaggio(m, record));
 }
 }  // namespace
 
 CredentialsDialog::CredentialsDialog(Messages& m, long status, const std::string& host,
                                      const std::string& userName, QWidget* parent)
     : QDialog(parent) {
-  setObjectName(QStringLiteral("fCredenziali"));
-  setWindowTitle(M(m, "msg08", messaggi::kMsg08));
+  setObjectName(QStringLiteral("fCredentials"));
+  setWindowTitle(M(m, FindRecord(gui_messages::kTable, "msg08")));
   setWindowModality(Qt::ApplicationModal);
 
-  const std::string question = status == 407 ? m.Messaggio(messaggi::kUnita, "msg04", messaggi::kMsg04)
-                                             : m.Messaggio(messaggi::kUnita, "msg03", messaggi::kMsg03);
-  lbMessaggio_ = new QLabel(QString::fromStdString(text::Formatta(question, {host})), this);
-  lbMessaggio_->setObjectName(QStringLiteral("lbMessaggio"));
-  lbMessaggio_->setWordWrap(true);
+  const std::string question = status == 407 ? Messaggio(m, FindRecord(gui_messages::kTable, "msg04"))
+                                             : Messaggio(m, FindRecord(gui_messages::kTable, "msg03"));
+  lbMessage_ = new QLabel(QString::fromStdString(text::Formatta(question, {host})), this);
+  lbMessage_->setObjectName(QStringLiteral("lbMessage"));
+  lbMessage_->setWordWrap(true);
 
   edUserName_ = new QLineEdit(QString::fromStdString(userName), this);
   edUserName_->setObjectName(QStringLiteral("edUserName"));
@@ -38,24 +38,26 @@ CredentialsDialog::CredentialsDialog(Messages& m, long status, const std::string
   edPassword_->setEchoMode(QLineEdit::Password);
 
   auto* form = new QFormLayout;
-  auto* lbUser = new QLabel(M(m, "msg06", messaggi::kMsg06), this);
-  auto* lbPassword = new QLabel(M(m, "msg07", messaggi::kMsg07), this);
+  auto* lbUser = new QLabel(M(m, FindRecord(gui_messages::kTable, "msg06")), this);
+  auto* lbPassword = new QLabel(M(m, FindRecord(gui_messages::kTable, "msg07")), this);
   lbUser->setBuddy(edUserName_);
   lbPassword->setBuddy(edPassword_);
   form->addRow(lbUser, edUserName_);
   form->addRow(lbPassword, edPassword_);
 
   auto* buttons = new QDialogButtonBox(this);
-  QPushButton* ok = buttons->addButton(M(m, "msg01", messaggi::kMsg01), QDialogButtonBox::AcceptRole);
+  QPushButton* ok =
+      buttons->addButton(M(m, FindRecord(gui_messages::kTable, "msg01")), QDialogButtonBox::AcceptRole);
   ok->setObjectName(QStringLiteral("btnOK"));
   ok->setDefault(true);
-  QPushButton* cancel = buttons->addButton(M(m, "msg02", messaggi::kMsg02), QDialogButtonBox::RejectRole);
-  cancel->setObjectName(QStringLiteral("btnAnnulla"));
+  QPushButton* cancel =
+      buttons->addButton(M(m, FindRecord(gui_messages::kTable, "msg02")), QDialogButtonBox::RejectRole);
+  cancel->setObjectName(QStringLiteral("btnCancel"));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* box = new QVBoxLayout(this);
-  box->addWidget(lbMessaggio_);
+  box->addWidget(lbMessage_);
   box->addLayout(form);
   box->addWidget(buttons);
   setMinimumWidth(380);

@@ -22,7 +22,7 @@ class CredentialsDialog : public QDialog {
   std::string Password() const;
 
  private:
-  QLabel* lbMessaggio_;
+  QLabel* lbMessage_;
   QLineEdit* edUserName_;
   QLineEdit* edPassword_;
 };

@@ -6,26 +6,26 @@
 #include <QWidget>
 
 #include "gui/gui_thread.h"
-#include "gui/messaggi_gui.h"
+#include "gui/message_table_gui.h"
 
 namespace tessar::gui {
 
-QString TestoConAcapo(const std::string& text) {
+QString WithLineBreaks(const std::string& text) {
   QString s = QString::fromStdString(text);
   s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   s.replace(QChar('\r'), QChar('\n'));
   return s;
 }
 
-MessageBoxes::MessageBoxes(Messages& messaggi, QObject* parent) : QObject(parent) {
-  ok_ = QString::fromStdString(messaggi.Messaggio(messaggi::kUnita, "msg01", messaggi::kMsg01));
-  annulla_ = QString::fromStdString(messaggi.Messaggio(messaggi::kUnita, "msg02", messaggi::kMsg02));
+MessageBoxes::MessageBoxes(Messages& messages, QObject* parent) : QObject(parent) {
+  ok_ = QString::fromStdString(Messaggio(messages, FindRecord(gui_messages::kTable, "msg01")));
+  cancel_ = QString::fromStdString(Messaggio(messages, FindRecord(gui_messages::kTable, "msg02")));
 }
 
 int MessageBoxes::MostraMessaggio(const std::string& caption, const std::string& text, int flags) {
   int result = IDCANCEL;
   const QString c = QString::fromStdString(caption);
-  const QString t = TestoConAcapo(text);
+  const QString t = WithLineBreaks(text);
   RunOnGuiThread(this, [&] { result = Mostra(c, t, flags); });
   return result;
 }
@@ -56,8 +56,8 @@ int MessageBoxes::Mostra(const QString& caption, const QString& text, int flags)
   ok->setObjectName(QStringLiteral("btnOK"));
   QPushButton* cancel = nullptr;
   if ((flags & 0xF) == MB_OKCANCEL) {
-    cancel = box.addButton(annulla_, QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("btnAnnulla"));
+    cancel = box.addButton(cancel_, QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
     box.setEscapeButton(cancel);
     box.setDefaultButton((flags & MB_DEFBUTTON2) ? cancel : ok);
   } else {

@@ -16,7 +16,7 @@ class MessageBoxes : public QObject, public UserMessages {
   Q_OBJECT
  public:
   // Button texts are looked up here, once, so that capture mode records them.
-  explicit MessageBoxes(Messages& messaggi, QObject* parent = nullptr);
+  explicit MessageBoxes(Messages& messages, QObject* parent = nullptr);
 
   int MostraMessaggio(const std::string& caption, const std::string& text, int flags) override;
 
@@ -24,10 +24,10 @@ class MessageBoxes : public QObject, public UserMessages {
   int Mostra(const QString& caption, const QString& text, int flags);
 
   QString ok_;
-  QString annulla_;
+  QString cancel_;
 };
 
 // CR LF and lone CR as line breaks of a Qt text.
-QString TestoConAcapo(const std::string& text);
+QString WithLineBreaks(const std::string& text);
 
 }  // namespace tessar::gui

@@ -26,6 +26,7 @@
 #include "core/conversion/conversion_tab.h"
 #include "core/forms/control_state.h"
 #include "core/forms/main_session.h"
+#include "core/i18n/message_tables.h"
 #include "core/run/run_progress.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
@@ -33,10 +34,10 @@
 #include "core/util/text.h"
 #include "gui/credentials_prompt.h"
 #include "gui/message_boxes.h"
-#include "gui/messaggi_gui.h"
+#include "gui/message_table_gui.h"
 #include "gui/program_icon.h"
 #include "gui/run_worker.h"
-#include "gui/widget_componente.h"
+#include "gui/widget_component.h"
 #include "gui/window_fonts.h"
 
 namespace tessar {
@@ -184,7 +185,7 @@ QLineEdit* TfMain::LabelledEdit(LabelledField& field, QWidget* parent, QLabel** 
   auto* l = new QLabel(Q(field.labelCaption), parent);
   l->setObjectName(QStringLiteral("SubLabel"));
   l->setBuddy(edit);
-  gui::WidgetComponente::SetEditLabel(edit, l);
+  gui::WidgetComponent::SetEditLabel(edit, l);
   edits_[field.name] = edit;
   editLabels_[field.name] = l;
   *label = l;
@@ -389,9 +390,9 @@ QWidget* TfMain::BuildConversione() {
 
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(8);
-  grid->addWidget(Label("lbConvPosizione", "Posizione", page), 0, 1);
-  grid->addWidget(Label("lbConvLunghezza", "Lunghezza", page), 0, 2);
-  grid->addWidget(Label("lbConvPosizione2", "Posizione", page), 0, 7);
+  grid->addWidget(Label("lbConvPosition", "Posizione", page), 0, 1);
+  grid->addWidget(Label("lbConvLength", "Lunghezza", page), 0, 2);
+  grid->addWidget(Label("lbConvPosition2", "Posizione", page), 0, 7);
   auto left = [&](int row, const char* labelName, const char* caption, const char* pos, const char* len) {
     grid->addWidget(Label(labelName, caption, page), row, 0);
     grid->addWidget(convEdits_[pos], row, 1);
@@ -411,18 +412,18 @@ QWidget* TfMain::BuildConversione() {
     grid->addWidget(convEdits_[pos], row, 7);
   };
   left(1, "lbConvBadge", "Badge", "edConvBadgePos", "edConvBadgeLun");
-  left(2, "lbConvSenso", "Verso", "edConvSensoPos", nullptr);
-  extra(2, "lbConvSensoE", "ENTRATA", "edConvSensoE");
-  extra(3, "lbConvSensoU", "USCITA", "edConvSensoU");
-  left(4, "lbConvMensa", "Mensa", "edConvMensaPos", nullptr);
-  extra(4, "lbConvMensaSeq", "MENSA", "edConvMensaSeq");
-  left(5, "lbConvCausale", "Causale", "edConvCausPos", "edConvCausLun");
-  left(6, "lbConvTerminale", "Terminale", "edConvTermPos", "edConvTermLun");
-  right(1, "lbConvAnno", "Anno", "edConvAnnoPos");
-  right(2, "lbConvMese", "Mese", "edConvMesePos");
-  right(3, "lbConvGiorno", "Giorno", "edConvGiorPos");
-  right(4, "lbConvOre", "Ore", "edConvOrePos");
-  right(5, "lbConvMinuti", "Minuti", "edConvMinPos");
+  left(2, "lbConvDirection", "Verso", "edConvSensoPos", nullptr);
+  extra(2, "lbConvEntry", "ENTRATA", "edConvSensoE");
+  extra(3, "lbConvExit", "USCITA", "edConvSensoU");
+  left(4, "lbConvCanteen", "Mensa", "edConvMensaPos", nullptr);
+  extra(4, "lbConvCanteenSequence", "MENSA", "edConvMensaSeq");
+  left(5, "lbConvReason", "Causale", "edConvCausPos", "edConvCausLun");
+  left(6, "lbConvTerminal", "Terminale", "edConvTermPos", "edConvTermLun");
+  right(1, "lbConvYear", "Anno", "edConvAnnoPos");
+  right(2, "lbConvMonth", "Mese", "edConvMesePos");
+  right(3, "lbConvDay", "Giorno", "edConvGiorPos");
+  right(4, "lbConvHour", "Ore", "edConvOrePos");
+  right(5, "lbConvMinute", "Minuti", "edConvMinPos");
   grid->setColumnMinimumWidth(5, 24);
   grid->setColumnStretch(8, 1);
 
@@ -485,11 +486,11 @@ QWidget* TfMain::BuildElaborazione() {
   log_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-  pbAvanzamento_ = new QProgressBar(page);
-  pbAvanzamento_->setObjectName(QStringLiteral("pbAvanzamento"));
-  pbAvanzamento_->setRange(0, 1);
-  pbAvanzamento_->setValue(0);
-  pbAvanzamento_->setTextVisible(true);
+  pbProgress_ = new QProgressBar(page);
+  pbProgress_->setObjectName(QStringLiteral("pbProgress"));
+  pbProgress_->setRange(0, 1);
+  pbProgress_->setValue(0);
+  pbProgress_->setTextVisible(true);
 
   auto* pnBtn2 = new QWidget(page);
   pnBtn2->setObjectName(QStringLiteral("pnBtn2"));
@@ -506,7 +507,7 @@ QWidget* TfMain::BuildElaborazione() {
 
   auto* v = new QVBoxLayout(page);
   v->addWidget(log_, 1);
-  v->addWidget(pbAvanzamento_);
+  v->addWidget(pbProgress_);
   v->addWidget(pnBtn2);
   return page;
 }
@@ -514,19 +515,8 @@ QWidget* TfMain::BuildElaborazione() {
 void TfMain::FormCreate() {
   Tf_padre_::FormCreate();
   session_->FormCreate();
-  {
-    // Looked up once so that capture mode records them before any run needs them.
-    using namespace gui::messaggi;
-    for (const auto& [id, def] : {std::pair{"msg03", kMsg03},
-                                  {"msg04", kMsg04},
-                                  {"msg06", kMsg06},
-                                  {"msg07", kMsg07},
-                                  {"msg08", kMsg08},
-                                  {"msg09", kMsg09},
-                                  {"msg10", kMsg10},
-                                  {"msg11", kMsg11}})
-      dm_.Messaggio(kUnita, id, def);
-  }
+  // Looked up once so that capture mode records them before any run needs them.
+  LookUpTable(dm_.Catalogue(), gui_messages::kTable);
   // The label captions as the catalogue gave them to the model.
   for (LabelledField* f : session_->Model().Campi()) editLabels_[f->name]->setText(Q(f->labelCaption));
   state_ = RunState::Idle;
@@ -579,12 +569,12 @@ void TfMain::UpdateControls() {
   btnElabora_->setEnabled(cs.btnElaboraEnabled);
   btnOK_->setEnabled(cs.btnOKEnabled);
   if (state_ == RunState::Running) {
-    pbAvanzamento_->setRange(0, 0);  // busy until the first report
-  } else if (state_ == RunState::Idle || pbAvanzamento_->maximum() == 0) {
+    pbProgress_->setRange(0, 0);  // busy until the first report
+  } else if (state_ == RunState::Idle || pbProgress_->maximum() == 0) {
     // Idle, or a run that ended before it had anything to report.
-    pbAvanzamento_->setRange(0, 1);
-    pbAvanzamento_->setValue(state_ == RunState::Idle ? 0 : 1);
-    pbAvanzamento_->setFormat(QStringLiteral("%p%"));
+    pbProgress_->setRange(0, 1);
+    pbProgress_->setValue(state_ == RunState::Idle ? 0 : 1);
+    pbProgress_->setFormat(QStringLiteral("%p%"));
   }
   if (active == tsParametri_ && btnElabora_->isEnabled()) btnElabora_->setFocus();
   if (active == tsElaborazione_ && btnOK_->isEnabled()) btnOK_->setFocus();
@@ -675,7 +665,7 @@ void TfMain::btnElaboraClick() {
   credentials_->BeginRun(session_->Model().edUsername.text);
   timerUscita_->stop();
   stop_.Reset();
-  pbAvanzamento_->setFormat(QStringLiteral("%p%"));
+  pbProgress_->setFormat(QStringLiteral("%p%"));
   state_ = RunState::Running;
   UpdateControls();
   TransmissionRun& run = session_->Run();
@@ -711,21 +701,21 @@ void TfMain::ShowProgress() {
     progressPosted_ = false;
   }
   if (!p) return;
-  using namespace gui::messaggi;
   constexpr int kSteps = 1000;
   const std::uint64_t total = p->total ? p->total : 1;
-  pbAvanzamento_->setRange(0, kSteps);
-  pbAvanzamento_->setValue(static_cast<int>(std::min<std::uint64_t>(p->done, total) * kSteps / total));
+  pbProgress_->setRange(0, kSteps);
+  pbProgress_->setValue(static_cast<int>(std::min<std::uint64_t>(p->done, total) * kSteps / total));
   std::string text;
   if (p->phase == RunProgress::Phase::Delivery) {
-    text = p->name.empty() ? text::Formatta(dm_.Messaggio(kUnita, "msg11", kMsg11),
-                                            {std::to_string(p->done), std::to_string(p->total)})
-                           : text::Formatta(dm_.Messaggio(kUnita, "msg10", kMsg10),
-                                            {std::to_string(p->done + 1), std::to_string(p->total), p->name});
+    text = p->name.empty()
+               ? text::Formatta(Messaggio(dm_.Catalogue(), FindRecord(gui_messages::kTable, "msg11")),
+                                {std::to_string(p->done), std::to_string(p->total)})
+               : text::Formatta(Messaggio(dm_.Catalogue(), FindRecord(gui_messages::kTable, "msg10")),
+                                {std::to_string(p->done + 1), std::to_string(p->total), p->name});
   } else {
-    text = dm_.Messaggio(kUnita, "msg09", kMsg09);
+    text = Messaggio(dm_.Catalogue(), FindRecord(gui_messages::kTable, "msg09"));
   }
-  pbAvanzamento_->setFormat(Q(text) + QStringLiteral("  %p%"));
+  pbProgress_->setFormat(Q(text) + QStringLiteral("  %p%"));
 }
 
 void TfMain::RunEnded() {
@@ -784,7 +774,7 @@ void TfMain::btnSfoglia2Click() {
 
 void TfMain::acLinguaExecute() {
   if (!CheckNoOtherWindows()) return;
-  if (creaLingua) creaLingua(*this, acLingua_);
+  if (createLanguageDialog) createLanguageDialog(*this, acLingua_);
 }
 
 void TfMain::acUscitaExecute() {
@@ -824,7 +814,7 @@ void TfMain::btnConvTestClick() {
     const ConversionTestResult result = RunConversionTest(
         request, c.settings, dm_.Catalogue(), *boxes_,
         [this](ConversionTestReport, const std::string& text) { boxes_->MessaggioAvviso(text); });
-    if (!result.resultPath.empty()) apriFile(result.resultPath);
+    if (!result.resultPath.empty()) openFile(result.resultPath);
   } catch (const std::exception& e) {
     boxes_->MessaggioErrore(e.what());
   }

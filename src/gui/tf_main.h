@@ -64,9 +64,9 @@ class TfMain : public Tf_padre_ {
 
   // Opens the language dialog with this window as owner and the action as
   // origin; none yet means the command does nothing.
-  static inline std::function<void(TfMain&, QAction*)> creaLingua;
+  static inline std::function<void(TfMain&, QAction*)> createLanguageDialog;
   // Opens the conversion test's result with the desktop's opener.
-  static inline std::function<void(const std::string&)> apriFile = [](const std::string& path) {
+  static inline std::function<void(const std::string&)> openFile = [](const std::string& path) {
     OpenWithDesktop(path);
   };
 
@@ -160,7 +160,7 @@ class TfMain : public Tf_padre_ {
   QLabel* lbConvTestPre_;
   QLabel* lbConvTestPost_;
   QPlainTextEdit* log_;
-  QProgressBar* pbAvanzamento_;
+  QProgressBar* pbProgress_;
   QPushButton* btnOK_;
   QTimer* timerUscita_;
   QTimer* timerTerminazione_;

@@ -7,9 +7,10 @@
 #include <QScreen>
 
 #include "core/app/dm_main.h"
+#include "core/i18n/message_tables.h"
 #include "core/util/text.h"
-#include "gui/messaggi_f_padre.h"
-#include "gui/widget_componente.h"
+#include "gui/message_table_f_padre.h"
+#include "gui/widget_component.h"
 
 namespace tessar {
 
@@ -39,7 +40,7 @@ Tf_padre_::~Tf_padre_() {
 
 void Tf_padre_::FormCreate() {
   if (dmMain_) {
-    gui::WidgetComponente self(this, FormClassName());
+    gui::WidgetComponent self(this, FormClassName());
     dmMain_->Catalogue().TraduciForm(self);
   }
   if (origin_) {
@@ -48,9 +49,7 @@ void Tf_padre_::FormCreate() {
   }
   if (dmMain_) {
     // Looked up once so that capture mode records their texts.
-    dmMain_->Messaggio(f_padre::kUnita, "msg01", f_padre::kMsg01);
-    dmMain_->Messaggio(f_padre::kUnita, "msg02", f_padre::kMsg02);
-    dmMain_->Messaggio(f_padre::kUnita, "msg03", f_padre::kMsg03);
+    LookUpTable(dmMain_->Catalogue(), f_padre::kTable);
   }
   if (helpNumber_ == 0) helpNumber_ = 1;
   if (!mainWindow_) {
@@ -114,8 +113,8 @@ bool Tf_padre_::CheckNoOtherWindows() {
   }
   if (open.empty()) return true;
   if (dmMain_) {
-    std::string text = dmMain_->Messaggio(f_padre::kUnita, "msg03", f_padre::kMsg03) + "\r\n\r\n" +
-                       dmMain_->Messaggio(f_padre::kUnita, "msg01", f_padre::kMsg01) + "\r\n";
+    std::string text = Messaggio(dmMain_->Catalogue(), FindRecord(f_padre::kTable, "msg03")) + "\r\n\r\n" +
+                       Messaggio(dmMain_->Catalogue(), FindRecord(f_padre::kTable, "msg01")) + "\r\n";
     for (const auto& caption : open) text += "\r\n" + caption;
     dmMain_->MessaggioAvviso(text);
   }
@@ -124,8 +123,8 @@ bool Tf_padre_::CheckNoOtherWindows() {
 
 bool Tf_padre_::FormCloseQuery() {
   if (!IsMainWindow() || !dmMain_ || dmMain_->ModoBatch || skipQuestion_) return true;
-  const std::string question =
-      text::Formatta(dmMain_->Messaggio(f_padre::kUnita, "msg02", f_padre::kMsg02), {dmMain_->NomeProdotto});
+  const std::string question = text::Formatta(
+      Messaggio(dmMain_->Catalogue(), FindRecord(f_padre::kTable, "msg02")), {dmMain_->NomeProdotto});
   return dmMain_->Conferma(question, true);
 }
 

@@ -29,12 +29,12 @@ class CredentialsAnswerer {
  private:
   void Poll() {
     QWidget* w = QApplication::activeModalWidget();
-    if (!w || w->objectName() != "fCredenziali" || w->property("answered").toBool()) return;
+    if (!w || w->objectName() != "fCredentials" || w->property("answered").toBool()) return;
     w->setProperty("answered", true);
     ++asked;
     auto* user = w->findChild<QLineEdit*>("edUserName");
     proposedUser = user->text().toStdString();
-    message = w->findChild<QLabel*>("lbMessaggio")->text().toStdString();
+    message = w->findChild<QLabel*>("lbMessage")->text().toStdString();
     if (ok_) {
       user->setText(QString::fromStdString(user_));
       QTest::keyClicks(w->findChild<QLineEdit*>("edPassword"), QString::fromStdString(password_));
@@ -42,7 +42,7 @@ class CredentialsAnswerer {
     QPointer<QWidget> target = w;
     const bool ok = ok_;
     QTimer::singleShot(0, w, [target, ok] {
-      if (target) target->findChild<QPushButton*>(ok ? "btnOK" : "btnAnnulla")->click();
+      if (target) target->findChild<QPushButton*>(ok ? "btnOK" : "btnCancel")->click();
     });
   }
   QTimer timer_;

@@ -28,7 +28,7 @@ TEST_F(MessageBoxesTest, IconButtonsAndDefaultFollowTheStyle) {
       {[](auto& b) { b.MessaggioInformazione("a"); }, QMessageBox::Information, "btnOK", false},
       {[](auto& b) { b.MessaggioErrore("a"); }, QMessageBox::Critical, "btnOK", false},
       {[](auto& b) { b.Conferma("a", true); }, QMessageBox::Question, "btnOK", true},
-      {[](auto& b) { b.Conferma("a", false); }, QMessageBox::Question, "btnAnnulla", true},
+      {[](auto& b) { b.Conferma("a", false); }, QMessageBox::Question, "btnCancel", true},
   };
   for (const auto& c : cases) {
     BoxAnswerer answerer;
@@ -36,7 +36,7 @@ TEST_F(MessageBoxesTest, IconButtonsAndDefaultFollowTheStyle) {
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-        cancelSeen = cancelSeen || box->findChild<QAbstractButton*>("btnAnnulla") != nullptr;
+        cancelSeen = cancelSeen || box->findChild<QAbstractButton*>("btnCancel") != nullptr;
     });
     probe.start(1);
     c.show(boxes);
@@ -67,7 +67,7 @@ TEST_F(MessageBoxesTest, ConfermaAnswers) {
 }
 
 TEST_F(MessageBoxesTest, LineBreaksAndCallsFromAnotherThread) {
-  BoxAnswerer answerer({"btnAnnulla"});
+  BoxAnswerer answerer({"btnCancel"});
   bool answer = true;
   std::thread worker([&] { answer = boxes.Conferma("riga uno\r\nriga due", true); });
   ASSERT_TRUE(WaitFor([&] { return !answerer.seen().empty(); }));

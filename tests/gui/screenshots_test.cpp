@@ -72,7 +72,7 @@ TEST_F(Screenshots, EveryTabAndBox) {
   ASSERT_TRUE(WaitFor([&] { return window->State() == RunState::Finished && !window->RunBusy(); }));
   Save(window.get(), "main-elaborazione-finita");
 
-  GrabNextBox("box-conferma", "btnAnnulla");
+  GrabNextBox("box-conferma", "btnCancel");
   window->close();
   GrabNextBox("box-errore");
   dm->MessaggioErrore("ERRORE: portale non raggiungibile (HTTP 503)");
@@ -83,7 +83,7 @@ TEST_F(Screenshots, EveryTabAndBox) {
 
   gui::CredentialsDialog dialog(dm->Catalogue(), 401, "portale.example:8443", "demo", window.get());
   dialog.show();
-  Save(&dialog, "credenziali");
+  Save(&dialog, "credentials");
   dialog.reject();
 }
 

@@ -98,8 +98,8 @@ TEST_F(TfMainTest, InteractiveRunFollowedLiveWhileTheWindowKeepsTurning) {
   EXPECT_EQ(LogText().find(kSuccesso), std::string::npos);
   // The delivery's progress: file 1 of 1, named.
   EXPECT_TRUE(WaitFor([&] {
-    return Find<QProgressBar>("pbAvanzamento")->text().startsWith("invio file 1 di 1: ");
-  })) << Find<QProgressBar>("pbAvanzamento")->text().toStdString();
+    return Find<QProgressBar>("pbProgress")->text().startsWith("invio file 1 di 1: ");
+  })) << Find<QProgressBar>("pbProgress")->text().toStdString();
   ASSERT_TRUE(WaitState(RunState::Finished));
   timer.stop();
   EXPECT_GE(ticks, 50) << "the window's thread was blocked during the call";
@@ -126,7 +126,7 @@ TEST_F(TfMainTest, CloseIsRefusedWhileRunningAfterTheQuestion) {
   PortalSim sim({"--delay-ms", "1500"});
   WriteInput();
   Open({"/ini=" + WriteConfiguration(UrlOf(sim))});
-  BoxAnswerer boxes({"btnOK", "btnAnnulla", "btnOK"});
+  BoxAnswerer boxes({"btnOK", "btnCancel", "btnOK"});
   Click("btnElabora");
   ASSERT_TRUE(WaitState(RunState::Running));
   EXPECT_FALSE(window->close());
@@ -275,7 +275,7 @@ TEST_F(TfMainTest, WidgetsCarryTheirLengthsHintsAndBuiltInTexts) {
 
 TEST_F(TfMainTest, ConversionTabIsDrivenByItsModel) {
   std::string opened;
-  TfMain::apriFile = [&](const std::string& path) { opened = path; };
+  TfMain::openFile = [&](const std::string& path) { opened = path; };
   tmp.write("in/timbrature.txt", "12345678 240115081230E0112\r\nshort\r\n");
   Open({"/ini=" + WriteConfiguration("127.0.0.1:9/WOLDERAN")});
   Tabs()->setCurrentWidget(Find<QWidget>("ts_conversione"));
@@ -315,7 +315,7 @@ TEST_F(TfMainTest, ConversionTabIsDrivenByItsModel) {
   QTest::keyClicks(edit("edConvCausPos"), "0");
   EXPECT_EQ(edit("edConvCausLun")->text().toStdString(), "0");
   EXPECT_TRUE(Find<QPushButton>("btnConvTest")->isEnabled());
-  TfMain::apriFile = OpenWithDesktop;
+  TfMain::openFile = OpenWithDesktop;
 }
 
 TEST_F(TfMainTest, LanguageFileChangesTheWindowsTexts) {
@@ -337,7 +337,7 @@ TEST_F(TfMainTest, LanguageFileChangesTheWindowsTexts) {
   EXPECT_EQ(Find<QGroupBox>("gbProxy")->title().toStdString(), "Proxy");
   EXPECT_EQ(Find<QCheckBox>("cbConv")->text().toStdString(), "Converti");
 
-  BoxAnswerer boxes({"btnAnnulla"});
+  BoxAnswerer boxes({"btnCancel"});
   EXPECT_FALSE(window->close());
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_EQ(boxes.seen()[0].text, "Chiudere TESSAR ?");
@@ -352,7 +352,7 @@ TEST_F(TfMainTest, CaptureModeRecordsTheWindowsTexts) {
        {"[fMain]", "Caption=", "btnElabora.Caption=TRASMISSIONE", "edURL.SubLabel.Caption=URL",
         "edURL.Hint=[http://]host[:port]/webapp[/][servlet[/]]]", "ts_parametri.Caption=Parametri",
         "acLingua.Caption=Lingua", "mnFile.Caption=File", "gbProxy.Caption=\" server proxy \"",
-        "lbConvSensoE.Caption=ENTRATA",
+        "lbConvEntry.Caption=ENTRATA",
         "btnConvSave.Hint=Salva la configurazione limitatamente "
         "ai parametri  di conversione",
         "f_padre.msg02=Uscire da %s ?", "gui.msg02=Annulla", "TESSARfmMain.msg21="})

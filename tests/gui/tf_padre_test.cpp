@@ -12,37 +12,37 @@ namespace tessar::testing {
 namespace {
 
 // A dialog as the language and configuration dialogs are built on the base.
-class TfProva : public Tf_padre_ {
+class TfSample : public Tf_padre_ {
  public:
-  TfProva(QWidget* owner, QAction* origin) : Tf_padre_(owner, origin, false, false) {
-    setObjectName(QStringLiteral("fProva"));
+  TfSample(QWidget* owner, QAction* origin) : Tf_padre_(owner, origin, false, false) {
+    setObjectName(QStringLiteral("fSample"));
     auto* label = new QLabel(QStringLiteral("Scegliere"), this);
-    label->setObjectName(QStringLiteral("lbScegli"));
+    label->setObjectName(QStringLiteral("lbChoose"));
     (new QVBoxLayout(this))->addWidget(label);
     resize(300, 200);
     SetResizable(false);
     FormCreate();
     ApplyDefaultWindowFont();
   }
-  std::string FormClassName() const override { return "TfProva"; }
+  std::string FormClassName() const override { return "TfSample"; }
 };
 
 class TfPadreTest : public WindowTest {};
 
 TEST_F(TfPadreTest, DialogTakesItsCaptionFromTheOriginAndDisablesItWhileItLives) {
   Tf_padre_::SetDefaultWindowFont(gui::DefaultWindowFont());
-  tmp.write("lng/Italiano.ini", "[fProva]\r\nlbScegli.Caption=Scegli la lingua\r\n");
+  tmp.write("lng/Italiano.ini", "[fSample]\r\nlbChoose.Caption=Scegli la lingua\r\n");
   Open({"/ini=" + WriteConfiguration("127.0.0.1:9/WOLDERAN")});
   auto* acLingua = Find<QAction>("acLingua");
   acLingua->setText(QStringLiteral("&Lingua"));
   acLingua->setData(42);
 
-  QPointer<TfProva> dialog = new TfProva(window.get(), acLingua);
+  QPointer<TfSample> dialog = new TfSample(window.get(), acLingua);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(dialog->windowTitle().toStdString(), "Lingua");
   EXPECT_EQ(dialog->HelpNumber(), 42);
   EXPECT_FALSE(acLingua->isEnabled());
-  EXPECT_EQ(dialog->findChild<QLabel*>("lbScegli")->text().toStdString(), "Scegli la lingua");
+  EXPECT_EQ(dialog->findChild<QLabel*>("lbChoose")->text().toStdString(), "Scegli la lingua");
   EXPECT_EQ(dialog->font().pointSize(), 8);
   const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_EQ(dialog->pos(), QPoint(work.x() + (work.width() - 300) / 2, work.y() + (work.height() - 200) / 2));
@@ -64,8 +64,8 @@ TEST_F(TfPadreTest, DialogTakesItsCaptionFromTheOriginAndDisablesItWhileItLives)
 
   Registro r(tmp.str("registry"));
   r.OpenKey(dm->LayoutKeyPath(), false);
-  EXPECT_EQ(r.ReadString("layout", "fProva.Left", ""), std::to_string(work.x() + 10));
-  EXPECT_FALSE(r.ValueExists("layout", "fProva.Width")) << "a dialog of fixed size keeps no size";
+  EXPECT_EQ(r.ReadString("layout", "fSample.Left", ""), std::to_string(work.x() + 10));
+  EXPECT_FALSE(r.ValueExists("layout", "fSample.Width")) << "a dialog of fixed size keeps no size";
   Tf_padre_::SetDefaultWindowFont(std::nullopt);
 }
 

@@ -41,7 +41,7 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 1500
 }
 
 // Answers the modal boxes as they appear, in order, with the named button
-// ("btnOK", "btnAnnulla"); records what each box said.
+// ("btnOK", "btnCancel"); records what each box said.
 class BoxAnswerer {
  public:
   struct Seen {

@@ -1,4 +1,4 @@
-#include "gui/widget_componente.h"
+#include "gui/widget_component.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -57,28 +57,28 @@ bool Owned(const QObject* o) {
 
 }  // namespace
 
-WidgetComponente::WidgetComponente(QObject* window, std::string className)
+WidgetComponent::WidgetComponent(QObject* window, std::string className)
     : object_(window), form_(true), className_(std::move(className)) {
   for (QObject* o : window->findChildren<QObject*>())
-    if (Owned(o)) owned_.push_back(std::unique_ptr<WidgetComponente>(new WidgetComponente(o, false)));
+    if (Owned(o)) owned_.push_back(std::unique_ptr<WidgetComponent>(new WidgetComponent(o, false)));
 }
 
-WidgetComponente::WidgetComponente(QObject* object, bool form)
+WidgetComponent::WidgetComponent(QObject* object, bool form)
     : object_(object), form_(form), className_(DelphiClass(object)) {
   if (auto* label = object->property(kEditLabel).value<QObject*>())
-    editLabel_ = std::unique_ptr<WidgetComponente>(new WidgetComponente(label, false));
+    editLabel_ = std::unique_ptr<WidgetComponent>(new WidgetComponent(label, false));
 }
 
-void WidgetComponente::SetEditLabel(QObject* edit, QObject* label) {
+void WidgetComponent::SetEditLabel(QObject* edit, QObject* label) {
   edit->setProperty(kEditLabel, QVariant::fromValue(label));
   label->setProperty(kIsEditLabel, true);
 }
 
-std::string WidgetComponente::Name() const {
+std::string WidgetComponent::Name() const {
   return object_ ? object_->objectName().toStdString() : std::string();
 }
 
-bool WidgetComponente::IsKindOf(std::string_view className) const {
+bool WidgetComponent::IsKindOf(std::string_view className) const {
   if (className == className_) return true;
   if (form_) return className == "TForm" || className == "TControl";
   if (className == "TControl") return object_ && object_->isWidgetType() && !qobject_cast<QMenu*>(object_);
@@ -87,13 +87,13 @@ bool WidgetComponente::IsKindOf(std::string_view className) const {
   return false;
 }
 
-std::vector<Component*> WidgetComponente::Components() const {
+std::vector<Component*> WidgetComponent::Components() const {
   std::vector<Component*> out;
   for (const auto& c : owned_) out.push_back(c.get());
   return out;
 }
 
-std::optional<std::string> WidgetComponente::GetText(std::string_view property) const {
+std::optional<std::string> WidgetComponent::GetText(std::string_view property) const {
   QObject* o = object_;
   if (!o) return std::nullopt;
   auto* w = qobject_cast<QWidget*>(o);
@@ -115,7 +115,7 @@ std::optional<std::string> WidgetComponente::GetText(std::string_view property) 
   return std::nullopt;
 }
 
-void WidgetComponente::SetText(std::string_view property, const std::string& value) {
+void WidgetComponent::SetText(std::string_view property, const std::string& value) {
   QObject* o = object_;
   if (!o) throw Error("componente distrutto");
   const QString v = QString::fromStdString(value);
@@ -135,17 +135,17 @@ void WidgetComponente::SetText(std::string_view property, const std::string& val
   throw Error("proprietà non assegnabile");
 }
 
-int WidgetComponente::ItemCount() const {
+int WidgetComponent::ItemCount() const {
   auto* c = qobject_cast<QComboBox*>(object_);
   return c ? c->count() : 0;
 }
 
-std::string WidgetComponente::Item(int index) const {
+std::string WidgetComponent::Item(int index) const {
   auto* c = qobject_cast<QComboBox*>(object_);
   return c ? c->itemText(index).toStdString() : std::string();
 }
 
-void WidgetComponente::SetItem(int index, const std::string& value) {
+void WidgetComponent::SetItem(int index, const std::string& value) {
   if (auto* c = qobject_cast<QComboBox*>(object_)) c->setItemText(index, QString::fromStdString(value));
 }
 

@@ -14,10 +14,10 @@ namespace tessar::gui {
 // keys are the object names. Caption is a widget's text, title or window
 // title (a tab page's tab text); Hint is its tool tip; the label of a labelled
 // edit, set in the edit's "EditLabel" property, is its sub-component.
-class WidgetComponente final : public Component {
+class WidgetComponent final : public Component {
  public:
   // The window, with className in the Delphi form ("TfMain": section "fMain").
-  WidgetComponente(QObject* window, std::string className);
+  WidgetComponent(QObject* window, std::string className);
 
   std::string ClassName() const override { return className_; }
   std::string Name() const override;
@@ -35,13 +35,13 @@ class WidgetComponente final : public Component {
   static void SetEditLabel(QObject* edit, QObject* label);
 
  private:
-  WidgetComponente(QObject* object, bool form);
+  WidgetComponent(QObject* object, bool form);
 
   QPointer<QObject> object_;
   bool form_;
   std::string className_;
-  std::vector<std::unique_ptr<WidgetComponente>> owned_;
-  std::unique_ptr<WidgetComponente> editLabel_;
+  std::vector<std::unique_ptr<WidgetComponent>> owned_;
+  std::unique_ptr<WidgetComponent> editLabel_;
 };
 
 }  // namespace tessar::gui

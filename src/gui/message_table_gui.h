@@ -1,0 +1,25 @@
+#pragma once
+#include <string_view>
+
+#include "core/i18n/message_record.h"
+
+// Built-in Italian texts of the window front's own catalogue unit "gui": the
+// buttons of the message boxes, the credentials dialog, the run's progress.
+namespace tessar::gui_messages {
+
+inline constexpr std::string_view kUnit = "gui";
+
+inline constexpr MessageRecord kTable[] = {
+    {kUnit, "msg01", "OK"},
+    {kUnit, "msg02", "Annulla"},
+    {kUnit, "msg03", "Il server %s richiede nome utente e password."},
+    {kUnit, "msg04", "Il server proxy %s richiede nome utente e password."},
+    {kUnit, "msg06", "Nome utente"},
+    {kUnit, "msg07", "Password"},
+    {kUnit, "msg08", "Autenticazione richiesta"},
+    {kUnit, "msg09", "lettura file transazioni"},
+    {kUnit, "msg10", "invio file %s di %s: %s"},
+    {kUnit, "msg11", "file inviati: %s di %s"},
+};
+
+}  // namespace tessar::gui_messages
