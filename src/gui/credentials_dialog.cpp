@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/util/text.h"
-#include "gui/message_table_gui.h"
+#include "core/i18n/message_table_gui.h"
 
 namespace tessar::gui {
 

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "gui/gui_thread.h"
-#include "gui/message_table_gui.h"
+#include "core/i18n/message_table_gui.h"
 
 namespace tessar::gui {
 

@@ -34,7 +34,7 @@
 #include "core/util/text.h"
 #include "gui/credentials_prompt.h"
 #include "gui/message_boxes.h"
-#include "gui/message_table_gui.h"
+#include "core/i18n/message_table_gui.h"
 #include "gui/program_icon.h"
 #include "gui/run_worker.h"
 #include "gui/widget_component.h"
