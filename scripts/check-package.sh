@@ -50,7 +50,7 @@ for f in "$src"/lng/*.ini "$src"/lng/*.html; do
 done
 [ $missing -eq 0 ] && pass "every lng/*.ini and lng/*.html is packaged ($(ls "$lng" | tr '\n' ' '))"
 
-# -- An unattended run of the unpacked program against the simulator.
+# -- Unattended runs of the unpacked program against the simulator.
 run="$tmp/run"
 mkdir -p "$run/store" "$run/data" "$run/input" "$run/home"
 "$sim_exe" --port 0 --store "$run/store" >"$run/sim.log" 2>&1 &
@@ -87,7 +87,6 @@ key="$run/home/config/vestrando-registry/SOFTWARE/Vestrando/TESSAR/{default}/loc
 mkdir -p "$key"
 printf 'language=%s\n' "$language" >"$key/.values"
 
-printf '%s\r\n' 0001000120250101080000E 0001000220250101090000U >"$run/input/timbrature.txt"
 cat >"$run/tessar.ini" <<INI
 [programma]
 nome=TESSAR
@@ -99,28 +98,40 @@ password=secret
 backup_path=$run/data/
 filename=$run/input/timbrature.txt
 INI
-set +e
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
-  HOME="$run/home" XDG_CONFIG_HOME="$run/home/config" XDG_DATA_HOME="$run/home/data" \
-  TESSAR_COMMON_APPDATA="$run/common" TESSAR_LOCK_DIR="$run" \
-  "$link" /batch /nowait "/ini=$run/tessar.ini" </dev/null >"$run/out.txt" 2>"$run/err.txt"
-code=$?
-set -e
+# One unattended run per front: the console (no display, as under the
+# timer) and the window on Qt's offscreen platform, which runs by itself and
+# closes. Each must deliver its file and show the language's text in the run log.
+packaged_run() {
+  local front=$1 display_env=$2 code delivered
+  delivered=$(ls "$run/store" | wc -l)
+  printf '%s\r\n' 0001000120250101080000E 0001000220250101090000U >"$run/input/timbrature.txt"
+  rm -f "$run/data/lastlog.txt"
+  set +e
+  # shellcheck disable=SC2086 # display_env is a list of assignments
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $display_env \
+    HOME="$run/home" XDG_CONFIG_HOME="$run/home/config" XDG_DATA_HOME="$run/home/data" \
+    XDG_RUNTIME_DIR="$run/runtime" TESSAR_COMMON_APPDATA="$run/common" TESSAR_LOCK_DIR="$run" \
+    timeout 120 "$link" /batch /nowait /nosplash "/ini=$run/tessar.ini" </dev/null >"$run/out-$front.txt" 2>&1
+  code=$?
+  set -e
+  if [ $code -eq 1 ] && [ "$(ls "$run/store" | wc -l)" -gt "$delivered" ]; then
+    pass "$front: the unpacked program, started through the link, delivered (exit code 1)"
+  else
+    fail "$front: the unpacked program ended with exit code $code (1 expected), portal store: $(ls "$run/store" | wc -l) file(s)"
+    sed 's/^/  | /' "$run/out-$front.txt" >&2
+  fi
+  if [ -f "$run/data/lastlog.txt" ] && grep -qF "$expected" <(tr -d '\r' <"$run/data/lastlog.txt"); then
+    pass "$front: language $language found under lib/tessar/lng: \"$expected\" in the run log"
+  else
+    fail "$front: the text \"$expected\" of language $language is not in the run log: language files not found"
+  fi
+}
+mkdir -m 0700 "$run/runtime"
+packaged_run console ""
+packaged_run window "QT_QPA_PLATFORM=offscreen"
 kill "$sim" 2>/dev/null || true
 wait "$sim" 2>/dev/null || true
 sim=""
-if [ $code -eq 1 ] && [ -n "$(ls "$run/store")" ]; then
-  pass "the unpacked program, started through the link, delivered (exit code 1)"
-else
-  fail "the unpacked program ended with exit code $code (1 expected), portal store: $(ls "$run/store" | wc -l) file(s)"
-  sed 's/^/  | /' "$run/out.txt" "$run/err.txt" >&2
-fi
-if grep -qF "$expected" "$run/out.txt" && grep -qF "$expected" <(tr -d '\r' <"$run/data/lastlog.txt"); then
-  pass "language $language found under lib/tessar/lng: \"$expected\" in the output and the run log"
-else
-  fail "the text \"$expected\" of language $language is missing: language files not found"
-  sed 's/^/  | /' "$run/out.txt" >&2
-fi
 
 # -- lintian: no error; what it still says is printed.
 if lintian --fail-on error --display-info "$deb" >"$tmp/lintian.txt" 2>&1; then
