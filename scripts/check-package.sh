@@ -120,6 +120,12 @@ packaged_run() {
     fail "$front: the unpacked program ended with exit code $code (1 expected), portal store: $(ls "$run/store" | wc -l) file(s)"
     sed 's/^/  | /' "$run/out-$front.txt" >&2
   fi
+  # The console echoes the run log on standard output; the window does not.
+  if [ "$front" = console ] && ! grep -qF "$expected" "$run/out-$front.txt"; then
+    fail "$front: the run log was not echoed on standard output"
+  elif [ "$front" = window ] && grep -qF "$expected" "$run/out-$front.txt"; then
+    fail "$front: the run went to the console, not the window"
+  fi
   if [ -f "$run/data/lastlog.txt" ] && grep -qF "$expected" <(tr -d '\r' <"$run/data/lastlog.txt"); then
     pass "$front: language $language found under lib/tessar/lng: \"$expected\" in the run log"
   else
