@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds, runs every test,
-# then builds and runs the tests again under AddressSanitizer +
+# builds the Debian package from the same build and checks it, then builds
+# and runs the tests again under AddressSanitizer +
 # UndefinedBehaviorSanitizer, and once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,9 +9,11 @@ bash scripts/install-deps.sh
 bash scripts/check-format.sh
 jobs=$(nproc)
 
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAR_WERROR=ON
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAR_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build build/release -j"$jobs"
 ctest --test-dir build/release --output-on-failure -j"$jobs"
+bash scripts/package.sh
+bash scripts/check-package.sh build/release
 
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTESSAR_SANITIZE=ON -DTESSAR_BUILD_BENCH=OFF -DTESSAR_WERROR=ON
 cmake --build build/asan -j"$jobs"
