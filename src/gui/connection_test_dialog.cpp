@@ -64,7 +64,7 @@ ConnectionTestDialog::ConnectionTestDialog(Messages& messages, RunSettings setti
   setObjectName(QStringLiteral("dlgVerificaConnessione"));
   setWindowTitle(QString::fromStdString(Messaggio(messages, kConnectionTitle)));
   setSizeGripEnabled(true);
-  resize(780, 380);
+  resize(880, 380);
 
   lvPassi_ = new QPlainTextEdit(this);
   lvPassi_->setObjectName(QStringLiteral("lvPassi"));

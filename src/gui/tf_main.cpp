@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -853,6 +854,9 @@ QWidget* TfMain::BuildCoda() {
   lvCoda_->setUniformRowHeights(true);
   lvCoda_->setSelectionMode(QAbstractItemView::NoSelection);
   lvCoda_->setColumnCount(4);
+  // The name takes the room left; the numbers keep to their width, right-aligned.
+  lvCoda_->header()->setStretchLastSection(false);
+  lvCoda_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   lbCodaAvviso_ = new QLabel(page);
   lbCodaAvviso_->setObjectName(QStringLiteral("lbCodaAvviso"));
   lbCodaAvviso_->setWordWrap(true);
@@ -949,7 +953,10 @@ void TfMain::RefreshCoda() {
     auto* item = new QTreeWidgetItem(lvCoda_, {Q(r.name), Q(r.size), Q(r.lines), Q(r.age)});
     for (int column : {1, 2, 3}) item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
   }
-  for (int column = 0; column < lvCoda_->columnCount(); ++column) lvCoda_->resizeColumnToContents(column);
+  for (int column : {1, 2, 3}) {
+    lvCoda_->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    lvCoda_->resizeColumnToContents(column);
+  }
   lbCodaRiepilogo_->setText(Q(view.summary));
   lbCodaAvviso_->setText(Q(view.staleWarning));
   lbCodaAvviso_->setVisible(!view.staleWarning.empty());
