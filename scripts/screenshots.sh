@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders every tab of the main window (Idle, during and after a run against
-# the portal simulator), the message boxes and the credentials dialog into
+# the portal simulator), the "Coda" tab, the message boxes, the credentials
+# dialog and the connection test's dialog into
 # docs/screenshots/*.png on Qt's offscreen platform: no display needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."

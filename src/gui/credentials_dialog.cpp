@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/util/text.h"
 #include "core/i18n/message_table_gui.h"
+#include "core/util/text.h"
 
 namespace tessar::gui {
 

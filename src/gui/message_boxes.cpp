@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "gui/gui_thread.h"
 #include "core/i18n/message_table_gui.h"
+#include "gui/gui_thread.h"
 
 namespace tessar::gui {
 

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -26,15 +28,19 @@
 #include "core/conversion/conversion_tab.h"
 #include "core/forms/control_state.h"
 #include "core/forms/main_session.h"
+#include "core/forms/queue_tab_view.h"
+#include "core/i18n/message_table_gui.h"
+#include "core/i18n/message_table_gui_tools.h"
 #include "core/i18n/message_tables.h"
+#include "core/run/queue_overview.h"
 #include "core/run/run_progress.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
 #include "core/util/termination.h"
 #include "core/util/text.h"
+#include "gui/connection_test_dialog.h"
 #include "gui/credentials_prompt.h"
 #include "gui/message_boxes.h"
-#include "core/i18n/message_table_gui.h"
 #include "gui/program_icon.h"
 #include "gui/run_worker.h"
 #include "gui/widget_component.h"
@@ -120,6 +126,7 @@ TfMain::TfMain(TdmMain& dm) : Tf_padre_(nullptr, nullptr, false, true), dm_(dm) 
   // An unattended run asks nobody: a 401 or 407 ends the call with its error.
   session_ = std::make_unique<MainSession>(dm, dm.ModoBatch ? nullptr : credentials_);
   worker_ = new gui::RunWorker(this);
+  connectionTests_ = new gui::ConnectionTestThreads(this);
   connect(worker_, &gui::RunWorker::finished, this, &TfMain::RunEnded);
 
   // The run adds lines on its own thread: they are gathered and shown by
@@ -228,9 +235,11 @@ void TfMain::BuildUi() {
   tsSistema_ = BuildSistema();
   tsConversione_ = BuildConversione();
   tsElaborazione_ = BuildElaborazione();
+  tsCoda_ = BuildCoda();
   tsc_->addTab(tsParametri_, QStringLiteral("Parametri"));
   tsc_->addTab(tsSistema_, QStringLiteral("Sistema"));
   tsc_->addTab(tsConversione_, QStringLiteral("Conversione"));
+  tsc_->addTab(tsCoda_, QStringLiteral("Coda"));
   tsc_->addTab(tsElaborazione_, QStringLiteral("Elaborazione"));
 
   auto* box = new QVBoxLayout(this);
@@ -357,6 +366,7 @@ QWidget* TfMain::BuildSistema() {
   v->addWidget(gbHttps);
   v->addLayout(segRow);
   v->addStretch();
+  v->addLayout(BuildConnectionTestRow(page));
   return page;
 }
 
@@ -517,6 +527,7 @@ void TfMain::FormCreate() {
   session_->FormCreate();
   // Looked up once so that capture mode records them before any run needs them.
   LookUpTable(dm_.Catalogue(), gui_messages::kTable);
+  LookUpTable(dm_.Catalogue(), gui_tools_messages::kTable);
   // The label captions as the catalogue gave them to the model.
   for (LabelledField* f : session_->Model().Campi()) editLabels_[f->name]->setText(Q(f->labelCaption));
   state_ = RunState::Idle;
@@ -568,6 +579,7 @@ void TfMain::UpdateControls() {
   tsc_->setTabVisible(tsc_->indexOf(tsElaborazione_), cs.logTabVisible);
   btnElabora_->setEnabled(cs.btnElaboraEnabled);
   btnOK_->setEnabled(cs.btnOKEnabled);
+  UpdateOperatorTools(cs);
   if (state_ == RunState::Running) {
     pbProgress_->setRange(0, 0);  // busy until the first report
   } else if (state_ == RunState::Idle || pbProgress_->maximum() == 0) {
@@ -740,6 +752,7 @@ void TfMain::FinishRunWhenShown() {
   ModelToControls();
   ConversionToControls();
   UpdateControls();
+  RefreshCoda();
 }
 
 void TfMain::btnOKClick() {
@@ -823,6 +836,144 @@ void TfMain::btnConvTestClick() {
 void TfMain::btnConvSaveClick() {
   ConversionTabModel& c = session_->Conversion();
   tessar::btnConvSaveClick(c.fields.cbConv, c.settings, *dm_.IniConfigurazione, dm_.Catalogue(), *boxes_);
+}
+
+// The operator's tools: the "Coda" tab and the connection test of the
+// "Sistema" tab.
+
+QWidget* TfMain::BuildCoda() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("ts_coda"));
+
+  lbCodaRiepilogo_ = new QLabel(page);
+  lbCodaRiepilogo_->setObjectName(QStringLiteral("lbCodaRiepilogo"));
+  lbCodaRiepilogo_->setWordWrap(true);
+  lvCoda_ = new QTreeWidget(page);
+  lvCoda_->setObjectName(QStringLiteral("lvCoda"));
+  lvCoda_->setRootIsDecorated(false);
+  lvCoda_->setUniformRowHeights(true);
+  lvCoda_->setSelectionMode(QAbstractItemView::NoSelection);
+  lvCoda_->setColumnCount(4);
+  // The name takes the room left; the numbers keep to their width, right-aligned.
+  lvCoda_->header()->setStretchLastSection(false);
+  lvCoda_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  lbCodaAvviso_ = new QLabel(page);
+  lbCodaAvviso_->setObjectName(QStringLiteral("lbCodaAvviso"));
+  lbCodaAvviso_->setWordWrap(true);
+  lbCodaAvviso_->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+  lbCodaAvviso_->setVisible(false);
+
+  auto* gbUltima = new QGroupBox(QStringLiteral(" ultima trasmissione "), page);
+  gbUltima->setObjectName(QStringLiteral("gbUltimaTrasmissione"));
+  auto* form = new QGridLayout(gbUltima);
+  form->setColumnStretch(1, 1);
+  int row = 0;
+  auto value = [&](const char* captionName, const char* caption, const char* name) {
+    QLabel* l = Label(captionName, caption, gbUltima);
+    l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    auto* v = new QLabel(gbUltima);
+    v->setObjectName(QString::fromLatin1(name));
+    v->setWordWrap(true);
+    v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addWidget(l, row, 0);
+    form->addWidget(v, row, 1);
+    ++row;
+    return v;
+  };
+  lbUltimaOra_ = value("lbUltimaOraCaption", "Ora", "lbUltimaOra");
+  lbUltimoEsito_ = value("lbUltimoEsitoCaption", "Esito", "lbUltimoEsito");
+  lbUltimoErrore_ = value("lbUltimoErroreCaption", "Primo errore", "lbUltimoErrore");
+
+  btnCodaAggiorna_ = new QPushButton(QStringLiteral("Aggiorna"), page);
+  btnCodaAggiorna_->setObjectName(QStringLiteral("btnCodaAggiorna"));
+  btnCodaAggiorna_->setToolTip(
+      QStringLiteral("Rilegge la coda di trasmissione e l'esito dell'ultima trasmissione"));
+  btnCodaTrasmetti_ = new QPushButton(QStringLiteral("TRASMISSIONE"), page);
+  btnCodaTrasmetti_->setObjectName(QStringLiteral("btnCodaTrasmetti"));
+  btnCodaTrasmetti_->setFont(Bold(btnCodaTrasmetti_->font()));
+  btnCodaTrasmetti_->setMinimumSize(160, 30);
+  connect(btnCodaAggiorna_, &QPushButton::clicked, this, &TfMain::RefreshCoda);
+  connect(btnCodaTrasmetti_, &QPushButton::clicked, this, &TfMain::btnCodaTrasmettiClick);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnCodaAggiorna_);
+  buttons->addStretch();
+  buttons->addWidget(btnCodaTrasmetti_);
+
+  auto* v = new QVBoxLayout(page);
+  v->addWidget(lbCodaRiepilogo_);
+  v->addWidget(lvCoda_, 1);
+  v->addWidget(lbCodaAvviso_);
+  v->addWidget(gbUltima);
+  v->addLayout(buttons);
+
+  // Read again each time it is shown: the queue changes under a scheduled run too.
+  connect(tsc_, &QTabWidget::currentChanged, this, [this](int index) {
+    if (tsc_->widget(index) == tsCoda_) RefreshCoda();
+  });
+  return page;
+}
+
+QLayout* TfMain::BuildConnectionTestRow(QWidget* page) {
+  btnVerificaConnessione_ = new QPushButton(QStringLiteral("Verifica connessione"), page);
+  btnVerificaConnessione_->setObjectName(QStringLiteral("btnVerificaConnessione"));
+  btnVerificaConnessione_->setToolTip(QStringLiteral(
+      "Verifica che il portale sia raggiungibile con le impostazioni attuali, senza inviare file"));
+  connect(btnVerificaConnessione_, &QPushButton::clicked, this, &TfMain::btnVerificaConnessioneClick);
+  auto* row = new QHBoxLayout;
+  row->addWidget(btnVerificaConnessione_);
+  row->addStretch();
+  return row;
+}
+
+void TfMain::UpdateOperatorTools(const ControlState& cs) {
+  tsc_->setTabVisible(tsc_->indexOf(tsCoda_), cs.queueTabVisible);
+  btnCodaTrasmetti_->setEnabled(cs.btnCodaTrasmettiEnabled);
+}
+
+MainFormModel TfMain::TypedModel() const {
+  MainFormModel m = session_->Model();
+  for (LabelledField* f : m.Campi()) f->text = edits_.at(f->name)->text().toStdString();
+  m.cbProxyEnabled = cbProxyEnabled_->isChecked();
+  m.cbBypassCertCheck = cbBypassCertCheck_->isChecked();
+  return m;
+}
+
+void TfMain::RefreshCoda() {
+  const std::int32_t staleHours =
+      dm_.IniConfigurazione ? StaleQueueHours(*dm_.IniConfigurazione) : DefaultStaleQueueHours;
+  const std::string saveFolder = QueueSaveFolder(TypedModel(), session_->DefaultDataFolderPath());
+  const QueueTabView view = MakeQueueTabView(
+      ReadQueueOverview(saveFolder, staleHours, std::chrono::system_clock::now()), dm_.Catalogue());
+
+  QStringList headers;
+  for (const std::string& c : view.columns) headers << Q(c);
+  lvCoda_->setHeaderLabels(headers);
+  lvCoda_->clear();
+  for (const QueueTabView::Row& r : view.rows) {
+    auto* item = new QTreeWidgetItem(lvCoda_, {Q(r.name), Q(r.size), Q(r.lines), Q(r.age)});
+    for (int column : {1, 2, 3}) item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+  }
+  for (int column : {1, 2, 3}) {
+    lvCoda_->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    lvCoda_->resizeColumnToContents(column);
+  }
+  lbCodaRiepilogo_->setText(Q(view.summary));
+  lbCodaAvviso_->setText(Q(view.staleWarning));
+  lbCodaAvviso_->setVisible(!view.staleWarning.empty());
+  lbUltimaOra_->setText(Q(view.lastRunTime));
+  lbUltimoEsito_->setText(Q(view.lastRunOutcome));
+  lbUltimoErrore_->setText(Q(view.lastRunError));
+}
+
+void TfMain::btnCodaTrasmettiClick() {
+  btnElaboraClick();
+}
+
+void TfMain::btnVerificaConnessioneClick() {
+  // The fields as typed: the operator checks before saving anything.
+  gui::ConnectionTestDialog dialog(dm_.Catalogue(), ConnectionTestSettings(TypedModel()), *connectionTests_,
+                                   this);
+  dialog.exec();
 }
 
 }  // namespace tessar

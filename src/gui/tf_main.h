@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/forms/main_form_model.h"
 #include "core/run/run_settings.h"
 #include "core/util/stop_token.h"
 #include "gui/tf_padre.h"
@@ -16,6 +17,7 @@
 class QAction;
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
@@ -24,6 +26,7 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+class QTreeWidget;
 
 namespace tessar {
 
@@ -32,12 +35,14 @@ struct LabelledField;
 class UserMessages;
 
 namespace gui {
+class ConnectionTestThreads;
 class CredentialsPrompt;
 class MessageBoxes;
 class RunWorker;
 }  // namespace gui
 
 class MainSession;
+struct ControlState;
 struct RunProgress;
 
 // The desktop's program for the file's type.
@@ -109,6 +114,16 @@ class TfMain : public Tf_padre_ {
   void btnConvTestClick();
   void btnConvSaveClick();
 
+  // The operator's tools: the "Coda" tab and the connection test.
+  QWidget* BuildCoda();
+  QLayout* BuildConnectionTestRow(QWidget* page);
+  void UpdateOperatorTools(const ControlState& cs);
+  void RefreshCoda();
+  void btnCodaTrasmettiClick();
+  void btnVerificaConnessioneClick();
+  // The fields of the parameters and system tabs as typed, not yet taken.
+  MainFormModel TypedModel() const;
+
   TdmMain& dm_;
   gui::MessageBoxes* boxes_;
   UserMessages* previousBoxes_;
@@ -164,6 +179,19 @@ class TfMain : public Tf_padre_ {
   QPushButton* btnOK_;
   QTimer* timerUscita_;
   QTimer* timerTerminazione_;
+
+  // The operator's tools.
+  QWidget* tsCoda_;
+  QTreeWidget* lvCoda_;
+  QLabel* lbCodaRiepilogo_;
+  QLabel* lbCodaAvviso_;
+  QLabel* lbUltimaOra_;
+  QLabel* lbUltimoEsito_;
+  QLabel* lbUltimoErrore_;
+  QPushButton* btnCodaAggiorna_;
+  QPushButton* btnCodaTrasmetti_;
+  QPushButton* btnVerificaConnessione_;
+  gui::ConnectionTestThreads* connectionTests_;
 };
 
 }  // namespace tessar

@@ -7,9 +7,9 @@
 #include <QScreen>
 
 #include "core/app/dm_main.h"
+#include "core/i18n/message_table_f_padre.h"
 #include "core/i18n/message_tables.h"
 #include "core/util/text.h"
-#include "core/i18n/message_table_f_padre.h"
 #include "gui/widget_component.h"
 
 namespace tessar {

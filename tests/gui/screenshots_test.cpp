@@ -1,12 +1,16 @@
 // Renders the windows into PNG files for docs/screenshots when
 // TESSAR_SCREENSHOTS_DIR names a folder (scripts/screenshots.sh); skipped
 // otherwise.
+#include <sys/time.h>
+
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
+#include "core/run/last_run.h"
+#include "gui/connection_test_dialog.h"
 #include "gui/credentials_dialog.h"
 #include "window_fixture.h"
 
@@ -85,6 +89,56 @@ TEST_F(Screenshots, EveryTabAndBox) {
   dialog.show();
   Save(&dialog, "credentials");
   dialog.reject();
+}
+
+TEST_F(Screenshots, QueueTabAndConnectionTest) {
+  PortalSim sim;
+  Open({"/ini=" + WriteConfiguration(UrlOf(sim), {}, "stale-queue-hours=24")});
+  // Two files left by a refusal the night before, the oldest past the threshold.
+  const auto now = std::chrono::system_clock::now();
+  const struct {
+    const char* name;
+    int lines;
+    std::chrono::minutes age;
+  } files[] = {{"20250310021500000!00001!TESSAR", 412, std::chrono::minutes(31 * 60 + 20)},
+               {"20250311021500000!00001!TESSAR", 388, std::chrono::minutes(7 * 60 + 20)},
+               {"20250311021500000!00002!TESSAR", 95, std::chrono::minutes(7 * 60 + 20)}};
+  for (const auto& f : files) {
+    std::string text;
+    for (int i = 0; i < f.lines; ++i) text += "0001234500012025031008001E  000001\r\n";
+    const std::string path = tmp.write(std::string("save/queue/") + f.name, text);
+    const auto secs =
+        std::chrono::duration_cast<std::chrono::seconds>((now - f.age).time_since_epoch()).count();
+    const timeval times[2] = {{static_cast<time_t>(secs), 0}, {static_cast<time_t>(secs), 0}};
+    ASSERT_EQ(::utimes(path.c_str(), times), 0);
+  }
+  LastRunSummary last;
+  last.program = "TESSAR";
+  last.start = now - std::chrono::minutes(7 * 60 + 21);
+  last.end = now - std::chrono::minutes(7 * 60 + 20);
+  last.outcome = LastRunSummary::Outcome::Failed;
+  last.exitCode = 2;
+  last.filesRefused = 1;
+  last.filesQueued = 3;
+  last.firstError = "il portale ha rifiutato il file 20250310021500000!00001!TESSAR: tracciato non valido";
+  WriteLastRun(tmp.str("save", true), last);
+
+  auto* tabs = Find<QTabWidget>("tsc");
+  tabs->setCurrentWidget(Find<QWidget>("ts_coda"));
+  Save(window.get(), "main-coda");
+
+  tabs->setCurrentWidget(Find<QWidget>("ts_sistema"));
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* d = qobject_cast<gui::ConnectionTestDialog*>(QApplication::activeModalWidget());
+    if (!d || !d->Finished()) return;
+    poll.stop();
+    Save(d, "verifica-connessione");
+    d->findChild<QPushButton*>("btnChiudi")->click();
+  });
+  poll.start();
+  QTest::mouseClick(Find<QPushButton>("btnVerificaConnessione"), Qt::LeftButton);
 }
 
 }  // namespace

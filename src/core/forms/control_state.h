@@ -12,6 +12,10 @@ struct ControlState {
   bool logTabVisible = false;
   bool btnElaboraEnabled = false;
   bool btnOKEnabled = false;
+  // The queue tab: what waits and how the last run went, with its own
+  // button to start a run; only between runs, as the settings.
+  bool queueTabVisible = false;
+  bool btnCodaTrasmettiEnabled = false;
   Tab activeTab = Tab::Parametri;
 };
 ControlState UpdateControlsRules(RunState state, bool unattended);

@@ -48,6 +48,18 @@ std::string NormalizeUrl(const std::string& typed) {
   return url;
 }
 
+RunSettings ConnectionTestSettings(const MainFormModel& m) {
+  RunSettings s;
+  s.url = NormalizeUrl(text::Trim(m.edURL.text));
+  s.proxyEnabled = m.cbProxyEnabled;
+  s.proxyAddress = text::Trim(m.edProxyAddress.text);
+  s.proxyPort = text::ParseDecimal(text::Trim(m.edProxyPort.text)).value_or(0);
+  s.proxyUserName = text::Trim(m.edProxyUsername.text);
+  s.proxyPassword = text::Trim(m.edProxyPassword.text);
+  s.bypassCertCheck = m.cbBypassCertCheck;
+  return s;
+}
+
 std::string DefaultDataFolder(const std::string& commonAppData, const AppIdentity& id) {
   std::string folder = WithSeparator(commonAppData) + id.company + "/" + id.program + "/";
   if (id.environment != kDefaultEnvironment) folder += TestoPerNomeFile(id.environment, true) + "/";

@@ -25,6 +25,10 @@ namespace tessar {
 // The URL as typed made into the portal's base: scheme, "/" and "servlet/".
 std::string NormalizeUrl(const std::string& typed);
 
+// What the connection test needs of the fields as they stand: the portal's
+// base, the proxy and its credentials, the bypass tick.
+RunSettings ConnectionTestSettings(const MainFormModel& model);
+
 // Common application data + company + program [+ environment] + "/".
 std::string DefaultDataFolder(const std::string& commonAppData, const AppIdentity& id);
 

@@ -5,6 +5,7 @@
 #include "core/i18n/message_table_dm_util.h"
 #include "core/i18n/message_table_f_padre.h"
 #include "core/i18n/message_table_gui.h"
+#include "core/i18n/message_table_gui_tools.h"
 #include "core/i18n/message_table_main.h"
 #include "core/i18n/message_table_operazioni.h"
 #include "core/i18n/message_table_portal.h"
@@ -13,8 +14,9 @@ namespace tessar {
 
 std::span<const MessageTable> MessageTables() {
   static const MessageTable tables[] = {
-      dm_util::kTable, dm_main::kTable,    fm_main::kTable, ws_usws_fwbterminals::kTable,
-      console::kTable, operazioni::kTable, f_padre::kTable, gui_messages::kTable};
+      dm_util::kTable,           dm_main::kTable,    fm_main::kTable, ws_usws_fwbterminals::kTable,
+      console::kTable,           operazioni::kTable, f_padre::kTable, gui_messages::kTable,
+      gui_tools_messages::kTable};
   return tables;
 }
 

@@ -8,6 +8,7 @@
 #include "core/forms/configuration_file.h"
 #include "core/forms/conversion_tab_model.h"
 #include "core/forms/main_form_model.h"
+#include "core/forms/queue_tab_view.h"
 #include "core/forms/transmission_run.h"
 #include "core/i18n/message_table_dm_main.h"
 #include "core/i18n/message_table_operazioni.h"
@@ -138,14 +139,7 @@ class Operator {
   }
 
   int Test() {
-    RunSettings s;
-    s.url = NormalizeUrl(text::Trim(model_.edURL.text));
-    s.proxyEnabled = model_.cbProxyEnabled;
-    s.proxyAddress = text::Trim(model_.edProxyAddress.text);
-    s.proxyPort = text::ParseDecimal(text::Trim(model_.edProxyPort.text)).value_or(0);
-    s.proxyUserName = text::Trim(model_.edProxyUsername.text);
-    s.proxyPassword = text::Trim(model_.edProxyPassword.text);
-    s.bypassCertCheck = model_.cbBypassCertCheck;
+    const RunSettings s = ConnectionTestSettings(model_);
     const auto result = portal::TestConnection(s, Texts(), [this](const portal::ConnectionStep& step) {
       Print(streams_.out, portal::FormatStep(step));
     });
@@ -164,9 +158,7 @@ class Operator {
   }
 
   int Status() {
-    std::string saveFolder = text::Trim(model_.edPathSalva.text);
-    if (saveFolder.empty()) saveFolder = defaultDataFolder_;
-    saveFolder = WithSeparator(ExpandPath(saveFolder));
+    const std::string saveFolder = QueueSaveFolder(model_, defaultDataFolder_);
     const auto now = std::chrono::system_clock::now();
     const QueueOverview overview = ReadQueueOverview(saveFolder, StaleQueueHours(*ini_), now);
     const RunStatus st = EvaluateStatus(overview, saveFolder, now, dm_.NomeProdotto, Texts());

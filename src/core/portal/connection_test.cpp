@@ -62,8 +62,12 @@ std::string AddressText(const addrinfo* a) {
   return text;
 }
 
+bool Stopped(const StopToken* stop) {
+  return stop && stop->StopRequested();
+}
+
 // A TCP connection to one address, within the timeout; 0 or the errno.
-int ConnectTo(const addrinfo* a, long timeoutSeconds) {
+int ConnectTo(const addrinfo* a, long timeoutSeconds, const StopToken* stop) {
   const int s = ::socket(a->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (s < 0) return errno;
   int error = 0;
@@ -71,7 +75,13 @@ int ConnectTo(const addrinfo* a, long timeoutSeconds) {
     error = errno;
     if (error == EINPROGRESS) {
       pollfd p{s, POLLOUT, 0};
-      const int ready = ::poll(&p, 1, static_cast<int>(timeoutSeconds * 1000));
+      // In short slices, so that a stop is seen while the peer stays silent.
+      constexpr int kSliceMs = 100;
+      int ready = 0;
+      for (long waited = 0; waited < timeoutSeconds * 1000 && !Stopped(stop); waited += kSliceMs) {
+        ready = ::poll(&p, 1, kSliceMs);
+        if (ready != 0) break;
+      }
       if (ready == 0) {
         error = ETIMEDOUT;
       } else if (ready < 0) {
@@ -107,6 +117,10 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
   if (body->size() + n > (std::size_t{4} << 20)) return 0;
   body->append(data, n);
   return n;
+}
+
+int WatchStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return Stopped(static_cast<const StopToken*>(user)) ? 1 : 0;
 }
 
 size_t ReadHeader(char* data, size_t size, size_t count, void* user) {
@@ -161,6 +175,11 @@ Attempt Perform(const std::string& url, const RunSettings& s, bool verify, bool 
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ReadHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &a);
   curl_easy_setopt(h, CURLOPT_CERTINFO, 1L);
+  if (options.stop) {
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &WatchStop);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, static_cast<const void*>(options.stop));
+  }
   if (!verify) {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
@@ -288,6 +307,7 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messages& messages, co
   addrinfo* found = nullptr;
   const int gai = getaddrinfo(hop.host.c_str(), hop.port.c_str(), &hints, &found);
   AddrList addresses(found);
+  if (Stopped(options.stop)) return result;
   if (gai != 0) {
     const std::string reason = gai == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(gai);
     return fail(msg(kTest04, {hop.host, reason}));
@@ -306,7 +326,8 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messages& messages, co
   int connectError = ENOENT;
   std::string connected;
   for (const addrinfo* a = found; a; a = a->ai_next) {
-    connectError = ConnectTo(a, options.connectTimeoutSeconds);
+    connectError = ConnectTo(a, options.connectTimeoutSeconds, options.stop);
+    if (Stopped(options.stop)) return result;
     if (connectError == 0) {
       connected = (a->ai_family == AF_INET6 ? "[" + AddressText(a) + "]" : AddressText(a)) + ":" + hop.port;
       break;
@@ -343,6 +364,7 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messages& messages, co
   if (secure) {
     steps.Start();
     const Attempt verified = Perform(endpoint, s, true, true, options);
+    if (Stopped(options.stop)) return result;
     if (s.proxyEnabled && !proxyVerdict(verified)) return result;
     if (verified.code == CURLE_OK) {
       steps.Add(R::Passed, msg(kTest10));
@@ -351,6 +373,7 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messages& messages, co
       // Without verification: whether the bypass would get through, and
       // what the certificate says.
       const Attempt unverified = Perform(endpoint, s, false, true, options);
+      if (Stopped(options.stop)) return result;
       if (unverified.code != CURLE_OK) return fail(msg(kTest15, {verified.error}));
       const std::string reason = msg(kTest11, {verified.error});
       if (s.bypassCertCheck) {
@@ -372,6 +395,7 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messages& messages, co
 
   steps.Start();
   const Attempt got = Perform(wsdl, s, !s.bypassCertCheck, false, options);
+  if (Stopped(options.stop)) return result;
   if (s.proxyEnabled && !secure && !proxyVerdict(got)) return result;
   if (got.code != CURLE_OK) return fail(msg(kTest18, {wsdl, got.error}));
   std::string why;

@@ -6,6 +6,7 @@
 
 #include "core/i18n/messages.h"
 #include "core/run/run_settings.h"
+#include "core/util/stop_token.h"
 
 namespace tessar::portal {
 
@@ -30,6 +31,10 @@ using StepFunction = std::function<void(const ConnectionStep&)>;
 struct ConnectionTestOptions {
   long connectTimeoutSeconds = 10;
   long totalTimeoutSeconds = 30;
+  // Ends the test early, quietly (no further line, not passed): a window
+  // whose operator stopped waiting. Seen between steps, while connecting and
+  // during a transfer; name resolution runs to its end.
+  const StopToken* stop = nullptr;
 };
 
 // Checks, one step after the other, what a delivery needs to reach the

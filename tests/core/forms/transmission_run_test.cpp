@@ -59,6 +59,25 @@ TEST(UpdateControlsRules, FollowTheStateAndUnattendedMode) {
   }
 }
 
+TEST(UpdateControlsRules, QueueTabOnlyBetweenRunsItsButtonAsTransmission) {
+  const struct {
+    RunState state;
+    bool unattended;
+    bool visible, button;
+  } cases[] = {
+      {RunState::Idle, false, true, true},       {RunState::Running, false, false, false},
+      {RunState::Finished, false, false, false}, {RunState::Idle, true, true, false},
+      {RunState::Running, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.state) * 2 + c.unattended);
+    const ControlState s = UpdateControlsRules(c.state, c.unattended);
+    EXPECT_EQ(s.queueTabVisible, c.visible);
+    EXPECT_EQ(s.btnCodaTrasmettiEnabled, c.button);
+    EXPECT_EQ(s.btnCodaTrasmettiEnabled, s.btnElaboraEnabled);
+  }
+}
+
 TEST(DefaultDataFolderTest, AddsTheEnvironmentMadeFitForAFolderName) {
   EXPECT_EQ(DefaultDataFolder("/var/lib", {"Vestrando", "TESSAR", "", "{default}"}),
             "/var/lib/Vestrando/TESSAR/");

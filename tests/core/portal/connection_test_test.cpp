@@ -2,8 +2,13 @@
 #include "core/portal/connection_test.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/i18n/messages.h"
@@ -106,6 +111,37 @@ TEST_F(ConnectionTest, HtmlAnswerIsNoServiceDescription) {
   const auto r = Run();
   EXPECT_FALSE(r.passed);
   EXPECT_NE(Failed(r).find("pagina HTML"), std::string::npos) << Texts(r);
+}
+
+TEST_F(ConnectionTest, StopEndsAWaitForASilentServerQuietly) {
+  // Accepted by the kernel, never answered: the GET would wait for its timeout.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  settings.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/WOLDERAN/servlet/";
+
+  StopToken stop;
+  portal::ConnectionTestOptions options;
+  options.stop = &stop;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop.RequestStop();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const auto r = portal::TestConnection(settings, messages, {}, options);
+  const auto took = std::chrono::steady_clock::now() - started;
+  stopper.join();
+  ::close(listener);
+  EXPECT_FALSE(r.passed);
+  EXPECT_LT(took, std::chrono::seconds(5)) << "the stop was not seen during the transfer";
+  EXPECT_TRUE(Has(r, "riuscita")) << Texts(r);
+  for (const auto& step : r.steps) EXPECT_NE(step.result, R::Failed) << Texts(r);
 }
 
 TEST(ServiceDescription, DeclaresTheRunOperation) {

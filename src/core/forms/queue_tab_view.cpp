@@ -1,0 +1,91 @@
+#include "core/forms/queue_tab_view.h"
+
+#include <ctime>
+
+#include "core/i18n/message_table_gui_tools.h"
+#include "core/i18n/message_table_operazioni.h"
+#include "core/util/helpers.h"
+#include "core/util/text.h"
+
+namespace tessar {
+
+namespace {
+
+using namespace gui_tools_messages;
+
+std::string Msg(Messages& m, const MessageRecord& record, const std::vector<std::string>& args = {}) {
+  return text::Formatta(Messaggio(m, record), args);
+}
+
+std::string LocalTime(std::chrono::system_clock::time_point t) {
+  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  std::tm local{};
+  localtime_r(&secs, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+std::string OutcomeText(LastRunSummary::Outcome outcome, Messages& m) {
+  switch (outcome) {
+    case LastRunSummary::Outcome::NothingSent:
+      return Messaggio(m, operazioni::kEsito0);
+    case LastRunSummary::Outcome::Accepted:
+      return Messaggio(m, operazioni::kEsito1);
+    case LastRunSummary::Outcome::Failed:
+      break;
+  }
+  return Messaggio(m, operazioni::kEsito2);
+}
+
+}  // namespace
+
+std::string FormatAge(std::chrono::seconds age, Messages& m) {
+  const auto minutes = std::max<std::int64_t>(0, age.count() / 60);
+  const auto hours = minutes / 60;
+  if (hours >= 24) return Msg(m, kAgeDays, {std::to_string(hours / 24), std::to_string(hours % 24)});
+  if (hours > 0) return Msg(m, kAgeHours, {std::to_string(hours), std::to_string(minutes % 60)});
+  return Msg(m, kAgeMinutes, {std::to_string(minutes)});
+}
+
+std::string FormatSize(std::int64_t bytes, Messages& m) {
+  constexpr std::int64_t kKilo = 1024;
+  if (bytes < kKilo) return Msg(m, kSizeBytes, {std::to_string(std::max<std::int64_t>(0, bytes))});
+  if (bytes < 10 * kKilo * kKilo)
+    return Msg(m, kSizeKilobytes, {std::to_string((bytes + kKilo - 1) / kKilo)});
+  return Msg(m, kSizeMegabytes, {std::to_string((bytes + kKilo * kKilo - 1) / (kKilo * kKilo))});
+}
+
+QueueTabView MakeQueueTabView(const QueueOverview& o, Messages& m) {
+  QueueTabView v;
+  v.columns = {Messaggio(m, kColumnFile), Messaggio(m, kColumnSize), Messaggio(m, kColumnLines),
+               Messaggio(m, kColumnAge)};
+  std::int64_t total = 0;
+  for (const QueuedFile& f : o.files) {
+    v.rows.push_back({f.name, FormatSize(f.size, m), std::to_string(f.lines), FormatAge(f.age, m)});
+    total += f.size;
+  }
+  v.summary = o.files.empty() ? Messaggio(m, kQueueEmpty)
+                              : Msg(m, kQueueSummary, {std::to_string(o.files.size()), FormatSize(total, m)});
+  if (o.stale) v.staleWarning = StaleQueueWarning(o.files, o.staleHours, m).value_or("");
+  v.hasLastRun = o.lastRun.has_value();
+  if (!o.lastRun) {
+    v.lastRunTime = Messaggio(m, kNoLastRun);
+    return v;
+  }
+  const LastRunSummary& r = *o.lastRun;
+  v.lastRunTime = LocalTime(r.end);
+  v.lastRunOutcome = Msg(m, kLastRunOutcome,
+                         {OutcomeText(r.outcome, m), std::to_string(r.exitCode), std::to_string(r.filesSent),
+                          FormatSize(r.bytesSent, m), std::to_string(r.filesRefused)});
+  v.lastRunError = r.firstError.empty() ? Messaggio(m, kNoError) : r.firstError;
+  return v;
+}
+
+std::string QueueSaveFolder(const MainFormModel& model, const std::string& defaultDataFolder) {
+  std::string folder = text::Trim(model.edPathSalva.text);
+  if (folder.empty()) folder = defaultDataFolder;
+  return WithSeparator(ExpandPath(folder));
+}
+
+}  // namespace tessar
