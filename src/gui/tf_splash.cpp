@@ -99,7 +99,6 @@ TfSplash::TfSplash(MessageCatalogue* catalogue, const std::string& productName, 
   setObjectName(QStringLiteral("fSplash"));
   setFixedSize(kWidth, kHeight);
   setFont(gui::SplashFont(13, false));
-  setWindowTitle(Q(productName));
 
   // Where the desktop composes, the picture's transparent parts show what
   // lies behind; elsewhere the cream window stays around it.
@@ -119,14 +118,15 @@ TfSplash::TfSplash(MessageCatalogue* catalogue, const std::string& productName, 
   Logo_->setPixmap(QPixmap(QStringLiteral(":/tessar/splash.png")));
   Logo_->installEventFilter(this);
 
-  Label("lbNome", Q(productName), 32, 144, 16, false);
-  Label("lbTitolo", Q(title), 160, 144, 16, true);
-  QLabel* lbDescrizione = Label("lbDescrizione", Q(description), 160, 166, 16, false);
+  // Empty until the translation is done: they are set at creation.
+  Label("lbNome", {}, 32, 144, 16, false);
+  Label("lbTitolo", {}, 160, 144, 16, true);
+  QLabel* lbDescrizione = Label("lbDescrizione", {}, 160, 166, 16, false);
   lbDescrizione->setWordWrap(true);
   lbDescrizione->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lbDescrizione->setFixedSize(377, 75);
   Label("lbTitoloVersione", QStringLiteral("Versione"), 32, 248, 13, true);
-  Label("lbVersione", Q(versionText), 160, 248, 13, true);
+  Label("lbVersione", {}, 160, 248, 13, true);
   QLabel* rights = Label("lbRightsNotice", QStringLiteral("Copyright © %s. Tutti i diritti riservati."), 32,
                          292, 12, false);
   QLabel* legal = Label("lbLegalNotice",
@@ -144,6 +144,7 @@ TfSplash::TfSplash(MessageCatalogue* catalogue, const std::string& productName, 
     catalogue->TraduciForm(self);
   }
   // The texts set at creation, over whatever the language file holds for them.
+  setWindowTitle(Q(productName));
   findChild<QLabel*>(QStringLiteral("lbNome"))->setText(Q(productName));
   findChild<QLabel*>(QStringLiteral("lbTitolo"))->setText(Q(title));
   findChild<QLabel*>(QStringLiteral("lbVersione"))->setText(Q(versionText));

@@ -14,6 +14,7 @@
 #include "gui/program_icon.h"
 #include "gui/startup_windows.h"
 #include "gui/tf_lingua.h"
+#include "gui/tf_login_ini.h"
 #include "gui/tf_main.h"
 #include "gui/window_fonts.h"
 
@@ -81,6 +82,11 @@ int RunWindowFront(int argc, char** argv, const std::function<void()>& platformS
     if (std::getenv("TESSAR_EXIT_AT_FIRST_PAINT"))
       window->installEventFilter(new FirstPaintExit(window.get()));
     window->show();
+    if (dm.ModoSviluppo()) {
+      // Capture mode: the dialogs this run may never open record their texts too.
+      TfLoginINI{&dm.Catalogue()};
+      delete new TfLingua(window.get(), nullptr);
+    }
     app.exec();
     code = window->ExitCode();
     window.reset();
