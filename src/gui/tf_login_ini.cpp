@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStringList>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -125,9 +126,11 @@ std::optional<std::string> TfLoginINI::Ask(const std::string& proposed) {
     move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
   }
   btnOk_->setFocus();
-  show();
-  raise();
-  activateWindow();
+  // In front once shown: exec() must be the one that shows it, or it is not modal.
+  QTimer::singleShot(0, this, [this] {
+    raise();
+    activateWindow();
+  });
   if (exec() != QDialog::Accepted) return std::nullopt;
   return edNomeFile_->text().toStdString();
 }
