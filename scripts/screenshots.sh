@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Renders every tab of the main window (Idle, during and after a run against
-# the portal simulator), the message boxes and the credentials dialog into
+# the portal simulator), the message boxes and the credentials dialog, then
+# the splash, the configuration dialog and the language dialog in Italian and
+# in English (suffix "-en") and the main window in English, into
 # docs/screenshots/*.png on Qt's offscreen platform: no display needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
