@@ -9,7 +9,7 @@ import re
 import sys
 from html.parser import HTMLParser
 
-REQUIRED_ANCHORS = {"help-1", "help-9999"}
+REQUIRED_ANCHORS = {"help-1", "help-2", "help-9999"}
 VOID = {"meta", "br", "hr", "img", "link", "input", "col", "area", "base", "wbr", "source", "track", "embed"}
 
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Renders every tab of the main window (Idle, during and after a run against
 # the portal simulator), the "Coda" tab, the message boxes, the credentials
-# dialog and the connection test's dialog into
+# dialog and the connection test's dialog, then the splash, the configuration
+# dialog and the language dialog in Italian and in English (suffix "-en") and
+# the main window in English, into
 # docs/screenshots/*.png on Qt's offscreen platform: no display needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,15 +1,14 @@
 // The tessar executable: reads the command line and chooses a front.
-#include <unistd.h>
 
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <string>
 
 #include "core/app/dm_main.h"
+#include "core/app/help_opener.h"
 #include "core/cmdline/cmdline.h"
 #include "core/crypto/password_cipher.h"
 #include "core/operations/operation_switch.h"
@@ -33,27 +32,13 @@ void InstallTerminationHandlers() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-// The desktop's opener for the help file, when both exist.
-bool OpenWithDesktop(const std::string& file) {
-  if (!std::filesystem::exists(file)) return false;
-  for (const char* opener : {"/usr/bin/xdg-open", "/usr/local/bin/xdg-open"}) {
-    if (::access(opener, X_OK) != 0) continue;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::execl(opener, opener, file.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    return pid > 0;
-  }
-  return false;
-}
-
 int RunConsole(int argc, char** argv) {
   tessar::Tdm_util_::Options options;
   options.arguments.assign(argv + 1, argv + argc);
   tessar::TdmMain dm(std::move(options));
   dm.ConfigurationDialog = tessar::DialogoConfigurazioneConsole(dm.Catalogue());
-  dm.OpenHelp = OpenWithDesktop;
+  tessar::DesktopHelpOpener helpOpener;
+  dm.OpenHelp = [&helpOpener](const std::string& address) { return helpOpener.Open(address); };
   int code = 0;
   if (dm.Start()) {
     tessar::ConsoleFront front(dm);
@@ -90,8 +75,7 @@ int main(int argc, char** argv) {
     // goes to the console and still delivers.
     std::string reason;
     tessar::gui::DisplayProbe probe;
-    if (probe.Usable(reason))
-      return tessar::gui::RunWindowFront(argc, argv, OpenWithDesktop, [&probe] { probe.Release(); });
+    if (probe.Usable(reason)) return tessar::gui::RunWindowFront(argc, argv, [&probe] { probe.Release(); });
     if (unattended) return RunConsole(argc, argv);
     std::fprintf(
         stderr,

@@ -3,11 +3,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QScreen>
+#include <filesystem>
 
 #include "core/app/dm_main.h"
+#include "core/app/help_opener.h"
 #include "core/i18n/message_table_f_padre.h"
+#include "core/i18n/message_table_help.h"
 #include "core/i18n/message_tables.h"
 #include "core/util/text.h"
 #include "gui/widget_component.h"
@@ -164,6 +168,27 @@ void Tf_padre_::showEvent(QShowEvent* event) {
         formActivated_ = true;
       },
       Qt::QueuedConnection);
+}
+
+void Tf_padre_::ShowHelp(int helpNumber) {
+  if (!dmMain_) return;
+  const std::string& guide = dmMain_->HelpFile;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(guide, ec)) {
+    dmMain_->MessaggioAvviso(text::Formatta(dmMain_->Messaggio(help_messages::kMsg01), {guide}));
+    return;
+  }
+  if (!helpOpener_ || !helpOpener_->Open(HelpAddress(guide, helpNumber)))
+    dmMain_->MessaggioAvviso(text::Formatta(dmMain_->Messaggio(help_messages::kMsg02), {guide}));
+}
+
+void Tf_padre_::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    ShowHelp(helpNumber_ ? helpNumber_ : 1);
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void Tf_padre_::closeEvent(QCloseEvent* event) {

@@ -10,8 +10,9 @@
 class QAction;
 
 namespace tessar {
+class HelpOpener;
 class Tdm_main_;
-}
+}  // namespace tessar
 
 namespace tessar {
 
@@ -36,6 +37,11 @@ class Tf_padre_ : public QWidget {
   static void SetDefaultWindowFont(std::optional<QFont> font) { defaultWindowFont_ = std::move(font); }
   static const std::optional<QFont>& DefaultWindowFont() { return defaultWindowFont_; }
   static Tf_padre_* MainWindow() { return mainWindow_; }
+  // The opener of the user guide for F1; none: F1 tells where the guide is.
+  static void SetHelpOpener(HelpOpener* opener) { helpOpener_ = opener; }
+  // Opens the guide of the active language at the help number; a guide
+  // that is missing, or that no program could open, is told in a box.
+  static void ShowHelp(int helpNumber);
 
   bool FixedPosition() const { return fixedPosition_; }
   bool FixedSize() const { return fixedSize_; }
@@ -70,6 +76,8 @@ class Tf_padre_ : public QWidget {
   bool IsMainWindow() const { return mainWindow_ == this; }
 
   void showEvent(QShowEvent* event) override;
+  // F1: the user guide at the window's help number.
+  void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -79,6 +87,7 @@ class Tf_padre_ : public QWidget {
   static inline Tdm_main_* dmMain_ = nullptr;
   static inline std::optional<QFont> defaultWindowFont_;
   static inline Tf_padre_* mainWindow_ = nullptr;
+  static inline HelpOpener* helpOpener_ = nullptr;
 
   QPointer<QAction> origin_;
   int helpNumber_ = 0;

@@ -33,4 +33,11 @@ QFont FixedPitchFont(int pointSize, bool bold) {
   return font;
 }
 
+QFont SplashFont(int pixelSize, bool bold) {
+  QFont font = WithFallback(QStringLiteral("Tahoma"), QFontDatabase::GeneralFont, QFont::SansSerif);
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  return font;
+}
+
 }  // namespace tessar::gui

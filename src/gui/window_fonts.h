@@ -9,5 +9,6 @@ namespace tessar::gui {
 QFont MainWindowFont();                          // "Trebuchet MS", 13 pixels
 QFont DefaultWindowFont();                       // "MS Sans Serif", 8 points
 QFont FixedPitchFont(int pointSize, bool bold);  // "Lucida Console"
+QFont SplashFont(int pixelSize, bool bold);      // "Tahoma"
 
 }  // namespace tessar::gui

@@ -1,7 +1,6 @@
 #include "gui/window_front.h"
 
 #include <QApplication>
-#include <QInputDialog>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +9,12 @@
 #include <vector>
 
 #include "core/app/dm_main.h"
+#include "core/app/help_opener.h"
 #include "gui/message_boxes.h"
 #include "gui/program_icon.h"
+#include "gui/startup_windows.h"
+#include "gui/tf_lingua.h"
+#include "gui/tf_login_ini.h"
 #include "gui/tf_main.h"
 #include "gui/window_fonts.h"
 
@@ -43,8 +46,7 @@ class FirstPaintExit : public QObject {
 
 }  // namespace
 
-int RunWindowFront(int argc, char** argv, const std::function<bool(const std::string&)>& openHelp,
-                   const std::function<void()>& platformStarted) {
+int RunWindowFront(int argc, char** argv, const std::function<void()>& platformStarted) {
   // The command line as typed: QApplication takes its own switches out of argv.
   std::vector<std::string> args(argv + 1, argv + argc);
   QApplication app(argc, argv);
@@ -60,33 +62,37 @@ int RunWindowFront(int argc, char** argv, const std::function<bool(const std::st
   TdmMain dm(std::move(options));
   MessageBoxes boxes(dm.Catalogue());
   dm.SetUserMessages(boxes);
-  dm.OpenHelp = openHelp;
-  // Until the configuration dialog exists, the proposed file is asked for in
-  // a plain input box.
-  dm.ConfigurationDialog = [&dm](const std::string& proposed) -> std::optional<std::string> {
-    bool ok = false;
-    const QString chosen = QInputDialog::getText(nullptr, QString::fromStdString(dm.NomeProdotto),
-                                                 QStringLiteral("File di configurazione"), QLineEdit::Normal,
-                                                 QString::fromStdString(proposed), &ok);
-    if (!ok) return std::nullopt;
-    return chosen.trimmed().toStdString();
-  };
+  DesktopHelpOpener helpOpener;
+  dm.OpenHelp = [&helpOpener](const std::string& address) { return helpOpener.Open(address); };
+  Tf_padre_::SetHelpOpener(&helpOpener);
   Tf_padre_::SetDataModule(&dm);
   Tf_padre_::SetDefaultWindowFont(DefaultWindowFont());
+  TfMain::createLanguageDialog = [](TfMain& window, QAction* origin) { new TfLingua(&window, origin); };
+  StartupWindows startup(dm);
 
   int code = 0;
-  if (dm.Start()) {
+  const bool started = dm.Start();
+  // The main window comes once the splash is dismissed, or at once when the
+  // start-up took longer than the splash's time.
+  startup.AwaitSplash(started);
+  if (started) {
     boxes.SetCaption(dm.NomeProdotto);
     auto window = std::make_unique<TfMain>(dm);
     // For the start-up benchmark: the process ends once the window has painted.
     if (std::getenv("TESSAR_EXIT_AT_FIRST_PAINT"))
       window->installEventFilter(new FirstPaintExit(window.get()));
     window->show();
+    if (dm.ModoSviluppo()) {
+      // Capture mode: the dialogs this run may never open record their texts too.
+      TfLoginINI{&dm.Catalogue()};
+      delete new TfLingua(window.get(), nullptr);
+    }
     app.exec();
     code = window->ExitCode();
     window.reset();
   }
   Tf_padre_::SetDataModule(nullptr);
+  Tf_padre_::SetHelpOpener(nullptr);
   try {
     dm.Close();
   } catch (const std::exception& e) {

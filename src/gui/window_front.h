@@ -7,9 +7,7 @@ namespace tessar::gui {
 
 // The start-up of the window front and its event loop; the process exit code
 // (the run's outcome when unattended, else 0).
-// openHelp: the desktop's opener for the help file.
 // platformStarted: called once QApplication has its display.
-int RunWindowFront(int argc, char** argv, const std::function<bool(const std::string&)>& openHelp,
-                   const std::function<void()>& platformStarted = {});
+int RunWindowFront(int argc, char** argv, const std::function<void()>& platformStarted = {});
 
 }  // namespace tessar::gui

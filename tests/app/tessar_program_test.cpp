@@ -381,7 +381,7 @@ TEST_F(ProgramTest, WithoutBatchTheWindowIsNotAvailable) {
 TEST_F(ProgramTest, HelpRequestSaysWhereTheHelpIsAndStops) {
   auto p = Esegui({"/help", "/batch", "/ini=" + tmp.str("tessar.ini")});
   EXPECT_EQ(p->Codice(), 0);
-  EXPECT_TRUE(Contiene(p->Err(), ".chm")) << p->Err();
+  EXPECT_TRUE(Contiene(p->Err(), ".html")) << p->Err();
   EXPECT_FALSE(fs::exists(tmp.path() / "data/Vestrando")) << "no working folder for a help request";
   EXPECT_FALSE(fs::exists(tmp.path() / "tessar.ini"));
 }

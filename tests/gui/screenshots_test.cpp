@@ -4,14 +4,21 @@
 #include <sys/time.h>
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
 #include "core/run/last_run.h"
+#include "core/settings/registro.h"
 #include "gui/connection_test_dialog.h"
 #include "gui/credentials_dialog.h"
+#include "gui/tf_lingua.h"
+#include "gui/tf_login_ini.h"
+#include "gui/tf_splash.h"
+#include "gui/window_fonts.h"
 #include "window_fixture.h"
 
 namespace tessar::testing {
@@ -139,6 +146,58 @@ TEST_F(Screenshots, QueueTabAndConnectionTest) {
   });
   poll.start();
   QTest::mouseClick(Find<QPushButton>("btnVerificaConnessione"), Qt::LeftButton);
+}
+
+// The start-up's windows and the language dialog in Italian and English, and
+// the main window in English.
+TEST_F(Screenshots, StartupAndLanguageWindowsInBothLanguages) {
+  for (const char* language : {"Italiano", "English"}) {
+    std::filesystem::create_directories(tmp.path() / "lng");
+    std::filesystem::copy_file(std::string(TESSAR_SOURCE_DIR) + "/lng/" + language + ".ini",
+                               tmp.path() / "lng" / (std::string(language) + ".ini"),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  TfMain::createLanguageDialog = [](TfMain& w, QAction* origin) { new TfLingua(&w, origin); };
+  Tf_padre_::SetDefaultWindowFont(gui::DefaultWindowFont());
+  const std::string ini = WriteConfiguration("127.0.0.1:9/WOLDERAN");
+  for (const std::string language : {"Italiano", "English"}) {
+    SCOPED_TRACE(language);
+    const std::string suffix = language == "English" ? "-en" : "";
+    {
+      Registro r(tmp.str("registry"));
+      r.OpenKey("\\SOFTWARE\\Vestrando\\TESSAR\\{default}", true);
+      r.WriteString("localization", "language", language);
+    }
+    Open({"/ini=" + ini});
+    ASSERT_EQ(dm->Catalogue().Lingua(), language);
+
+    TfSplash splash(&dm->Catalogue(), dm->NomeProdotto, dm->Title, dm->Description, dm->VersionText,
+                    dm->NomeSocieta);
+    splash.show();
+    Save(&splash, "splash" + suffix);
+    splash.hide();
+
+    TfLoginINI login(&dm->Catalogue());
+    login.findChild<QLineEdit*>("edNomeFile")
+        ->setText(QString::fromStdString("/var/lib/Vestrando/tessar.ini"));
+    login.show();
+    Save(&login, "configurazione" + suffix);
+    login.hide();
+
+    if (language == "English") Save(window.get(), "main-parametri-en");
+    Find<QAction>("acLingua")->trigger();
+    auto* lingua = window->findChild<TfLingua*>("fLingua");
+    ASSERT_TRUE(lingua);
+    Save(lingua, "lingua" + suffix);
+    lingua->close();
+
+    window.reset();
+    Tf_padre_::SetDataModule(nullptr);
+    dm->Close();
+    dm.reset();
+  }
+  TfMain::createLanguageDialog = nullptr;
+  Tf_padre_::SetDefaultWindowFont(std::nullopt);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/app/config_selection.h"
+#include "core/app/help_opener.h"
 #include "core/i18n/message_table_dm_main.h"
 #include "core/i18n/message_tables.h"
 #include "core/settings/shell_folders.h"
@@ -75,8 +76,9 @@ bool Tdm_main_::Start() {
     for (const MessageTable table : MessageTables()) LookUpTable(Catalogue(), table);
     TranslateConsoleTexts();
 
-    HelpFile = ExpandPath(CartellaApplicazione + "../lng/" + Catalogue().Lingua() + ".chm");
+    HelpFile = ExpandPath(CartellaApplicazione + "../lng/" + Catalogue().Lingua() + ".html");
     NoSplash = ParametroPresente("nosplash");
+    if (CreateSplash) CreateSplash();
   } catch (const std::exception& e) {
     MessaggioErrore(text::NormalizeCrLf(e.what()));
     return false;
@@ -84,7 +86,7 @@ bool Tdm_main_::Start() {
 
   try {
     if (SwitchPresente("?") || SwitchPresente("help")) {
-      if (!OpenHelp || !OpenHelp(HelpFile))
+      if (!OpenHelp || !OpenHelp(HelpAddress(HelpFile, kHelpContents)))
         std::fprintf(stderr, "%s: guida in linea: %s\n", NomeProdotto.c_str(), HelpFile.c_str());
       return false;
     }

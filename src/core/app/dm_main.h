@@ -42,8 +42,12 @@ class Tdm_main_ : public Tdm_util_ {
   std::function<std::optional<std::string>(const std::string&)> ConfigurationDialog;
   // Whether the key that forces the configuration dialog is held (Ctrl).
   std::function<bool()> DialogKeyHeld = [] { return false; };
-  // Opens the help file; false when no viewer could be started.
+  // Opens the user guide at an address (HelpAddress); false when the guide
+  // is missing or no program could be started for it.
   std::function<bool(const std::string&)> OpenHelp;
+  // Creates the splash window once the title, description and version are
+  // known; it shows it unless NoSplash.
+  std::function<void()> CreateSplash;
 
   std::string Description;
   std::string Title;
@@ -53,7 +57,7 @@ class Tdm_main_ : public Tdm_util_ {
   std::string ConfigFileName;
   bool NewConfiguration = false;
   std::string PreviousVersion;
-  std::string HelpFile;
+  std::string HelpFile;  // the user guide of the language: ../lng/<language>.html
   std::string WindowsUser, WindowsDomain, CurrentUser;
   bool NoSplash = false;
 

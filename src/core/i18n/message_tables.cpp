@@ -3,9 +3,11 @@
 #include "core/i18n/message_table_console.h"
 #include "core/i18n/message_table_dm_main.h"
 #include "core/i18n/message_table_dm_util.h"
+#include "core/i18n/message_table_f_login_ini.h"
 #include "core/i18n/message_table_f_padre.h"
 #include "core/i18n/message_table_gui.h"
 #include "core/i18n/message_table_gui_tools.h"
+#include "core/i18n/message_table_help.h"
 #include "core/i18n/message_table_main.h"
 #include "core/i18n/message_table_operazioni.h"
 #include "core/i18n/message_table_portal.h"
@@ -13,10 +15,17 @@
 namespace tessar {
 
 std::span<const MessageTable> MessageTables() {
-  static const MessageTable tables[] = {
-      dm_util::kTable,           dm_main::kTable,    fm_main::kTable, ws_usws_fwbterminals::kTable,
-      console::kTable,           operazioni::kTable, f_padre::kTable, gui_messages::kTable,
-      gui_tools_messages::kTable};
+  static const MessageTable tables[] = {dm_util::kTable,
+                                        dm_main::kTable,
+                                        fm_main::kTable,
+                                        ws_usws_fwbterminals::kTable,
+                                        console::kTable,
+                                        operazioni::kTable,
+                                        f_padre::kTable,
+                                        gui_messages::kTable,
+                                        gui_tools_messages::kTable,
+                                        f_login_ini::kTable,
+                                        help_messages::kTable};
   return tables;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/app/help_opener.h"
 #include "core/crypto/password_cipher.h"
 #include "core/i18n/message_tables.h"
 #include "core/settings/registro.h"
@@ -397,7 +398,7 @@ TEST_F(AvvioTest, HelpSwitchOpensTheHelpAndStopsBeforeAnythingElse) {
     guide.clear();
     auto dm = Crea({arg, "/batch", "/ini=" + tmp.str("tessar.ini")});
     EXPECT_FALSE(dm->Start());
-    EXPECT_EQ(guide, std::vector<std::string>{tmp.str("lng/Italiano.chm")});
+    EXPECT_EQ(guide, std::vector<std::string>{HelpAddress(tmp.str("lng/Italiano.html"), kHelpContents)});
   }
   EXPECT_FALSE(std::filesystem::exists(tmp.path() / "data/Vestrando"));
   EXPECT_FALSE(std::filesystem::exists(tmp.path() / "tessar.ini"));

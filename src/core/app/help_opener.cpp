@@ -1,0 +1,143 @@
+#include "core/app/help_opener.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+namespace tessar {
+
+namespace {
+
+bool Unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~' || c == '/';
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string HtmlEscaped(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// A page that forwards to the address, in a file only this user can read;
+// empty when it cannot be written.
+std::string ForwardingPage(const std::string& address) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tessar-guide-XXXXXX.html";
+  const int fd = ::mkstemps(pattern.data(), 5);
+  if (fd < 0) return {};
+  const std::string a = HtmlEscaped(address);
+  const std::string page =
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+      "<meta http-equiv=\"refresh\" content=\"0; url=" +
+      a + "\"></head><body><a href=\"" + a + "\">" + a + "</a></body></html>\n";
+  const bool ok = ::write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size());
+  ::close(fd);
+  if (!ok) {
+    ::unlink(pattern.c_str());
+    return {};
+  }
+  return pattern;
+}
+
+// Starts the opener detached (its child is adopted by init, so no zombie
+// stays behind); false when none is installed or it could not be started.
+bool StartOpener(const std::string& target) {
+  for (const char* opener : {"/usr/bin/xdg-open", "/usr/local/bin/xdg-open"}) {
+    if (::access(opener, X_OK) != 0) continue;
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      if (::fork() == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+          ::dup2(null, STDIN_FILENO);
+          ::dup2(null, STDOUT_FILENO);
+        }
+        ::execl(opener, opener, target.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string HelpAddress(const std::string& guide, int helpNumber) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (unsigned char c : guide) {
+    if (Unreserved(c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out + "#help-" + std::to_string(helpNumber);
+}
+
+std::string LocalFileOf(const std::string& address) {
+  constexpr std::string_view kScheme = "file://";
+  if (address.compare(0, kScheme.size(), kScheme) != 0) return {};
+  const std::string_view rest = std::string_view(address).substr(kScheme.size());
+  const std::string_view path = rest.substr(0, rest.find_first_of("#?"));
+  std::string out;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '%' && i + 2 < path.size() && HexValue(path[i + 1]) >= 0 && HexValue(path[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(path[i + 1]) * 16 + HexValue(path[i + 2]));
+      i += 2;
+    } else {
+      out += path[i];
+    }
+  }
+  return out;
+}
+
+bool DesktopHelpOpener::Open(const std::string& address) {
+  const std::string file = LocalFileOf(address);
+  std::error_code ec;
+  if (!file.empty() && !std::filesystem::is_regular_file(file, ec)) return false;
+  std::string target = address;
+  if (!file.empty() && address.find('#') != std::string::npos) {
+    const std::string page = ForwardingPage(address);
+    if (!page.empty()) target = page;
+  }
+  return StartOpener(target);
+}
+
+}  // namespace tessar

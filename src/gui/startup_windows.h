@@ -1,0 +1,42 @@
+#pragma once
+#include <functional>
+#include <memory>
+
+namespace tessar {
+
+class TdmMain;
+class TfLoginINI;
+class TfSplash;
+
+namespace gui {
+
+// The windows of the start-up: the splash, created once the title and
+// version are known and shown unless "nosplash", and the configuration
+// dialog, which the selection of the configuration file shows while the
+// splash's timer runs. Binds the data module's start-up hooks for its
+// lifetime.
+class StartupWindows {
+ public:
+  explicit StartupWindows(TdmMain& dm);
+  ~StartupWindows();
+  StartupWindows(const StartupWindows&) = delete;
+  StartupWindows& operator=(const StartupWindows&) = delete;
+
+  TfSplash* Splash() const { return splash_.get(); }
+
+  // Once the start-up is over: when it succeeded with the splash on screen,
+  // waits (turning the event loop) until the splash is dismissed; then
+  // hides it in every case and releases the configuration dialog.
+  void AwaitSplash(bool started);
+
+  // The physical state of Ctrl at the moment of the call; tests replace it.
+  std::function<bool()> controlHeld;
+
+ private:
+  TdmMain& dm_;
+  std::unique_ptr<TfSplash> splash_;
+  std::unique_ptr<TfLoginINI> dialog_;
+};
+
+}  // namespace gui
+}  // namespace tessar
