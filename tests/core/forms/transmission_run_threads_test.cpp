@@ -14,6 +14,7 @@
 
 #include "core/forms/transmission_run.h"
 #include "core/portal/portal_client.h"
+#include "support/gate.h"
 #include "support/portal_sim.h"
 #include "support/run_fixture.h"
 
@@ -22,26 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-class Gate {
- public:
-  void Open() {
-    {
-      std::lock_guard lock(mutex_);
-      open_ = true;
-    }
-    cv_.notify_all();
-  }
-  void Wait() {
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [this] { return open_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool open_ = false;
-};
 
 // Progress reports of one run, taken on the worker, read after it.
 struct Reports {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/run/run_log.h"
+#include "support/gate.h"
 
 namespace tessar::testing {
 namespace {
@@ -32,27 +33,6 @@ struct Seen {
             },
             nullptr};
   }
-};
-
-// A gate a thread waits at until another opens it.
-class Gate {
- public:
-  void Open() {
-    {
-      std::lock_guard lock(mutex_);
-      open_ = true;
-    }
-    cv_.notify_all();
-  }
-  void Wait() {
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [this] { return open_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool open_ = false;
 };
 
 TEST(RunLogThreadsTest, LinesFromTwoThreadsReachObserversInIndexOrder) {
