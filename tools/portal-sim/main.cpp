@@ -1,16 +1,22 @@
 // tessar-portal-sim: a stand-in for the portal's usws_fwbterminals SOAP
 // service, for the demo, the tests and the benchmarks.
 #include <httplib.h>
+#include <netdb.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <pugixml.hpp>
@@ -21,6 +27,9 @@
 #include <vector>
 
 namespace {
+
+// Set once the simulator is asked to stop: answers still trickling out end.
+std::atomic<bool> g_stopping{false};
 
 constexpr std::string_view SoapNs = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr std::string_view ServiceNs = "http://usws_fwbterminals.ws.localhost/";
@@ -51,6 +60,13 @@ const char* const Usage =
     "  --content-type TYPE    content type of the answers\n"
     "  --answer-size BYTES    pad every SOAP answer with blanks to this size\n"
     "  --delay-ms N           wait before answering\n"
+    "  --drip BYTES:MS        send every answer (the service description too) BYTES at a\n"
+    "                         time, one piece every MS milliseconds\n"
+    "  --cut-short BYTES      announce every answer's whole length, send only its first BYTES\n"
+    "                         and close the connection\n"
+    "  --location URL         add this Location header to every answer (with --status 3xx)\n"
+    "  --close-after-request  read each request whole and close without answering (plain\n"
+    "                         HTTP only)\n"
     "  --max-calls N          stop after N calls (else run until SIGTERM or SIGINT)\n";
 
 struct Options {
@@ -75,6 +91,11 @@ struct Options {
   std::string contentType;
   long answerSize = 0;
   long delayMs = 0;
+  long dripBytes = 0;
+  long dripMs = 0;
+  std::optional<long> cutShort;
+  std::string location;
+  bool closeAfterRequest = false;
   long maxCalls = 0;
 };
 
@@ -104,6 +125,10 @@ Options ParseOptions(int argc, char** argv) {
     }
     if (name == "--html") {
       o.html = true;
+      continue;
+    }
+    if (name == "--close-after-request") {
+      o.closeAfterRequest = true;
       continue;
     }
     if (i + 1 >= argc) Fail("missing value for " + name);
@@ -150,10 +175,21 @@ Options ParseOptions(int argc, char** argv) {
       o.delayMs = ToNumber(name, value);
     else if (name == "--max-calls")
       o.maxCalls = ToNumber(name, value);
+    else if (name == "--drip") {
+      const auto colon = value.find(':');
+      if (colon == std::string::npos) Fail("--drip takes BYTES:MS, not " + value);
+      o.dripBytes = ToNumber(name, value.substr(0, colon));
+      o.dripMs = ToNumber(name, value.substr(colon + 1));
+      if (o.dripBytes == 0) Fail("--drip sends at least 1 byte at a time");
+    } else if (name == "--cut-short")
+      o.cutShort = ToNumber(name, value);
+    else if (name == "--location")
+      o.location = value;
     else
       Fail("unknown option " + name);
   }
   if (o.cert.empty() != o.key.empty()) Fail("--cert and --key go together");
+  if (o.closeAfterRequest && !o.cert.empty()) Fail("--close-after-request serves plain HTTP only");
   return o;
 }
 
@@ -423,6 +459,8 @@ class Portal {
       accepted = !refused;
     }
 
+    Shape(res);
+
     std::lock_guard lock(mutex_);
     if (accepted && !o_.store.empty() &&
         !WriteBytes(o_.store + "/" + Sequence(seq) + "-" + FileNamePart(nomeFile), file)) {
@@ -447,6 +485,7 @@ class Portal {
     const std::string scheme = o_.cert.empty() ? "http" : "https";
     const std::string host = req.get_header_value("Host");
     res.set_content(Wsdl(scheme + "://" + host + req.path), "text/xml; charset=utf-8");
+    Shape(res);
   }
 
  private:
@@ -464,6 +503,28 @@ class Portal {
       body.append(static_cast<std::size_t>(o_.answerSize) - body.size(), ' ');
     }
     return body;
+  }
+
+  // The answer made so far, sent as --location, --drip and --cut-short say.
+  void Shape(httplib::Response& res) const {
+    if (!o_.location.empty()) res.set_header("Location", o_.location);
+    if (o_.dripBytes == 0 && !o_.cutShort) return;
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    const std::string type = res.get_header_value("Content-Type");
+    res.headers.erase("Content-Type");
+    const std::size_t piece = o_.dripBytes > 0 ? static_cast<std::size_t>(o_.dripBytes) : body->size();
+    const std::size_t end =
+        o_.cutShort ? std::min(static_cast<std::size_t>(*o_.cutShort), body->size()) : body->size();
+    const auto pause = std::chrono::milliseconds(o_.dripMs);
+    res.set_content_provider(
+        body->size(), type,
+        [body, piece, end, pause](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          // Failing the provider makes the server close the connection there.
+          if (offset >= end || g_stopping) return false;
+          if (offset > 0 && pause.count() > 0) std::this_thread::sleep_for(pause);
+          return sink.write(body->data() + offset, std::min({piece, length, end - offset}));
+        });
   }
 
   void Fault(httplib::Response& res, const std::string& text) const {
@@ -488,6 +549,93 @@ class Portal {
   long calls_ = 0;
 };
 
+// --close-after-request: a bare TCP listener, since an HTTP server always
+// answers. Each request is read whole (headers, then the body its
+// Content-Length announces) and the connection closed without a byte back.
+class ClosingResponder {
+ public:
+  explicit ClosingResponder(const Options& o) : o_(o) {}
+  ~ClosingResponder() {
+    if (listener_ >= 0) close(listener_);
+  }
+
+  // The port listened on, or -1.
+  int Bind() {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(o_.host.c_str(), std::to_string(o_.port).c_str(), &hints, &found) != 0) return -1;
+    std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> list(found, &freeaddrinfo);
+    listener_ = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    if (listener_ < 0 || setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
+        bind(listener_, found->ai_addr, found->ai_addrlen) != 0 || listen(listener_, 16) != 0)
+      return -1;
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    if (getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &length) != 0) return -1;
+    char port[16];
+    if (getnameinfo(reinterpret_cast<sockaddr*>(&bound), length, nullptr, 0, port, sizeof port,
+                    NI_NUMERICSERV) != 0)
+      return -1;
+    return std::atoi(port);
+  }
+
+  void Run() {
+    long seq = 0;
+    while (!g_stopping) {
+      pollfd p{listener_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      const int s = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (s < 0) continue;
+      const std::string request = ReadRequest(s);
+      close(s);
+      ++seq;
+      if (!o_.dumpRequests.empty()) WriteBytes(o_.dumpRequests + "/" + Sequence(seq) + ".xml", Body(request));
+      std::printf("call %s - %zu closed\n", Sequence(seq).c_str(), Body(request).size());
+      std::fflush(stdout);
+      if (o_.maxCalls > 0 && seq >= o_.maxCalls) kill(getpid(), SIGTERM);
+    }
+  }
+
+ private:
+  static std::string Body(const std::string& request) {
+    const auto end = request.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : request.substr(end + 4);
+  }
+
+  // Headers and announced body, or as much as came before the peer closed
+  // or stayed silent for a few seconds.
+  static std::string ReadRequest(int s) {
+    std::string in;
+    std::size_t want = std::string::npos;
+    char buffer[16384];
+    while (in.size() < want && !g_stopping) {
+      pollfd p{s, POLLIN, 0};
+      if (poll(&p, 1, 5000) <= 0) break;
+      const ssize_t n = recv(s, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      in.append(buffer, static_cast<std::size_t>(n));
+      const auto end = in.find("\r\n\r\n");
+      if (want == std::string::npos && end != std::string::npos)
+        want = end + 4 + ContentLength(in.substr(0, end));
+    }
+    return in;
+  }
+
+  static std::size_t ContentLength(const std::string& headers) {
+    std::string lower = headers;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto at = lower.find("\r\ncontent-length:");
+    return at == std::string::npos ? 0 : std::strtoul(lower.c_str() + at + 17, nullptr, 10);
+  }
+
+  const Options& o_;
+  int listener_ = -1;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -501,6 +649,22 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+
+  if (options.closeAfterRequest) {
+    ClosingResponder responder(options);
+    const int port = responder.Bind();
+    if (port < 0) Fail("cannot listen on " + options.host + ":" + std::to_string(options.port));
+    std::printf("listening %s:%d\n", options.host.c_str(), port);
+    std::fflush(stdout);
+    std::thread stopper([&] {
+      int signal = 0;
+      sigwait(&stopSignals, &signal);
+      g_stopping = true;
+    });
+    responder.Run();
+    stopper.join();
+    return 0;
+  }
 
   std::unique_ptr<httplib::Server> server;
   if (options.cert.empty()) {
@@ -531,6 +695,7 @@ int main(int argc, char** argv) {
   std::thread stopper([&] {
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    g_stopping = true;
     // A signal that comes before the loop runs would find nothing to stop.
     while (!finished) {
       server->stop();

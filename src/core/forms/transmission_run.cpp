@@ -48,7 +48,7 @@ std::string NormalizeUrl(const std::string& typed) {
   return url;
 }
 
-RunSettings ConnectionTestSettings(const MainFormModel& m) {
+RunSettings ConnectionTestSettings(const MainFormModel& m, const TMemIniFileDERVO* config) {
   RunSettings s;
   s.url = NormalizeUrl(text::Trim(m.edURL.text));
   s.proxyEnabled = m.cbProxyEnabled;
@@ -57,6 +57,10 @@ RunSettings ConnectionTestSettings(const MainFormModel& m) {
   s.proxyUserName = text::Trim(m.edProxyUsername.text);
   s.proxyPassword = text::Trim(m.edProxyPassword.text);
   s.bypassCertCheck = m.cbBypassCertCheck;
+  if (config) {
+    s.callTimeoutSeconds = CallTimeoutSeconds(*config);
+    s.caFile = CaFile(*config);
+  }
   return s;
 }
 
@@ -220,6 +224,9 @@ bool TransmissionRun::ReadAndCheckSettings() {
   s.bypassCertCheck = m.cbBypassCertCheck;
   s.maxSegmentSizeKb = ReadNumber(text::Trim(m.edMaxSegmentSize.text));
   if (s.maxSegmentSizeKb < 1 || s.maxSegmentSizeKb > 2047) notAllowed(m.edMaxSegmentSize);
+
+  s.callTimeoutSeconds = CallTimeoutSeconds(d_.config);
+  s.caFile = CaFile(d_.config);
 
   s.conversionEnabled = d_.conversion.Richiesta();
   if (s.conversionEnabled && !d_.conversion.ValidateConversionSettings()) fault(Messaggio(msg, kMsg15), true);

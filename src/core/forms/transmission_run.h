@@ -26,8 +26,9 @@ namespace tessar {
 std::string NormalizeUrl(const std::string& typed);
 
 // What the connection test needs of the fields as they stand: the portal's
-// base, the proxy and its credentials, the bypass tick.
-RunSettings ConnectionTestSettings(const MainFormModel& model);
+// base, the proxy and its credentials, the bypass tick; and of the
+// configuration, when there is one, the call limit and the trusted authorities.
+RunSettings ConnectionTestSettings(const MainFormModel& model, const TMemIniFileDERVO* config);
 
 // Common application data + company + program [+ environment] + "/".
 std::string DefaultDataFolder(const std::string& commonAppData, const AppIdentity& id);

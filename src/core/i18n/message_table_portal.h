@@ -25,6 +25,16 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "msg12", "richiesta senza il segnaposto del file: %s"},
     {kUnit, "msg13", "il proxy %s ha rifiutato la connessione a %s (stato HTTP %s)."},
     {kUnit, "msg14", "eliminato carattere non valido (%d) da posizione %d del parametro %s."},
+    {kUnit, "msg15", "la chiamata a %s non si è conclusa entro %s secondi."},
+    {kUnit, "msg16",
+     "il portale %s ha risposto con lo stato HTTP %s, un rinvio a \"%s\" che non viene seguito."},
+    {kUnit, "msg17", "la risposta del portale %s si è interrotta: arrivati %s dei %s byte annunciati."},
+    {kUnit, "msg18", "la risposta del portale %s si è interrotta dopo %s byte, prima della fine."},
+    {kUnit, "msg19", "il portale %s ha chiuso la connessione senza rispondere."},
+    {kUnit, "msg20",
+     "la risposta del portale %s contiene una dichiarazione DOCTYPE, che un messaggio SOAP non ammette."},
+    {kUnit, "msg21", "impossibile leggere il file delle autorità di certificazione"},
+    {kUnit, "msg22", "nessun certificato in formato PEM"},
 };
 
 inline constexpr MessageRecord kMsg01 = FindRecord(kTable, "msg01");
@@ -41,5 +51,13 @@ inline constexpr MessageRecord kMsg11 = FindRecord(kTable, "msg11");
 inline constexpr MessageRecord kMsg12 = FindRecord(kTable, "msg12");
 inline constexpr MessageRecord kMsg13 = FindRecord(kTable, "msg13");
 inline constexpr MessageRecord kMsg14 = FindRecord(kTable, "msg14");
+inline constexpr MessageRecord kMsg15 = FindRecord(kTable, "msg15");
+inline constexpr MessageRecord kMsg16 = FindRecord(kTable, "msg16");
+inline constexpr MessageRecord kMsg17 = FindRecord(kTable, "msg17");
+inline constexpr MessageRecord kMsg18 = FindRecord(kTable, "msg18");
+inline constexpr MessageRecord kMsg19 = FindRecord(kTable, "msg19");
+inline constexpr MessageRecord kMsg20 = FindRecord(kTable, "msg20");
+inline constexpr MessageRecord kMsg21 = FindRecord(kTable, "msg21");
+inline constexpr MessageRecord kMsg22 = FindRecord(kTable, "msg22");
 
 }  // namespace tessar::ws_usws_fwbterminals

@@ -139,7 +139,7 @@ class Operator {
   }
 
   int Test() {
-    const RunSettings s = ConnectionTestSettings(model_);
+    const RunSettings s = ConnectionTestSettings(model_, ini_.get());
     const auto result = portal::TestConnection(s, Texts(), [this](const portal::ConnectionStep& step) {
       Print(streams_.out, portal::FormatStep(step));
     });

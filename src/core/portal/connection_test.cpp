@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -17,8 +18,10 @@
 #include <pugixml.hpp>
 
 #include "core/i18n/message_table_operazioni.h"
+#include "core/i18n/message_table_portal.h"
 #include "core/portal/http_transport.h"
 #include "core/portal/soap_client.h"
+#include "core/util/error.h"
 #include "core/util/text.h"
 
 namespace tessar::portal {
@@ -108,7 +111,16 @@ struct Attempt {
   bool proxyAuthenticate = false;
   // Subject, issuer, start and end of the server's certificate, when seen.
   std::vector<std::string> certificate;
+  // The attempt reached its overall time limit.
+  bool timedOut = false;
 };
+
+// The overall limit of one attempt: the test's own, shortened by the
+// configured limit of a call.
+long AttemptLimitSeconds(const RunSettings& s, const ConnectionTestOptions& options) {
+  return s.callTimeoutSeconds > 0 ? std::min<long>(options.totalTimeoutSeconds, s.callTimeoutSeconds)
+                                  : options.totalTimeoutSeconds;
+}
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
   auto* body = static_cast<std::string*>(user);
@@ -151,7 +163,7 @@ void ReadCertificate(CURL* h, Attempt& a) {
 // connectOnly: up to the end of the TLS handshake (through the proxy's
 // tunnel when there is one); else a GET of url.
 Attempt Perform(const std::string& url, const RunSettings& s, bool verify, bool connectOnly,
-                const ConnectionTestOptions& options) {
+                const std::string& authorities, const ConnectionTestOptions& options) {
   Attempt a;
   EasyHandle easy(curl_easy_init());
   if (!easy) throw std::bad_alloc();
@@ -169,7 +181,8 @@ Attempt Perform(const std::string& url, const RunSettings& s, bool verify, bool 
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(h, CURLOPT_USERAGENT, "TESSAR");
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, options.totalTimeoutSeconds);
+  const long limit = AttemptLimitSeconds(s, options);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT, limit);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Collect);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &a.body);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ReadHeader);
@@ -180,9 +193,15 @@ Attempt Perform(const std::string& url, const RunSettings& s, bool verify, bool 
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &WatchStop);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, static_cast<const void*>(options.stop));
   }
+  curl_blob blob{};
   if (!verify) {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+  } else if (!authorities.empty()) {
+    blob.data = const_cast<char*>(authorities.data());
+    blob.len = authorities.size();
+    blob.flags = CURL_BLOB_NOCOPY;
+    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
   }
   if (connectOnly) curl_easy_setopt(h, CURLOPT_CONNECT_ONLY, 1L);
   if (s.proxyEnabled) {
@@ -199,7 +218,9 @@ Attempt Perform(const std::string& url, const RunSettings& s, bool verify, bool 
     // The settings say "no proxy": the environment's must not stand in.
     curl_easy_setopt(h, CURLOPT_PROXY, "");
   }
+  const auto started = Steady::now();
   a.code = curl_easy_perform(h);
+  a.timedOut = a.code == CURLE_OPERATION_TIMEDOUT && ReachedCallLimit(Steady::now() - started, limit);
   a.error = errorText[0] ? errorText : curl_easy_strerror(a.code);
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &a.status);
   curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &a.connectCode);
@@ -294,6 +315,21 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messages& messages, co
   }
   steps.Add(R::Passed, msg(kTest01, {wsdl}), false);
   const bool secure = text::StartsWithIgnoreCase(endpoint, "https://");
+  // Why an attempt failed; a call that outlived its limit says so, as a
+  // delivery's would.
+  const auto reason = [&](const Attempt& a) {
+    if (!a.timedOut) return a.error;
+    return text::Formatta(Messaggio(messages, ws_usws_fwbterminals::kMsg15),
+                          {THTTPRIO2::HostOf(endpoint), std::to_string(AttemptLimitSeconds(s, options))});
+  };
+  std::string authorities;
+  if (secure) {
+    try {
+      authorities = ReadTrustedAuthorities(s.caFile, messages);
+    } catch (const Error& e) {
+      return fail(e.what());
+    }
+  }
 
   // The first hop: the proxy when one is set, else the server.
   HostPort hop = SplitHostPort(THTTPRIO2::HostOf(endpoint));
@@ -363,7 +399,7 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messages& messages, co
 
   if (secure) {
     steps.Start();
-    const Attempt verified = Perform(endpoint, s, true, true, options);
+    const Attempt verified = Perform(endpoint, s, true, true, authorities, options);
     if (Stopped(options.stop)) return result;
     if (s.proxyEnabled && !proxyVerdict(verified)) return result;
     if (verified.code == CURLE_OK) {
@@ -372,17 +408,17 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messages& messages, co
     } else {
       // Without verification: whether the bypass would get through, and
       // what the certificate says.
-      const Attempt unverified = Perform(endpoint, s, false, true, options);
+      const Attempt unverified = Perform(endpoint, s, false, true, authorities, options);
       if (Stopped(options.stop)) return result;
-      if (unverified.code != CURLE_OK) return fail(msg(kTest15, {verified.error}));
-      const std::string reason = msg(kTest11, {verified.error});
+      if (unverified.code != CURLE_OK) return fail(msg(kTest15, {reason(verified)}));
+      const std::string why = msg(kTest11, {reason(verified)});
       if (s.bypassCertCheck) {
-        steps.Add(R::Info, reason);
+        steps.Add(R::Info, why);
         if (unverified.certificate.size() == 4)
           steps.Add(R::Info, msg(kTest12, unverified.certificate), false);
         steps.Add(R::Passed, msg(kTest14), false);
       } else {
-        steps.Add(R::Failed, reason);
+        steps.Add(R::Failed, why);
         if (unverified.certificate.size() == 4)
           steps.Add(R::Info, msg(kTest12, unverified.certificate), false);
         steps.Add(R::Info, msg(kTest13), false);
@@ -394,10 +430,10 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messages& messages, co
   }
 
   steps.Start();
-  const Attempt got = Perform(wsdl, s, !s.bypassCertCheck, false, options);
+  const Attempt got = Perform(wsdl, s, !s.bypassCertCheck, false, authorities, options);
   if (Stopped(options.stop)) return result;
   if (s.proxyEnabled && !secure && !proxyVerdict(got)) return result;
-  if (got.code != CURLE_OK) return fail(msg(kTest18, {wsdl, got.error}));
+  if (got.code != CURLE_OK) return fail(msg(kTest18, {wsdl, reason(got)}));
   std::string why;
   if (text::ContainsIgnoreCase(got.contentType, "text/html")) {
     why = msg(kTest23);

@@ -1,12 +1,18 @@
 #include "core/portal/http_transport.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
 
+#include "core/i18n/message_table_portal.h"
+#include "core/util/io_error.h"
 #include "core/util/text.h"
 
 namespace tessar::portal {
@@ -31,6 +37,7 @@ struct Sink {
   std::string* body;
   std::size_t max;
   bool tooLarge = false;
+  std::string* location;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
@@ -49,7 +56,13 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
 size_t ReadHeader(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
   const size_t n = size * count;
-  if (n >= 5 && std::string_view(data, 5) == "HTTP/") sink->body->clear();
+  const std::string_view line(data, n);
+  if (line.substr(0, 5) == "HTTP/") {
+    sink->body->clear();
+    sink->location->clear();
+  } else if (text::StartsWithIgnoreCase(line, "Location:")) {
+    *sink->location = text::Trim(std::string(line.substr(9)));
+  }
   return n;
 }
 
@@ -108,6 +121,7 @@ void SetRequest(CURL* h, const HttpOptions& options, std::string_view body, cons
 
 void SetTimeouts(CURL* h, const HttpOptions& options, StopWatch* watch) {
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+  if (options.callTimeoutSeconds > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT, options.callTimeoutSeconds);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, options.lowSpeedTimeSeconds);
   if (watch) {
@@ -122,10 +136,17 @@ void SetProxy(CURL* h, const HttpOptions& options) {
   curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
 }
 
-void SetTls(CURL* h, const HttpOptions& options) {
-  if (!options.insecure) return;
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+void SetTls(CURL* h, const HttpOptions& options, curl_blob& authorities) {
+  if (options.insecure) {
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+    return;
+  }
+  if (options.trustedAuthorities.empty()) return;
+  authorities.data = const_cast<char*>(options.trustedAuthorities.data());
+  authorities.len = options.trustedAuthorities.size();
+  authorities.flags = CURL_BLOB_NOCOPY;
+  curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &authorities);
 }
 
 // Credentials asked for by the server or the proxy, kept between rounds.
@@ -146,9 +167,19 @@ void SetCredentials(CURL* h, const Credentials& c) {
 }
 
 // The result of one round, from libcurl's code and what the handle saw.
-void Decode(CURL* h, CURLcode code, const Sink& sink, const char* errorText, HttpResult& result) {
+void Decode(CURL* h, CURLcode code, const Sink& sink, const char* errorText, bool overTime,
+            HttpResult& result) {
   result.answered = code == CURLE_OK;
   result.tooLarge = sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
+  // The connection and stall limits end a call with the same code, sooner.
+  result.timedOut = code == CURLE_OPERATION_TIMEDOUT && overTime;
+  result.noAnswer = code == CURLE_GOT_NOTHING;
+  result.cutShort = code == CURLE_PARTIAL_FILE;
+  curl_off_t received = 0, announced = -1;
+  curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &received);
+  curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  result.receivedBytes = received;
+  result.announcedBytes = announced;
   result.status = 0;
   result.fromProxy = false;
   result.contentType.clear();
@@ -216,26 +247,84 @@ HttpResult THTTPRIO2::Post(const HttpOptions& options, std::string_view body) co
   AddHeader(headers, "Expect:");
 
   char errorText[CURL_ERROR_SIZE] = {};
-  Sink sink{&result.body, options.maxAnswerBytes};
+  Sink sink{&result.body, options.maxAnswerBytes, false, &result.location};
   std::optional<StopWatch> watch;
   if (options.stop) watch.emplace(StopWatch{options.stop, options.stopGrace, std::nullopt});
 
   SetRequest(h, options, body, headers, sink, errorText);
   SetTimeouts(h, options, watch ? &*watch : nullptr);
   SetProxy(h, options);
-  SetTls(h, options);
+  curl_blob authorities{};
+  SetTls(h, options, authorities);
 
   Credentials credentials{options.proxyUserName, options.proxyPassword, {}, {}};
   do {
     SetCredentials(h, credentials);
     result.body.clear();
+    result.location.clear();
     sink.tooLarge = false;
     errorText[0] = '\0';
+    const auto started = std::chrono::steady_clock::now();
     const CURLcode code = curl_easy_perform(h);
     if (code == CURLE_ABORTED_BY_CALLBACK && watch && watch->fired) throw RunStopped();
-    Decode(h, code, sink, errorText, result);
+    const bool overTime =
+        ReachedCallLimit(std::chrono::steady_clock::now() - started, options.callTimeoutSeconds);
+    Decode(h, code, sink, errorText, overTime, result);
   } while (AskAgain(options, result, credentials));
   return result;
+}
+
+namespace {
+
+// The whole of a small file, with the errno of a failure.
+std::optional<std::string> ReadSmallFile(const std::string& path, int& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = errno;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+}  // namespace
+
+bool ReachedCallLimit(std::chrono::steady_clock::duration elapsed, long limitSeconds) {
+  return limitSeconds > 0 && elapsed + std::chrono::milliseconds(250) >= std::chrono::seconds(limitSeconds);
+}
+
+std::string ReadTrustedAuthorities(const std::string& caFile, Messages& messages) {
+  if (caFile.empty()) return {};
+  const std::string what = Messaggio(messages, ws_usws_fwbterminals::kMsg21);
+  int error = 0;
+  std::optional<std::string> extra = ReadSmallFile(caFile, error);
+  if (!extra) throw FileError(what, caFile, error);
+  if (extra->find("-----BEGIN CERTIFICATE-----") == std::string::npos)
+    throw FileError(what, caFile, Messaggio(messages, ws_usws_fwbterminals::kMsg22));
+  // CURLOPT_CAINFO_BLOB takes the place of the default bundle: it is put
+  // back in front so that the public authorities stay trusted.
+  std::string bundle;
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  if (info && info->cainfo) {
+    int ignored = 0;
+    bundle = ReadSmallFile(info->cainfo, ignored).value_or(std::string());
+  }
+  if (!bundle.empty() && bundle.back() != '\n') bundle += '\n';
+  bundle += *extra;
+  return bundle;
 }
 
 }  // namespace tessar::portal

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/i18n/messages.h"
 #include "core/util/stop_token.h"
 
 namespace tessar::portal {
@@ -32,6 +33,9 @@ struct HttpOptions {
   std::string proxyPassword;
   // The server's certificate and name go unchecked (the bypass setting).
   bool insecure = false;
+  // PEM text of the certificate authorities trusted for HTTPS; empty leaves
+  // libcurl's own store (the system's).
+  std::string trustedAuthorities;
   InternetErrorDialog* errorDialog = nullptr;
   // Watched while the call waits: once set, the call is given stopGrace to
   // bring its answer (a file the portal took is then not sent twice) and is
@@ -42,6 +46,10 @@ struct HttpOptions {
   long connectTimeoutSeconds = 60;
   // A transfer slower than 1 byte/s for this long is abandoned.
   long lowSpeedTimeSeconds = 120;
+  // The whole call, connection included, ends after this long: an answer
+  // that trickles in just fast enough to pass the stall limit would
+  // otherwise hold the run, and every run after it, for good.
+  long callTimeoutSeconds = 600;
   std::size_t maxAnswerBytes = std::size_t{16} << 20;
 };
 
@@ -58,6 +66,17 @@ struct HttpResult {
   // still hold the status line that came before the failure.
   std::string error;
   bool tooLarge = false;
+  // The call reached callTimeoutSeconds.
+  bool timedOut = false;
+  // The server closed the connection without a byte of answer.
+  bool noAnswer = false;
+  // The connection closed before the answer's end: receivedBytes of it
+  // came, of announcedBytes (-1 when the answer announced no length).
+  bool cutShort = false;
+  long long receivedBytes = 0;
+  long long announcedBytes = -1;
+  // The Location header of the answer, as sent (redirects are not followed).
+  std::string location;
 };
 
 // The SOAP-over-HTTP transport: every call opens a fresh connection with
@@ -74,5 +93,19 @@ class THTTPRIO2 {
   static std::string HostOf(std::string_view url);
   static bool IsHttpUrl(std::string_view url);
 };
+
+// Whether a call that libcurl ended with a timeout after elapsed had reached
+// its overall limit rather than the connection or stall limit. libcurl
+// times its limits on a monotonic clock of its own, which may drift a
+// little from std::chrono::steady_clock: a quarter of a second is allowed.
+bool ReachedCallLimit(std::chrono::steady_clock::duration elapsed, long limitSeconds);
+
+// The authorities an HTTPS call trusts, as HttpOptions::trustedAuthorities
+// takes them: empty for an empty caFile (the system's store alone), else
+// the system's bundle followed by the certificates of the PEM file caFile,
+// so that a private authority is trusted besides the public ones rather
+// than instead of them. Raises Error when caFile cannot be read or holds no
+// PEM certificate.
+std::string ReadTrustedAuthorities(const std::string& caFile, Messages& messages);
 
 }  // namespace tessar::portal

@@ -216,6 +216,9 @@ portal::HttpOptions PortalClient::TransportOptions() {
   }
   // Read at every call, as the bypass setting is.
   options.insecure = settings_.bypassCertCheck;
+  if (!options.insecure && text::StartsWithIgnoreCase(settings_.url, "https://"))
+    options.trustedAuthorities = portal::ReadTrustedAuthorities(settings_.caFile, messages_);
+  options.callTimeoutSeconds = settings_.callTimeoutSeconds;
   options.errorDialog = errorDialog_;
   options.stop = stop_;
   return options;

@@ -73,7 +73,9 @@ class PortalClient : public QueueSender {
   // Keeps the last-response copy of an answer that arrived.
   void ResponseHook(const std::string& response);
   // The options the transport gets for a call: proxy, proxy credentials,
-  // the certificate-check bypass, the error dialog and the stop.
+  // the certificate-check bypass or the trusted authorities, the call's
+  // time limit, the error dialog and the stop. Raises Error when the
+  // authorities' file cannot be read.
   portal::HttpOptions TransportOptions();
 
  private:

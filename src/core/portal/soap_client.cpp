@@ -96,6 +96,25 @@ pugi::xml_node ChildByLocalName(const pugi::xml_node& parent, std::string_view l
   return {};
 }
 
+// A header value fit for one line of the log: control characters left out,
+// a hostile length cut.
+std::string OneLine(std::string_view value) {
+  constexpr std::size_t kMax = 300;
+  std::string out;
+  for (std::size_t i = 0; i < value.size() && out.size() < kMax;) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    if (c < 32 || c == 127) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = text::Utf8CharLength(value, i);
+    out.append(value.substr(i, length));
+    i += length;
+  }
+  if (out.size() >= kMax) out += "...";
+  return out;
+}
+
 bool IsTextAnswer(std::string_view contentType) {
   return text::StartsWithIgnoreCase(contentType, "text/plain") ||
          text::StartsWithIgnoreCase(contentType, "text/html");
@@ -145,6 +164,10 @@ void RaiseTransportError(const HttpResult& failure, const HttpOptions& options, 
     throw Error(Message(messages, ws_usws_fwbterminals::kMsg02,
                         {DescribeHost(options), std::to_string(options.maxAnswerBytes)}));
   }
+  if (failure.timedOut) {
+    throw Error(Message(messages, ws_usws_fwbterminals::kMsg15,
+                        {DescribeHost(options), std::to_string(options.callTimeoutSeconds)}));
+  }
   const std::string proxy = options.proxy.empty() ? THTTPRIO2::HostOf(options.url) : options.proxy;
   if (failure.status == 407 || (failure.fromProxy && failure.status == 401)) {
     throw Error(Message(messages, ws_usws_fwbterminals::kMsg05, {proxy, status}));
@@ -156,6 +179,16 @@ void RaiseTransportError(const HttpResult& failure, const HttpOptions& options, 
   if (failure.status == 401) {
     throw Error(Message(messages, ws_usws_fwbterminals::kMsg04, {DescribeHost(options), status}));
   }
+  if (failure.noAnswer) throw Error(Message(messages, ws_usws_fwbterminals::kMsg19, {DescribeHost(options)}));
+  if (failure.cutShort && failure.announcedBytes >= 0) {
+    throw Error(Message(messages, ws_usws_fwbterminals::kMsg17,
+                        {DescribeHost(options), std::to_string(failure.receivedBytes),
+                         std::to_string(failure.announcedBytes)}));
+  }
+  if (failure.cutShort) {
+    throw Error(Message(messages, ws_usws_fwbterminals::kMsg18,
+                        {DescribeHost(options), std::to_string(failure.receivedBytes)}));
+  }
   throw Error(Message(messages, ws_usws_fwbterminals::kMsg01, {DescribeHost(options), failure.error}));
 }
 
@@ -166,6 +199,9 @@ std::string ReadRunAnswer(const HttpResult& answer, const std::string& host, Mes
   }
   if (answer.status == 407) {
     throw Error(Message(messages, ws_usws_fwbterminals::kMsg05, {host, status}));
+  }
+  if (answer.status >= 300 && answer.status < 400 && !answer.location.empty()) {
+    throw Error(Message(messages, ws_usws_fwbterminals::kMsg16, {host, status, OneLine(answer.location)}));
   }
   if (answer.status >= 300 && answer.status != 500) {
     throw Error(Message(messages, ws_usws_fwbterminals::kMsg03, {host, status}));
@@ -179,9 +215,14 @@ std::string ReadRunAnswer(const HttpResult& answer, const std::string& host, Mes
 
   // Line ends are kept as sent: a result "true" followed by a line end is not "true".
   pugi::xml_document doc;
-  const auto parsed =
-      doc.load_buffer(answer.body.data(), answer.body.size(), pugi::parse_default & ~pugi::parse_eol);
+  const auto parsed = doc.load_buffer(answer.body.data(), answer.body.size(),
+                                      (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_doctype);
   if (!parsed) throw notEnvelope();
+  // SOAP forbids a document type declaration; its entities are never
+  // expanded, and an answer that declares some is no answer at all.
+  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_doctype) throw Error(Message(messages, ws_usws_fwbterminals::kMsg20, {host}));
+  }
   const pugi::xml_node envelope = doc.document_element();
   if (!Is(envelope, "Envelope", SoapEnvelopeNamespace)) throw notEnvelope();
   pugi::xml_node body;

@@ -4,6 +4,8 @@
 
 namespace tessar {
 
+class TMemIniFileDERVO;
+
 enum class RunState { Idle = 0, Running = 1, Finished = 2 };
 
 // Settings of one run, read from the main window's fields at its start.
@@ -29,6 +31,11 @@ struct RunSettings {
   bool bypassCertCheck = false;
   int32_t maxSegmentSizeKb = 1024;
   bool conversionEnabled = false;  // the conversion tick
+  // No call to the portal lasts longer ("call-timeout-seconds").
+  int32_t callTimeoutSeconds = 600;
+  // PEM file of private certificate authorities trusted besides the
+  // system's ("ca-file"); empty: the system's alone.
+  std::string caFile;
 
   std::string backupFolder;
   std::string backupOrigFolder;
@@ -36,6 +43,13 @@ struct RunSettings {
   std::string queueFolder;
   std::string runTimestamp;  // 17 digits
 };
+
+inline constexpr int32_t DefaultCallTimeoutSeconds = 600;
+// "call-timeout-seconds" of section "system"; 0, a negative value or text
+// that is no number give the default.
+int32_t CallTimeoutSeconds(const TMemIniFileDERVO& config);
+// "ca-file" of section "system", trimmed and made absolute; empty when not set.
+std::string CaFile(const TMemIniFileDERVO& config);
 
 // Outcome levels of a run; only ever raised during a run.
 inline constexpr int OutcomeNothingSent = 0;

@@ -13,6 +13,7 @@
 
 #include "core/i18n/messages.h"
 #include "support/portal_sim.h"
+#include "support/private_authority.h"
 #include "support/temp_dir.h"
 #include "support/tinyproxy.h"
 
@@ -179,6 +180,45 @@ TEST_F(ConnectionTls, SelfSignedCertificateWithAndWithoutTheBypass) {
   EXPECT_TRUE(Has(r, "spunta \"bypass\" attiva"));
   EXPECT_TRUE(Has(r, "risposta HTTP 200"));
   EXPECT_TRUE(sim.CallLines().empty());
+}
+
+// The site's private authority, named by "ca-file", is trusted by the test
+// as by a delivery.
+TEST_F(ConnectionTls, PrivateAuthorityNamedByCaFileIsTrusted) {
+  PrivateAuthority authority(tmp.str());
+  const auto issued = authority.Issue("portale", "IP:127.0.0.1, DNS:localhost");
+  PortalSim sim({"--cert", issued.certPath, "--key", issued.keyPath});
+  settings.url = sim.Url();
+  settings.bypassCertCheck = false;
+
+  auto r = Run();
+  EXPECT_FALSE(r.passed);
+  EXPECT_NE(Failed(r).find("unable to get local issuer certificate"), std::string::npos) << Texts(r);
+
+  settings.caFile = authority.CertPath();
+  r = Run();
+  EXPECT_TRUE(r.passed) << Texts(r);
+  EXPECT_TRUE(Has(r, "emittente")) << Texts(r);
+
+  settings.caFile = tmp.str("nessuno.pem");
+  r = Run();
+  EXPECT_FALSE(r.passed);
+  EXPECT_NE(Failed(r).find("impossibile leggere il file delle autorità di certificazione"), std::string::npos)
+      << Texts(r);
+}
+
+// A service description that trickles in, never stalling, ends at the
+// configured limit of a call, with the delivery's words.
+TEST_F(ConnectionTest, CallLimitEndsADrippingServiceDescription) {
+  PortalSim sim({"--drip", "1:100"});
+  settings.url = sim.Url();
+  settings.callTimeoutSeconds = 2;
+  const auto r = Run();
+  EXPECT_FALSE(r.passed);
+  EXPECT_NE(Failed(r).find("la chiamata a 127.0.0.1:" + std::to_string(sim.port()) +
+                           " non si è conclusa entro 2 secondi."),
+            std::string::npos)
+      << Texts(r);
 }
 
 class ConnectionProxy : public ConnectionTest {

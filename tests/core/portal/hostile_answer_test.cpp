@@ -1,0 +1,133 @@
+// Answers no portal should give, each taken through a whole run: the run
+// ends with a line that says what happened and the file waits in the queue.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/portal/portal_client.h"
+#include "support/portal_sim.h"
+#include "support/run_fixture.h"
+
+namespace tessar::testing {
+namespace {
+
+bool Contains(const std::string& s, const std::string& part) {
+  return s.find(part) != std::string::npos;
+}
+
+const std::string Envelope =
+    "<S:Envelope xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\"><S:Body>"
+    "<ns2:usws_fwbterminals_RunResponse xmlns:ns2=\"http://usws_fwbterminals.ws.localhost/\">"
+    "<return>RESULT</return></ns2:usws_fwbterminals_RunResponse></S:Body></S:Envelope>";
+
+std::string WithResult(const std::string& result, const std::string& prologue) {
+  std::string body = Envelope;
+  body.replace(body.find("RESULT"), 6, result);
+  return "<?xml version=\"1.0\"?>" + prologue + body;
+}
+
+std::string BillionLaughs() {
+  std::string dtd = "<!DOCTYPE S:Envelope [<!ENTITY l0 \"lol\">";
+  for (int i = 1; i <= 9; ++i) {
+    dtd += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j) dtd += "&l" + std::to_string(i - 1) + ";";
+    dtd += "\">";
+  }
+  return WithResult("&l9;", dtd + "]>");
+}
+
+class HostileAnswer : public TempDirTest {
+ protected:
+  // One file of one line goes to the portal at url, from an empty queue.
+  void RunAgainst(const std::string& url) {
+    std::filesystem::remove_all(tmp.path() / "save/queue");
+    h.log.Clear();
+    h.model.edURL.text = url;
+    tmp.write("in/timbrature.txt", "00012345 2403150730E12001\n");
+    auto run = h.MakeRun(true, [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
+      return std::make_unique<PortalClient>(s, h.log, h.messages);
+    });
+    run.btnElaboraClick();
+    outcome = run.Outcome();
+  }
+  std::string LastLine() const { return h.log.Lines().empty() ? std::string() : h.log.Lines().back(); }
+
+  RunHarness h{tmp};
+  int outcome = -1;
+};
+
+TEST_F(HostileAnswer, EachIsARunErrorNamingItAndTheFileStaysQueued) {
+  // Where a redirect points: it would hear any request, of any method.
+  PortalSim elsewhere({"--close-after-request"});
+  const std::string target = elsewhere.Endpoint();
+  struct Case {
+    std::string name;
+    std::vector<std::string> simulator;
+    std::string expected;  // "HOST" stands for the portal's host:port
+  };
+  const std::vector<Case> cases = {
+      {"answer cut short",
+       {"--cut-short", "40"},
+       "la risposta del portale HOST si è interrotta: arrivati 40 dei "},
+      {"answer cut short before its first byte",
+       {"--cut-short", "0"},
+       "la risposta del portale HOST si è interrotta: arrivati 0 dei "},
+      {"connection closed after the request",
+       {"--close-after-request"},
+       "il portale HOST ha chiuso la connessione senza rispondere."},
+      {"entity that would expand to true",
+       {"--raw-body", WithResult("&t;", "<!DOCTYPE S:Envelope [<!ENTITY t \"true\">]>")},
+       "la risposta del portale HOST contiene una dichiarazione DOCTYPE"},
+      {"billion laughs",
+       {"--raw-body", BillionLaughs()},
+       "la risposta del portale HOST contiene una dichiarazione DOCTYPE"},
+      {"external document type at another server",
+       {"--raw-body", WithResult("true", "<!DOCTYPE S:Envelope SYSTEM \"" + target + "\">")},
+       "la risposta del portale HOST contiene una dichiarazione DOCTYPE"},
+      {"301",
+       {"--status", "301", "--location", target},
+       "stato HTTP 301, un rinvio a \"" + target + "\" che non viene seguito."},
+      {"302",
+       {"--status", "302", "--location", target},
+       "stato HTTP 302, un rinvio a \"" + target + "\" che non viene seguito."},
+      {"307",
+       {"--status", "307", "--location", target},
+       "stato HTTP 307, un rinvio a \"" + target + "\" che non viene seguito."},
+      {"308",
+       {"--status", "308", "--location", target},
+       "stato HTTP 308, un rinvio a \"" + target + "\" che non viene seguito."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PortalSim sim(c.simulator);
+    RunAgainst(sim.Url());
+    std::string expected = c.expected;
+    if (auto at = expected.find("HOST"); at != std::string::npos)
+      expected.replace(at, 4, "127.0.0.1:" + std::to_string(sim.port()));
+    EXPECT_EQ(outcome, OutcomeFailed);
+    EXPECT_EQ(sim.CallLines().size(), 1u);
+    EXPECT_TRUE(Contains(LastLine(), "ERRORE: ")) << LastLine();
+    EXPECT_TRUE(Contains(LastLine(), expected)) << LastLine();
+    EXPECT_EQ(ListDir(tmp.path() / "save/queue").size(), 1u);
+    EXPECT_TRUE(ListDir(tmp.path() / "save/backup").empty());
+  }
+  EXPECT_TRUE(elsewhere.CallLines().empty());
+}
+
+// A Location meant to forge log lines, or to flood them, is shown on one
+// line and cut.
+TEST_F(HostileAnswer, RedirectTargetIsShownOnOneLineAndCut) {
+  PortalSim sim({"--status", "302", "--location", "http://a.example/\x1b[2J" + std::string(5000, 'x')});
+  RunAgainst(sim.Url());
+  EXPECT_EQ(outcome, OutcomeFailed);
+  const std::string last = LastLine();
+  EXPECT_TRUE(Contains(last, "un rinvio a \"http://a.example/[2Jxxx")) << last;
+  EXPECT_FALSE(Contains(last, "\x1b")) << last;
+  EXPECT_LT(last.size(), 500u);
+}
+
+}  // namespace
+}  // namespace tessar::testing
