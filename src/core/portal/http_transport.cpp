@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -276,8 +275,10 @@ HttpResult THTTPRIO2::Post(const HttpOptions& options, std::string_view body) co
 
 namespace {
 
-// The whole of a small file, with the errno of a failure.
+// The whole of a small file, with the errno of a failure; a file larger than
+// any bundle of certificates (a device, a mistaken path) is refused.
 std::optional<std::string> ReadSmallFile(const std::string& path, int& error) {
+  constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
@@ -295,6 +296,11 @@ std::optional<std::string> ReadSmallFile(const std::string& path, int& error) {
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > kMaxBytes) {
+      error = EFBIG;
+      ::close(fd);
+      return std::nullopt;
+    }
   }
   ::close(fd);
   return bytes;

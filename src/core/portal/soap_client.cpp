@@ -101,7 +101,8 @@ pugi::xml_node ChildByLocalName(const pugi::xml_node& parent, std::string_view l
 std::string OneLine(std::string_view value) {
   constexpr std::size_t kMax = 300;
   std::string out;
-  for (std::size_t i = 0; i < value.size() && out.size() < kMax;) {
+  std::size_t i = 0;
+  while (i < value.size() && out.size() < kMax) {
     const auto c = static_cast<unsigned char>(value[i]);
     if (c < 32 || c == 127) {
       ++i;
@@ -111,7 +112,7 @@ std::string OneLine(std::string_view value) {
     out.append(value.substr(i, length));
     i += length;
   }
-  if (out.size() >= kMax) out += "...";
+  if (i < value.size()) out += "...";
   return out;
 }
 

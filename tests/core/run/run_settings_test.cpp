@@ -11,7 +11,9 @@
 namespace tessar::testing {
 namespace {
 
-TEST_F(TempDirTest, CallTimeoutFromTheConfigurationWithTheDefaultForNonsense) {
+using RunSettingsIni = TempDirTest;
+
+TEST_F(RunSettingsIni, CallTimeoutFromTheConfigurationWithTheDefaultForNonsense) {
   struct Case {
     const char* ini;
     int32_t seconds;
@@ -26,7 +28,7 @@ TEST_F(TempDirTest, CallTimeoutFromTheConfigurationWithTheDefaultForNonsense) {
   }
 }
 
-TEST_F(TempDirTest, CaFileFromTheConfigurationTrimmedAndAbsolute) {
+TEST_F(RunSettingsIni, CaFileFromTheConfigurationTrimmedAndAbsolute) {
   const std::string here = std::filesystem::current_path().string();
   struct Case {
     std::string ini;
