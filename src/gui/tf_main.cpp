@@ -971,8 +971,9 @@ void TfMain::btnCodaTrasmettiClick() {
 
 void TfMain::btnVerificaConnessioneClick() {
   // The fields as typed: the operator checks before saving anything.
-  gui::ConnectionTestDialog dialog(dm_.Catalogue(), ConnectionTestSettings(TypedModel(), dm_.IniConfigurazione.get()), *connectionTests_,
-                                   this);
+  gui::ConnectionTestDialog dialog(dm_.Catalogue(),
+                                   ConnectionTestSettings(TypedModel(), dm_.IniConfigurazione.get()),
+                                   *connectionTests_, this);
   dialog.exec();
 }
 
