@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/portal/portal_client.h"
+#include "core/run/last_run.h"
 #include "support/portal_sim.h"
 #include "support/real_faults.h"
 #include "support/run_fixture.h"
@@ -207,6 +208,11 @@ TEST_F(DeliveryFaultsTest, RunLogFilesThatCannotBeWritten) {
     EXPECT_EQ(ReceivedBy(sim), Expected(0, 2));
     EXPECT_TRUE(Queued().empty());
     EXPECT_EQ(BackedUp(), Contents(0, 2));
+    if (const auto summary = ReadLastRun(tmp.str("save"))) {
+      EXPECT_EQ(summary->exitCode, 2) << "the summary tells the final outcome";
+    } else {
+      EXPECT_STREQ(c.fullDevice, "lastrun.json");
+    }
     const std::string perRun = "save/logs/" + lastRunTimestamp + "-log.txt";
     if (c.fullDevice) {
       const std::string error = "impossibile scrivere il file \"" + tmp.str("save/") + c.fullDevice +
