@@ -10,6 +10,8 @@ namespace tessar::testing {
 class TempDir {
  public:
   TempDir();
+  // Under base instead of the system's temporary folder.
+  explicit TempDir(const std::filesystem::path& base);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -29,6 +31,11 @@ class TempDirTest : public ::testing::Test {
  protected:
   TempDir tmp;
 };
+
+// /dev/shm when it is a writable folder of its own, else the system's
+// temporary folder: for tests that sync many files and only care about
+// process kills, not the medium.
+std::filesystem::path MemoryFolder();
 
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);

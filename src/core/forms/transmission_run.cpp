@@ -141,8 +141,12 @@ bool TransmissionRun::BeginRun() {
 }
 
 void TransmissionRun::EndRun() {
+  // The summary first, so that its failure is in the logs; written again
+  // when saving the logs failed, so that it tells the final outcome.
+  const bool summarySaved = WriteLastRunSummary();
+  const int outcome = outcome_.load();
   SaveLogs(settingsValid_);
-  WriteLastRunSummary();
+  if (summarySaved && outcome_.load() != outcome) WriteLastRunSummary();
   SetState(d_.log.Count() > 0 ? RunState::Finished : RunState::Idle);
   if (state_.load() == RunState::Finished && d_.unattended && onEnableExitTimer) onEnableExitTimer();
 }
@@ -294,7 +298,7 @@ void TransmissionRun::RunQueue(const StopToken& stop, const ProgressFunction& pr
       return std::make_unique<CountingSender>(d_.makeSender(s), counts_);
     };
     tessar::RunQueue(settings_, conversion, d_.identity.program, counted, d_.log, d_.messages, stop, progress,
-                     outcome, queueList_);
+                     outcome, queueList_, hooks_);
     RaiseOutcome(outcome);
     if (counts_.refused > 0) NoteError(Messaggio(d_.messages, kMsg09));
   } catch (const RunStopped&) {
@@ -324,10 +328,10 @@ void TransmissionRun::WarnIfQueueStale() {
     d_.log.LogLine(*warning, true);
 }
 
-void TransmissionRun::WriteLastRunSummary() {
+bool TransmissionRun::WriteLastRunSummary() {
   // A run with invalid settings writes no file at all; the summary of the
   // last run that went ahead stays, and its age tells the supervisor.
-  if (!settingsValid_) return;
+  if (!settingsValid_) return true;
   const auto now = std::chrono::system_clock::now();
   LastRunSummary& s = lastRun_;
   s = {};
@@ -351,21 +355,37 @@ void TransmissionRun::WriteLastRunSummary() {
   ReplaceAll(s.firstError, text::Trim(d_.model.edProxyPassword.text), "***");
   try {
     WriteLastRun(settings_.saveFolder, s);
+    return true;
   } catch (const std::exception& e) {
-    d_.log.LogError(text::NormalizeCrLf(e.what()));
+    // A supervisor would read an older summary: the run must not look clean.
+    const std::string message = text::NormalizeCrLf(e.what());
+    d_.log.LogError(message);
+    NoteError(message);
+    RaiseOutcome(OutcomeFailed);
+    return false;
   }
 }
 
 void TransmissionRun::SaveLogs(bool settingsValid) {
   if (!settingsValid || d_.log.Count() == 0) return;
-  try {
-    d_.log.SaveToFile(settings_.logFolder + settings_.runTimestamp + "-log.txt");
-    if (outcome_.load() > OutcomeNothingSent) d_.log.SaveToFile(settings_.saveFolder + "lastlog.txt");
-  } catch (const std::exception& e) {
-    // A run whose log could not be kept must not look like a clean one.
-    d_.log.LogError(text::NormalizeCrLf(e.what()));
-    RaiseOutcome(OutcomeFailed);
-  }
+  // A run whose log could not be kept must not look like a clean one; its
+  // error line goes into whichever of the two files can still be written.
+  const auto save = [this](const std::string& path) {
+    try {
+      d_.log.SaveToFile(path, hooks_.write);
+      return true;
+    } catch (const std::exception& e) {
+      const std::string message = text::NormalizeCrLf(e.what());
+      d_.log.LogError(message);
+      NoteError(message);
+      RaiseOutcome(OutcomeFailed);
+      return false;
+    }
+  };
+  const std::string perRun = settings_.logFolder + settings_.runTimestamp + "-log.txt";
+  const bool perRunSaved = save(perRun);
+  if (outcome_.load() > OutcomeNothingSent && !save(settings_.saveFolder + "lastlog.txt") && perRunSaved)
+    save(perRun);
 }
 
 }  // namespace tessar

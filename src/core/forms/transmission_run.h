@@ -13,6 +13,7 @@
 #include "core/i18n/messages.h"
 #include "core/run/app_identity.h"
 #include "core/run/last_run.h"
+#include "core/run/queue_delivery.h"
 #include "core/run/queue_sender.h"
 #include "core/run/run_log.h"
 #include "core/run/run_progress.h"
@@ -60,6 +61,10 @@ class TransmissionRun {
 
   explicit TransmissionRun(Dependencies deps) : d_(std::move(deps)) {}
 
+  // Named points of the delivery and the write(2) of the log files, for
+  // tests that stop the process there; empty in the program.
+  void SetDeliveryHooks(DeliveryHooks hooks) { hooks_ = std::move(hooks); }
+
   // The whole run on the calling thread: BeginRun, RunQueue when it says so,
   // EndRun. Never raises (errors are logged and raise the outcome).
   void btnElaboraClick();
@@ -70,8 +75,9 @@ class TransmissionRun {
   // Any thread: segmentation and delivery inside the run's error guard. A
   // stop ends it quietly, the files not sent left in the queue. Never raises.
   void RunQueue(const StopToken& stop, const ProgressFunction& progress);
-  // Window thread: logs saved, state Finished (Idle with an empty log), the
-  // exit timer started when unattended.
+  // Window thread: summary and logs saved, state Finished (Idle with an
+  // empty log), the exit timer started when unattended. A file that cannot
+  // be written gives an error line (in the files that can) and outcome 2.
   void EndRun();
   // "OK" on the log tab: back to the settings.
   void btnOKClick();
@@ -110,12 +116,14 @@ class TransmissionRun {
   void SetFolderPaths();
   void NoteError(const std::string& text);
   void WarnIfQueueStale();
-  void WriteLastRunSummary();
+  // False when the summary could not be written (logged, outcome 2).
+  bool WriteLastRunSummary();
   void HandleError(const std::exception& e);
   void RaiseOutcome(int level);
   void SaveLogs(bool settingsValid);
 
   Dependencies d_;
+  DeliveryHooks hooks_;
   std::atomic<RunState> state_{RunState::Idle};
   std::atomic<int> outcome_{OutcomeNothingSent};
   bool settingsValid_ = false;

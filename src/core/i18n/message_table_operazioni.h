@@ -58,6 +58,9 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "conf06", "file di configurazione \"%s\" non leggibile: %s"},
     {kUnit, "coda01",
      "ATTENZIONE: il file \"%s\" attende nella coda di trasmissione da %s ore (soglia %s ore)."},
+    {kUnit, "coda02", "ATTENZIONE: \"%s\" nella coda di trasmissione non è un file: ignorato."},
+    {kUnit, "coda03", "impossibile leggere il file della coda"},
+    {kUnit, "coda04", "impossibile leggere la cartella della coda"},
     {kUnit, "stato01", "nessun riepilogo di una trasmissione in \"%s\"."},
     {kUnit, "stato02",
      "ultima trasmissione %s, esito %s (codice %s), inviati %s file (%s byte), rifiutati %s"},
@@ -115,6 +118,9 @@ inline constexpr MessageRecord kConf04 = FindRecord(kTable, "conf04");
 inline constexpr MessageRecord kConf05 = FindRecord(kTable, "conf05");
 inline constexpr MessageRecord kConf06 = FindRecord(kTable, "conf06");
 inline constexpr MessageRecord kCoda01 = FindRecord(kTable, "coda01");
+inline constexpr MessageRecord kCoda02 = FindRecord(kTable, "coda02");
+inline constexpr MessageRecord kCoda03 = FindRecord(kTable, "coda03");
+inline constexpr MessageRecord kCoda04 = FindRecord(kTable, "coda04");
 inline constexpr MessageRecord kStato01 = FindRecord(kTable, "stato01");
 inline constexpr MessageRecord kStato02 = FindRecord(kTable, "stato02");
 inline constexpr MessageRecord kStato03 = FindRecord(kTable, "stato03");

@@ -8,6 +8,7 @@
 #include "core/i18n/message_table_main.h"
 #include "core/i18n/message_table_portal.h"
 #include "core/portal/soap_client.h"
+#include "core/util/atomic_file.h"
 #include "core/util/error.h"
 #include "core/util/file_reader.h"
 #include "core/util/helpers.h"
@@ -168,18 +169,19 @@ std::string RequestWithPayload(std::string_view request, std::string_view payloa
 }
 
 void SaveXmlLayout(const std::string& path, std::string_view xml, Messages& messages) {
+  (void)messages;
   std::vector<std::string> lines;
   IndentaXml(xml, lines, "\t");
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::string content;
+  std::size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + 2;
+  content.reserve(size);
   for (const std::string& line : lines) {
-    if (!out) break;
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
-    out.write("\r\n", 2);
+    content += line;
+    content += "\r\n";
   }
-  out.close();
-  if (!out) {
-    throw Error(Message(messages, ws_usws_fwbterminals::kMsg11, {path}));
-  }
+  // Replaced whole, so that a crash never leaves half an exchange to read.
+  WriteFileAtomic(path, content, 0644);
 }
 
 }  // namespace portal
@@ -192,11 +194,8 @@ namespace {
 
 std::string ReadQueueFile(const std::string& path, Messages& messages) {
   std::optional<std::string> bytes;
-  try {
-    bytes = ReadWholeFile(path);
-  } catch (const Error&) {
-    // Told below in the portal's own words, as a missing file is.
-  }
+  // A file that is there but cannot be read raises with the system's reason.
+  bytes = ReadWholeFile(path);
   if (!bytes) {
     throw Error(text::Formatta(Messaggio(messages, ws_usws_fwbterminals::kMsg10), {path}));
   }
@@ -266,15 +265,25 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
   hooks.response = [this](const std::string& response) { ResponseHook(response); };
   portal::usws_fwbterminalsWS service = portal::GetServiceInterface(
       portal::ServiceEndpoint(settings_.url), transport_, TransportOptions(), std::move(hooks), messages_);
-  const std::string result =
-      service.usws_fwbterminals_Run(userName, password, company, environment, procedure, layout, plant,
-                                    location, fileName, std::string(portal::PayloadPlaceholder));
+  responseNotSaved_.clear();
+  std::string result;
+  try {
+    result = service.usws_fwbterminals_Run(userName, password, company, environment, procedure, layout, plant,
+                                           location, fileName, std::string(portal::PayloadPlaceholder));
+  } catch (const std::exception&) {
+    if (!responseNotSaved_.empty()) log_.LogError(responseNotSaved_);
+    throw;
+  }
 
+  // The verdict counts even when its copy could not be kept: an accepted
+  // file left in the queue would reach the portal twice.
   if (text::EqualsIgnoreCase(result, "true")) {
     log_.LogLine(Messaggio(messages_, fm_main::kMsg08), true);
+    if (!responseNotSaved_.empty()) throw AcceptedWithError(responseNotSaved_);
     return true;
   }
   log_.LogError(Messaggio(messages_, fm_main::kMsg09));
+  if (!responseNotSaved_.empty()) log_.LogError(responseNotSaved_);
   return false;
 }
 
@@ -288,8 +297,13 @@ void PortalClient::RequestHook(std::string& request) {
 }
 
 void PortalClient::ResponseHook(const std::string& response) {
-  portal::SaveXmlLayout(settings_.logFolder + std::string(portal::LastResponseFile),
-                        portal::JoinLinesCrLf(response), messages_);
+  // Kept for after the verdict, which must not be lost with the copy.
+  try {
+    portal::SaveXmlLayout(settings_.logFolder + std::string(portal::LastResponseFile),
+                          portal::JoinLinesCrLf(response), messages_);
+  } catch (const std::exception& e) {
+    responseNotSaved_ = e.what();
+  }
 }
 
 }  // namespace tessar

@@ -51,7 +51,7 @@ std::string RequestWithPayload(std::string_view request, std::string_view payloa
 std::string MaskPassword(std::string_view request, std::size_t maskLength);
 
 // Lays xml out with IndentaXml (one TAB) and writes the lines, each followed
-// by CR LF, replacing the file. Raises Error when it cannot be written.
+// by CR LF, replacing the file whole. Raises Error when it cannot be written.
 void SaveXmlLayout(const std::string& path, std::string_view xml, Messages& messages);
 
 }  // namespace portal
@@ -70,7 +70,9 @@ class PortalClient : public QueueSender {
   // Puts the payload into the request's file element and keeps the
   // last-request copy. Run by every call just before the request leaves.
   void RequestHook(std::string& request);
-  // Keeps the last-response copy of an answer that arrived.
+  // Keeps the last-response copy of an answer that arrived. A copy that
+  // cannot be written does not end the call: SendQueueFile reports it after
+  // the verdict (AcceptedWithError for an accepted file).
   void ResponseHook(const std::string& response);
   // The options the transport gets for a call: proxy, proxy credentials,
   // the certificate-check bypass or the trusted authorities, the call's
@@ -86,6 +88,8 @@ class PortalClient : public QueueSender {
   const StopToken* stop_ = nullptr;
   portal::THTTPRIO2 transport_;
   std::string payload_;
+  // Why the last answer's copy could not be written; empty when it was.
+  std::string responseNotSaved_;
 };
 
 }  // namespace tessar

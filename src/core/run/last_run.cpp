@@ -272,10 +272,19 @@ std::optional<LastRunSummary> ReadLastRun(const std::string& saveFolder) {
 
 bool CountingSender::SendQueueFile(const std::string& fullPath, const std::string& sendName) {
   const std::int64_t size = DimensioneFile(fullPath);
-  const bool accepted = inner_->SendQueueFile(fullPath, sendName);
-  if (accepted) {
+  const auto sent = [&] {
     ++counts_.sent;
     if (size > 0) counts_.bytesSent += size;
+  };
+  bool accepted = false;
+  try {
+    accepted = inner_->SendQueueFile(fullPath, sendName);
+  } catch (const AcceptedWithError&) {
+    sent();
+    throw;
+  }
+  if (accepted) {
+    sent();
   } else {
     ++counts_.refused;
   }

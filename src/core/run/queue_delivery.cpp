@@ -1,23 +1,86 @@
 #include "core/run/queue_delivery.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <thread>
 
 #include "core/i18n/message_table_main.h"
+#include "core/i18n/message_table_operazioni.h"
 #include "core/util/error.h"
 #include "core/util/file_move.h"
 #include "core/util/helpers.h"
+#include "core/util/io_error.h"
 #include "core/util/text.h"
 
 namespace tessar {
 
 namespace {
 using namespace fm_main;
+
+struct QueueListing {
+  std::vector<std::string> files;
+  // Entries with a queue name that are not files: folders, pipes, devices.
+  std::vector<std::string> others;
+};
+
+void SortIgnoringCase(std::vector<std::string>& names) {
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return text::LessIgnoreCase(a, b); });
 }
+
+// Every name with two separators, as the platform's "*!*!*.*" takes them:
+// its "*.*" matches any name, dots anywhere or none. The system error when
+// the folder cannot be listed, else 0.
+int ScanQueueFolder(const std::string& folder, QueueListing& listing) {
+  const std::string dir = WithSeparator(ExpandPath(folder));
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return errno;
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (!e) {
+      err = errno;
+      break;
+    }
+    const std::string name = e->d_name;
+    if (std::count(name.begin(), name.end(), QueueSeparator) < 2) continue;
+    struct stat st {};
+    if (::stat((dir + name).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      listing.others.push_back(name);
+    } else {
+      listing.files.push_back(name);
+    }
+  }
+  ::closedir(d);
+  SortIgnoringCase(listing.files);
+  SortIgnoringCase(listing.others);
+  return err;
+}
+
+// Why a queue file cannot be opened for reading, else 0. Never blocks.
+int ReadError(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  struct stat st {};
+  const int err = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EISDIR;
+  ::close(fd);
+  return err;
+}
+
+void Step(const DeliveryHooks& hooks, DeliveryHooks::Step step, const std::string& name) {
+  if (hooks.step) hooks.step(step, name);
+}
+
+}  // namespace
 
 std::vector<std::string> QueueNameParts(const std::string& name) {
   std::vector<std::string> parts;
@@ -44,16 +107,9 @@ std::string ListSeparator() {
 }
 
 std::vector<std::string> ListQueueFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  ElencoFile(folder, names, "*");
-  // Every name with two separators, as the platform's "*!*!*.*" takes them:
-  // its "*.*" matches any name, dots anywhere or none.
-  std::erase_if(names, [](const std::string& name) {
-    return std::count(name.begin(), name.end(), QueueSeparator) < 2;
-  });
-  std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) { return text::LessIgnoreCase(a, b); });
-  return names;
+  QueueListing listing;
+  ScanQueueFolder(folder, listing);
+  return std::move(listing.files);
 }
 
 void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messages& messages,
@@ -64,10 +120,20 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
 
 void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messages& messages,
                   int& outcome, std::vector<std::string>& queueList, const StopToken& stop,
-                  const ProgressFunction& progress) {
-  queueList = ListQueueFiles(settings.queueFolder);
+                  const ProgressFunction& progress, const DeliveryHooks& hooks) {
+  queueList.clear();
+  QueueListing listing;
+  // A queue that cannot be listed would otherwise look empty, every run.
+  if (const int err = ScanQueueFolder(settings.queueFolder, listing))
+    throw FileError(Messaggio(messages, operazioni::kCoda04), settings.queueFolder, err);
+  queueList = std::move(listing.files);
 
   log.LogLine(text::Formatta(Messaggio(messages, kMsg11), {std::to_string(queueList.size())}), false);
+  // Never sendable, so never waited for: told at every run until removed.
+  for (const std::string& other : listing.others) {
+    log.LogLine(text::Formatta(Messaggio(messages, operazioni::kCoda02), {settings.queueFolder + other}),
+                true);
+  }
 
   const std::string separator = ListSeparator();
   const auto report = [&](std::size_t done, const std::string& name) {
@@ -76,6 +142,7 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
   for (std::size_t index = 0; index < queueList.size(); ++index) {
     const std::string& name = queueList[index];
     if (stop.StopRequested()) return;
+    Step(hooks, DeliveryHooks::Step::Turn, name);
     report(index, name);
 
     const auto parts = QueueNameParts(name);
@@ -88,22 +155,41 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
     const std::string path = settings.queueFolder + name;
     const int64_t size = DimensioneFile(path);
     log.LogLine(UnisciElenco(parts, separator) + " = " + std::to_string(size), false);
+    // Gone since the listing, or not readable: said with the system's reason.
+    // The delivery stops here so that no later file overtakes it.
+    if (size < 0) {
+      if (const int err = ReadError(path))
+        throw FileError(Messaggio(messages, operazioni::kCoda03), path, err);
+    }
 
-    const bool accepted = sender.SendQueueFile(path, sendName);
+    bool accepted = false;
+    std::string afterAnswer;
+    try {
+      accepted = sender.SendQueueFile(path, sendName);
+    } catch (const AcceptedWithError& e) {
+      accepted = true;
+      afterAnswer = e.what();
+    }
     outcome = std::max(outcome, accepted ? OutcomeAccepted : OutcomeFailed);
     if (!accepted) return;
+    Step(hooks, DeliveryHooks::Step::Answered, name);
 
     // Two files with the same send name moved within one millisecond would
     // get the same backup name; the later one waits for the next millisecond
     // instead of failing and being delivered a second time by the next run.
     for (int attempt = 0;; ++attempt) {
       const std::string backup = settings.backupFolder + CompactTimestamp(true) + "-" + sendName;
-      const std::error_code moved = MoveFile(path, backup);
+      const std::error_code moved = MoveFile(path, backup, hooks.write);
       if (!moved) break;
-      if (moved != std::errc::file_exists || attempt == 50)
-        throw Error(text::Formatta(Messaggio(messages, kMsg12), {path}));
+      if (moved != std::errc::file_exists || attempt == 50) {
+        if (!afterAnswer.empty()) log.LogError(afterAnswer);
+        throw Error(text::Formatta(Messaggio(messages, kMsg12), {path}) + " " +
+                    SystemErrorText(moved.value()));
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    Step(hooks, DeliveryHooks::Step::Moved, name);
+    if (!afterAnswer.empty()) throw Error(afterAnswer);
   }
   report(queueList.size(), {});
 }

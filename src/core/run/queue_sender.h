@@ -1,12 +1,24 @@
 #pragma once
 #include <string>
 
+#include "core/util/error.h"
+
 namespace tessar {
 
 class StopToken;
 
+// Raised by a send whose file the portal accepted, when something that
+// followed the answer failed (its copy could not be kept): the file counts
+// as delivered and goes to the backup folder, or the next run would send it
+// again; the failure is reported once it is there.
+class AcceptedWithError : public Error {
+ public:
+  using Error::Error;
+};
+
 // Sends one queue file to the portal. True when the portal accepted it;
-// transport and SOAP failures raise Error.
+// transport and SOAP failures raise Error, and an accepted file whose send
+// then failed raises AcceptedWithError.
 class QueueSender {
  public:
   virtual ~QueueSender() = default;

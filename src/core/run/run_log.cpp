@@ -144,7 +144,7 @@ void RunLog::RemoveObserver(int id) {
   }
 }
 
-void RunLog::SaveToFile(const std::string& path) const {
+void RunLog::SaveToFile(const std::string& path, const WriteFunction& write) const {
   std::string content;
   {
     std::lock_guard lock(mutex_);
@@ -154,7 +154,7 @@ void RunLog::SaveToFile(const std::string& path) const {
     }
   }
   // A supervising process of another user may read the logs; they hold no secret.
-  WriteFileAtomic(path, content, 0644);
+  WriteFileAtomic(path, content, 0644, write);
 }
 
 }  // namespace tessar

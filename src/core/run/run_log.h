@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/i18n/messages.h"
+#include "core/util/file_writer.h"
 
 namespace tessar {
 
@@ -50,8 +51,9 @@ class RunLog {
   void RemoveObserver(int id);
 
   // Writes the lines, each followed by CR LF, replacing the file atomically.
-  // Raises Error when the file cannot be written.
-  void SaveToFile(const std::string& path) const;
+  // Raises Error when the file cannot be written. write, when set, replaces
+  // write(2) for the content.
+  void SaveToFile(const std::string& path, const WriteFunction& write = {}) const;
 
   // "dd/mm/yyyy;hh:nn:ss.zzz : " for the given local time.
   static std::string TimestampPrefix(std::chrono::system_clock::time_point t);

@@ -1,6 +1,5 @@
 #include "core/run/run_queue.h"
 
-#include "core/run/queue_delivery.h"
 #include "core/run/segmentation.h"
 
 namespace tessar {
@@ -8,7 +7,7 @@ namespace tessar {
 void RunQueue(const RunSettings& settings, const ConversionSettings* conversion,
               const std::string& programName, const SenderFactory& makeSender, RunLog& log,
               Messages& messages, const StopToken& stop, const ProgressFunction& progress, int& outcome,
-              std::vector<std::string>& queueList) {
+              std::vector<std::string>& queueList, const DeliveryHooks& deliveryHooks) {
   SegmentationHooks hooks;
   hooks.stop = &stop;
   hooks.progress = progress;
@@ -16,7 +15,7 @@ void RunQueue(const RunSettings& settings, const ConversionSettings* conversion,
   if (stop.StopRequested()) return;
   auto sender = makeSender(settings);
   sender->SetStopToken(&stop);
-  DeliverQueue(settings, *sender, log, messages, outcome, queueList, stop, progress);
+  DeliverQueue(settings, *sender, log, messages, outcome, queueList, stop, progress, deliveryHooks);
 }
 
 }  // namespace tessar

@@ -6,6 +6,7 @@
 
 #include "core/conversion/conversion_settings.h"
 #include "core/i18n/messages.h"
+#include "core/run/queue_delivery.h"
 #include "core/run/queue_sender.h"
 #include "core/run/run_log.h"
 #include "core/run/run_progress.h"
@@ -22,10 +23,10 @@ using SenderFactory = std::function<std::unique_ptr<QueueSender>(const RunSettin
 // lines go unconverted. outcome is raised (by maximum) as files are accepted
 // or refused, also when an error follows; queueList gets the names listed.
 // Raises what segmentation and delivery raise, and RunStopped when a stop cut
-// a step short; a stop between steps ends it quietly.
+// a step short; a stop between steps ends it quietly. hooks reach the delivery.
 void RunQueue(const RunSettings& settings, const ConversionSettings* conversion,
               const std::string& programName, const SenderFactory& makeSender, RunLog& log,
               Messages& messages, const StopToken& stop, const ProgressFunction& progress, int& outcome,
-              std::vector<std::string>& queueList);
+              std::vector<std::string>& queueList, const DeliveryHooks& hooks = {});
 
 }  // namespace tessar

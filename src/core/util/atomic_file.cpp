@@ -20,16 +20,31 @@ namespace {
   throw FileError("impossibile scrivere il file", path, err);
 }
 
-bool ScriviTutto(int fd, std::string_view bytes) {
+bool ScriviTutto(int fd, std::string_view bytes, const WriteFunction& write) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t n = write ? write(fd, bytes.data(), bytes.size()) : ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      // write(2) answers 0 only when nothing more fits.
+      errno = ENOSPC;
       return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+void WriteInPlace(const std::string& path, const std::string& target, std::string_view bytes,
+                  const WriteFunction& write) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) Fallisci(path, errno);
+  int err = 0;
+  if (!ScriviTutto(fd, bytes, write)) err = errno;
+  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  if (err != 0) Fallisci(path, err);
 }
 
 // A link is followed so that the file it points at is replaced, not the link.
@@ -45,7 +60,8 @@ std::string Destinazione(const std::string& path) {
 
 }  // namespace
 
-void WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t newFileMode) {
+void WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t newFileMode,
+                     const WriteFunction& write) {
   if (path.empty()) Fallisci(path, ENOENT);
   const std::string target = Destinazione(path);
   const std::filesystem::path targetPath(target);
@@ -56,6 +72,7 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t new
   struct stat old {};
   if (::stat(target.c_str(), &old) == 0) {
     if (S_ISDIR(old.st_mode)) Fallisci(path, EISDIR);
+    if (!S_ISREG(old.st_mode)) return WriteInPlace(path, target, bytes, write);
     mode = old.st_mode & 07777;
   }
 
@@ -64,7 +81,7 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t new
   if (fd < 0) Fallisci(path, errno);
 
   int err = 0;
-  if (::fchmod(fd, mode) != 0 || !ScriviTutto(fd, bytes) || ::fsync(fd) != 0) err = errno;
+  if (::fchmod(fd, mode) != 0 || !ScriviTutto(fd, bytes, write) || ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) {

@@ -1,10 +1,15 @@
 #include "core/util/file_move.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+
+#include "core/util/atomic_file.h"
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
@@ -18,7 +23,12 @@ std::error_code LastError() {
   return {errno, std::generic_category()};
 }
 
-std::error_code CopyAll(int in, int out) {
+std::string FolderOf(const std::string& path) {
+  const std::filesystem::path p(path);
+  return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+}
+
+std::error_code CopyAll(int in, int out, const WriteFunction& write) {
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(in, buffer, sizeof buffer);
@@ -26,7 +36,8 @@ std::error_code CopyAll(int in, int out) {
     if (n < 0) return LastError();
     if (n == 0) return {};
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+      const auto size = static_cast<std::size_t>(n - done);
+      const ssize_t w = write ? write(out, buffer + done, size) : ::write(out, buffer + done, size);
       if (w > 0) {
         done += w;
       } else if (w == 0) {
@@ -38,24 +49,59 @@ std::error_code CopyAll(int in, int out) {
   }
 }
 
-// Copies source to a new target, then removes source; on any failure the
-// target is removed again.
-std::error_code CopyThenUnlink(const std::string& source, const std::string& target) {
+// Gives a complete file in the target's folder its final name, never
+// replacing a file of that name.
+std::error_code LinkNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return LastError();
+  // File systems without RENAME_NOREPLACE: link fails on an existing target.
+  if (::link(from.c_str(), to.c_str()) != 0) return LastError();
+  ::unlink(from.c_str());
+  return {};
+}
+
+// Copies source under a temporary name beside target, syncs it, gives it the
+// target's name, syncs that folder, and only then removes source.
+std::error_code CopyThenUnlink(const std::string& source, const std::string& target,
+                               const WriteFunction& write) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return LastError();
-  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const std::string targetFolder = FolderOf(target);
+  // Hidden and without "!": no listing takes it for a queue file.
+  std::string temp = targetFolder + "/.tessar-move-XXXXXX";
+  const int out = ::mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) {
     const std::error_code error = LastError();
     ::close(in);
     return error;
   }
-  std::error_code error = CopyAll(in, out);
-  if (!error && ::fdatasync(out) != 0 && errno != EINVAL) error = LastError();
+  std::error_code error;
+  // The copy keeps the source's permission bits, as a rename would.
+  struct stat st {};
+  if (::fstat(in, &st) != 0 || ::fchmod(out, st.st_mode & 07777) != 0) error = LastError();
+  if (!error) error = CopyAll(in, out, write);
+  if (!error && ::fsync(out) != 0 && errno != EINVAL) error = LastError();
   if (::close(out) != 0 && !error) error = LastError();
   ::close(in);
-  if (!error && ::unlink(source.c_str()) != 0) error = LastError();
-  if (error) ::unlink(target.c_str());
-  return error;
+  if (!error) error = LinkNoReplace(temp, target);
+  if (error) {
+    ::unlink(temp.c_str());
+    return error;
+  }
+  // The copy's name must be on the device before the source goes.
+  if (const std::error_code synced = SyncFolder(targetFolder)) {
+    ::unlink(target.c_str());
+    return synced;
+  }
+  if (::unlink(source.c_str()) != 0) {
+    error = LastError();
+    ::unlink(target.c_str());
+    return error;
+  }
+  // A source folder that cannot be synced still lost the name in memory; at
+  // worst a power loss brings the source back beside its copy.
+  (void)SyncFolder(FolderOf(source));
+  return {};
 }
 
 std::error_code RenameNoReplace(const std::string& from, const std::string& to) {
@@ -73,10 +119,15 @@ std::error_code RenameNoReplace(const std::string& from, const std::string& to) 
 
 }  // namespace
 
-std::error_code MoveFile(const std::string& from, const std::string& to) {
+std::error_code MoveFile(const std::string& from, const std::string& to, const WriteFunction& write) {
   const std::error_code error = RenameNoReplace(from, to);
-  if (error != std::errc::cross_device_link) return error;
-  return CopyThenUnlink(from, to);
+  if (error == std::errc::cross_device_link) return CopyThenUnlink(from, to, write);
+  if (error) return error;
+  // The target's folder first: where the two are not committed together, a
+  // power loss in between leaves the file in both folders, never in neither.
+  (void)SyncFolder(FolderOf(to));
+  (void)SyncFolder(FolderOf(from));
+  return {};
 }
 
 }  // namespace tessar

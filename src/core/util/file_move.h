@@ -2,6 +2,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/util/file_writer.h"
+
 namespace tessar {
 
 // Moves a file without ever replacing an existing target: a rename on the
@@ -9,6 +11,13 @@ namespace tessar {
 // (as the platform's move between volumes does). Returns the error when the
 // move did not happen (std::errc::file_exists for an existing target); the
 // source is then still in place and no partial target is left.
-std::error_code MoveFile(const std::string& from, const std::string& to);
+//
+// Once it returns without error the move survives a power loss: both folders
+// are synced, the target's first. Between file systems the copy is written
+// under a hidden temporary name in the target's folder and takes the final
+// name only when complete and synced, so a crash never leaves a partial file
+// under the target's name; a crash after that may leave the file in both
+// places, never in neither. write, when set, replaces write(2) for the copy.
+std::error_code MoveFile(const std::string& from, const std::string& to, const WriteFunction& write = {});
 
 }  // namespace tessar

@@ -16,13 +16,16 @@
 #include "core/util/error.h"
 #include "segmentation_support.h"
 #include "support/conversion_examples.h"
+#include "support/real_faults.h"
 
 namespace tessar {
 namespace {
 
+using testing::DeniedReads;
 using testing::ExpectedLines;
 using testing::ExpectedSegments;
 using testing::SegmentationFolders;
+using testing::SmallTmpfs;
 
 std::string Repeat(std::size_t n, char c) {
   return std::string(n, c);
@@ -342,22 +345,6 @@ TEST_F(SegmentationTest, ShortWriteThenFullDisk) {
 }
 
 // A real file system filling up while a queue file is written.
-class SmallTmpfs {
- public:
-  explicit SmallTmpfs(const std::string& where) : where_(where) {
-    std::filesystem::create_directories(where);
-    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, "size=64k") == 0;
-  }
-  ~SmallTmpfs() {
-    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  bool Mounted() const { return mounted_; }
-
- private:
-  std::string where_;
-  bool mounted_ = false;
-};
-
 TEST_F(SegmentationTest, DiskFullOnARealFileSystem) {
   SegmentationFolders f(tmp.path(), 16);
   SmallTmpfs full(tmp.str("small"));
@@ -373,46 +360,6 @@ TEST_F(SegmentationTest, DiskFullOnARealFileSystem) {
   EXPECT_EQ(testing::ReadFile(f.InputPath()), input);
   EXPECT_TRUE(f.Names(f.settings.backupOrigFolder).empty());
 }
-
-// Reads (or opens) of one file refused by the kernel through a fanotify
-// permission listener: the way to make a file unreadable for root.
-class DeniedReads {
- public:
-  explicit DeniedReads(const std::string& path, uint64_t events = FAN_ACCESS_PERM) {
-    fd_ = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
-    if (fd_ < 0) return;
-    if (fanotify_mark(fd_, FAN_MARK_ADD, events, AT_FDCWD, path.c_str()) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-      return;
-    }
-    listener_ = std::thread([this] {
-      alignas(fanotify_event_metadata) char buffer[4096];
-      while (!stop_) {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0) continue;
-        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        auto* m = reinterpret_cast<fanotify_event_metadata*>(buffer);
-        for (ssize_t left = n; FAN_EVENT_OK(m, left); m = FAN_EVENT_NEXT(m, left)) {
-          fanotify_response answer{m->fd, FAN_DENY};
-          (void)!::write(fd_, &answer, sizeof answer);
-          ::close(m->fd);
-        }
-      }
-    });
-  }
-  ~DeniedReads() {
-    stop_ = true;
-    if (listener_.joinable()) listener_.join();
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool Active() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-  std::atomic<bool> stop_{false};
-  std::thread listener_;
-};
 
 TEST_F(SegmentationTest, UnreadableTransactionsFile) {
   SegmentationFolders f(tmp.path());

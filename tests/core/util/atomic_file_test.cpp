@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/util/error.h"
+#include "support/real_faults.h"
 #include "support/temp_dir.h"
 
 namespace tessar {
@@ -102,6 +103,66 @@ TEST_F(AtomicFileTest, TargetThatIsAFolderRaises) {
   std::filesystem::create_directory(tmp.path() / "dir");
   EXPECT_THROW(WriteFileAtomic(tmp.str("dir"), "x"), Error);
   EXPECT_TRUE(std::filesystem::is_directory(tmp.path() / "dir"));
+}
+
+// A name that leads to a device is written in place: the write's own error
+// is raised in the usual form, and the device stays a device, never replaced
+// by a regular file (which root could otherwise do).
+TEST_F(AtomicFileTest, LinkToADeviceIsWrittenInPlaceNeverReplaced) {
+  const std::string full = tmp.str("lastlog.txt");
+  {
+    testing::FullDeviceLink link(full);
+    try {
+      WriteFileAtomic(full, "riga\r\n", 0644);
+      FAIL() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "impossibile scrivere il file \"" + full + "\": No space left on device (errno=28)");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(full));
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  const std::string null = tmp.str("null.txt");
+  std::filesystem::create_symlink("/dev/null", null);
+  WriteFileAtomic(null, "riga\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(null));
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_FALSE(TemporaryLeft(tmp.path()));
+  std::filesystem::remove(null);
+}
+
+// A write that fails (as an I/O error does) or that writes nothing (as a full
+// disk answers) leaves the old file whole and no temporary.
+TEST_F(AtomicFileTest, WriteFaultsLeaveTheOldFileAndNoTemporary) {
+  const struct {
+    const char* name;
+    ssize_t result;
+    int error;
+    const char* reason;
+  } cases[] = {
+      {"I/O error", -1, EIO, "Input/output error (errno=5)"},
+      {"nothing written", 0, 0, "No space left on device (errno=28)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = tmp.write("log.txt", "old content");
+    const WriteFunction write = [&](int, const void*, std::size_t) -> ssize_t {
+      errno = c.error;
+      return c.result;
+    };
+    try {
+      WriteFileAtomic(path, "new content", 0644, write);
+      FAIL() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "impossibile scrivere il file \"" + path + "\": " + c.reason);
+    }
+    EXPECT_EQ(tmp.read("log.txt"), "old content");
+    EXPECT_FALSE(TemporaryLeft(tmp.path()));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,496 @@
+// Faults of the disk and of the queue during whole runs against the real
+// simulator: each gives a clear error line and outcome 2, loses nothing, and
+// the next run goes on once the fault is gone. A file reaches the portal
+// twice only when the portal took it and its move to backup failed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/portal/portal_client.h"
+#include "core/run/last_run.h"
+#include "support/portal_sim.h"
+#include "support/real_faults.h"
+#include "support/run_fixture.h"
+
+namespace tessar::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Step = DeliveryHooks::Step;
+
+// What the portal stored, as (send name, content), in the order it took them.
+using Received = std::vector<std::pair<std::string, std::string>>;
+
+Received ReceivedBy(const PortalSim& sim) {
+  Received received;
+  for (const std::string& stored : sim.StoredNames())
+    received.emplace_back(stored.substr(stored.find('-') + 1), sim.Stored(stored));
+  return received;
+}
+
+// A fault in place while the result lives; undo takes it away.
+std::shared_ptr<void> Undo(std::function<void()> undo) {
+  return std::shared_ptr<void>(new int(0), [undo = std::move(undo)](int* p) {
+    undo();
+    delete p;
+  });
+}
+
+// "dd/mm/yyyy;hh:nn:ss.zzz : " at the start of the line.
+bool HasTimestamp(const std::string& line) {
+  return line.size() > 26 && line[2] == '/' && line[5] == '/' && line[10] == ';' &&
+         line.compare(23, 3, " : ") == 0;
+}
+
+class DeliveryFaultsTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+      unsetenv(name);
+    fs::create_directories(tmp.path() / "save/queue");
+    fs::create_directories(tmp.path() / "save/logs");
+  }
+
+  // Queue files left by an earlier run, each of its own numbered lines.
+  void QueueFiles(int count, int linesEach = 5) {
+    const int first = static_cast<int>(names.size());
+    for (int i = first; i < first + count; ++i) {
+      char number[8];
+      std::snprintf(number, sizeof number, "%05d", i);
+      std::string content;
+      for (int l = 0; l < linesEach; ++l)
+        content += "0001234" + std::to_string(i) + " 2403150730E12" + std::to_string(100 + l % 900) + "\r\n";
+      names.push_back(std::string("20251211090000000!") + number + "!TESSAR");
+      sendNames.push_back(i == 0 ? "TESSAR" : "TESSAR+" + std::to_string(i));
+      contents.push_back(content);
+      tmp.write("save/queue/" + names.back(), content);
+    }
+  }
+  std::string QueuePath(int i) const { return tmp.str("save/queue/" + names[i]); }
+
+  // One whole unattended run against sim.
+  int Run(const PortalSim& sim, DeliveryHooks hooks = {}) {
+    h.model.edURL.text = sim.Url();
+    auto run = h.MakeRun(true, [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
+      return std::make_unique<PortalClient>(s, h.log, h.messages);
+    });
+    run.SetDeliveryHooks(std::move(hooks));
+    run.btnElaboraClick();
+    lastRunTimestamp = run.Settings().runTimestamp;
+    return run.Outcome();
+  }
+
+  // Hooks that act when the turn of queue file i begins.
+  DeliveryHooks AtTurnOf(int i, std::function<void()> action) {
+    DeliveryHooks hooks;
+    hooks.step = [this, i, action = std::move(action)](Step step, const std::string& name) {
+      if (step == Step::Turn && name == names[i]) action();
+    };
+    return hooks;
+  }
+
+  std::vector<std::string> Queued() const { return ListDir(tmp.path() / "save/queue"); }
+  std::vector<std::string> QueuedFrom(int first) const {
+    return std::vector<std::string>(names.begin() + first, names.end());
+  }
+  // Contents of the files in backup, in name order (the time of the move).
+  std::vector<std::string> BackedUp() const {
+    std::vector<std::string> out;
+    for (const std::string& name : ListDir(tmp.path() / "save/backup")) {
+      EXPECT_NE(name[0], '.') << "a temporary left in backup";
+      out.push_back(tmp.read("save/backup/" + name));
+    }
+    return out;
+  }
+  Received Expected(int from, int to) const {
+    Received r;
+    for (int i = from; i < to; ++i) r.emplace_back(sendNames[i], contents[i]);
+    return r;
+  }
+  std::vector<std::string> Contents(int from, int to) const {
+    return std::vector<std::string>(contents.begin() + from, contents.begin() + to);
+  }
+
+  bool HasErrorLine(const std::string& text) const {
+    for (const std::string& line : h.log.Lines())
+      if (line.find("ERRORE: " + text) != std::string::npos) return true;
+    return false;
+  }
+  std::string LogText() const {
+    std::string all;
+    for (const std::string& line : h.log.Lines()) all += line + "\n";
+    return all;
+  }
+
+  RunHarness h{tmp};
+  std::vector<std::string> names, sendNames, contents;
+  std::string lastRunTimestamp;
+};
+
+// The copies of the last exchange on a full device. Without last-request the
+// call never leaves: nothing reaches the portal. Without last-response the
+// portal has taken the file: its verdict stands, the file goes to backup (so
+// that it is not sent twice), and the error follows.
+TEST_F(DeliveryFaultsTest, ExchangeCopyOnAFullDevice) {
+  const struct {
+    const char* file;
+    int taken;  // files the portal took before the run stopped
+  } cases[] = {{"last-request.xml", 0}, {"last-response.xml", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove_all(tmp.path() / "save");
+    SetUp();
+    names.clear(), sendNames.clear(), contents.clear();
+    QueueFiles(3);
+    PortalSim sim;
+    {
+      FullDeviceLink full(tmp.str("save/logs/") + c.file);
+      EXPECT_EQ(Run(sim), 2);
+    }
+    EXPECT_TRUE(HasErrorLine("impossibile scrivere il file \"" + tmp.str("save/logs/") + c.file +
+                             "\": No space left on device (errno=28)"))
+        << LogText();
+    EXPECT_EQ(ReceivedBy(sim), Expected(0, c.taken));
+    EXPECT_EQ(Queued(), QueuedFrom(c.taken));
+    EXPECT_EQ(BackedUp(), Contents(0, c.taken));
+
+    EXPECT_EQ(Run(sim), 1);
+    EXPECT_EQ(ReceivedBy(sim), Expected(0, 3)) << "each once, in order";
+    EXPECT_TRUE(Queued().empty());
+    EXPECT_EQ(BackedUp(), Contents(0, 3));
+  }
+}
+
+// The run's own files that cannot be written: everything is delivered, the
+// error line is in whichever log could be written, and the outcome is 2 so
+// that a supervisor does not take the run for a clean one.
+TEST_F(DeliveryFaultsTest, RunLogFilesThatCannotBeWritten) {
+  const struct {
+    const char* name;
+    const char* fullDevice;  // a file of the save folder linked to /dev/full
+    bool ioError;            // every log file's write fails with EIO
+    const char* keptIn;      // the log file that holds the error line
+  } cases[] = {
+      {"lastlog.txt on a full device", "lastlog.txt", false, "per-run"},
+      {"summary on a full device", "lastrun.json", false, "both"},
+      {"I/O error on the log files", nullptr, true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(tmp.path() / "save");
+    SetUp();
+    names.clear(), sendNames.clear(), contents.clear();
+    QueueFiles(2);
+    PortalSim sim;
+    DeliveryHooks hooks;
+    if (c.ioError) {
+      hooks.write = [](int, const void*, std::size_t) -> ssize_t {
+        errno = EIO;
+        return -1;
+      };
+    }
+    std::unique_ptr<FullDeviceLink> full;
+    if (c.fullDevice) full = std::make_unique<FullDeviceLink>(tmp.str("save/") + c.fullDevice);
+    EXPECT_EQ(Run(sim, hooks), 2);
+    full.reset();
+
+    EXPECT_EQ(ReceivedBy(sim), Expected(0, 2));
+    EXPECT_TRUE(Queued().empty());
+    EXPECT_EQ(BackedUp(), Contents(0, 2));
+    if (const auto summary = ReadLastRun(tmp.str("save"))) {
+      EXPECT_EQ(summary->exitCode, 2) << "the summary tells the final outcome";
+    } else {
+      EXPECT_STREQ(c.fullDevice, "lastrun.json");
+    }
+    const std::string perRun = "save/logs/" + lastRunTimestamp + "-log.txt";
+    if (c.fullDevice) {
+      const std::string error = "impossibile scrivere il file \"" + tmp.str("save/") + c.fullDevice +
+                                "\": No space left on device (errno=28)";
+      EXPECT_TRUE(HasErrorLine(error)) << LogText();
+      EXPECT_NE(tmp.read(perRun).find(error), std::string::npos);
+      if (std::string(c.keptIn) == "both") {
+        EXPECT_NE(tmp.read("save/lastlog.txt").find(error), std::string::npos);
+      }
+    } else {
+      EXPECT_TRUE(HasErrorLine("impossibile scrivere il file \"" + tmp.str(perRun) +
+                               "\": Input/output error (errno=5)"))
+          << LogText();
+      EXPECT_TRUE(HasErrorLine("impossibile scrivere il file \"" + tmp.str("save/lastlog.txt") +
+                               "\": Input/output error (errno=5)"))
+          << LogText();
+      EXPECT_FALSE(fs::exists(tmp.path() / perRun));
+    }
+
+    // The fault gone, the next run delivers what came since.
+    QueueFiles(1);
+    EXPECT_EQ(Run(sim), 1);
+    EXPECT_TRUE(Queued().empty());
+    EXPECT_EQ(ReceivedBy(sim).size(), 3u);
+    EXPECT_TRUE(fs::exists(tmp.path() / ("save/logs/" + lastRunTimestamp + "-log.txt")));
+  }
+}
+
+// The move to backup fails after the portal accepted the file: the error
+// names the file and the reason, the file stays queued whole (no partial
+// copy in backup), and the next run sends it again before the others: the
+// one duplicate the delivery allows, never a loss.
+TEST_F(DeliveryFaultsTest, BackupThatCannotTakeTheAcceptedFile) {
+  const bool root = ::geteuid() == 0;
+  const struct {
+    const char* name;
+    const char* reason;
+    std::function<std::shared_ptr<void>(const std::string& backup)> make;  // null: not possible here
+  } cases[] = {
+      {"backup is a file", "Not a directory (errno=20)",
+       [](const std::string& backup) {
+         WriteFile(backup, "x");
+         return Undo([backup] { fs::remove(backup); });
+       }},
+      {"backup read-only", "Permission denied (errno=13)",
+       [root](const std::string& backup) -> std::shared_ptr<void> {
+         if (root) return {};  // root writes anyway
+         fs::create_directories(backup);
+         fs::permissions(backup, fs::perms::owner_read | fs::perms::owner_exec);
+         return Undo([backup] { fs::permissions(backup, fs::perms::owner_all); });
+       }},
+      {"backup on a full file system", "No space left on device (errno=28)",
+       [](const std::string& backup) -> std::shared_ptr<void> {
+         auto full = std::make_shared<SmallTmpfs>(backup, "64k");
+         if (!full->Mounted()) return {};
+         return full;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(tmp.path() / "save");
+    SetUp();
+    names.clear(), sendNames.clear(), contents.clear();
+    QueueFiles(3, 4000);  // about 100 KB each, more than the full file system holds
+    PortalSim sim;
+    {
+      const std::shared_ptr<void> fault = c.make(tmp.str("save/backup"));
+      if (!fault) {
+        std::cout << "skipped: " << c.name << " cannot be arranged here\n";
+        continue;
+      }
+      EXPECT_EQ(Run(sim), 2);
+      EXPECT_TRUE(HasErrorLine("non riuscito spostamento file \"" + QueuePath(0) + "\".")) << LogText();
+      EXPECT_NE(LogText().find(c.reason), std::string::npos) << LogText();
+      EXPECT_EQ(ReceivedBy(sim), Expected(0, 1));
+      EXPECT_EQ(Queued(), QueuedFrom(0));
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadFile(QueuePath(i)), contents[i]);
+      if (fs::is_directory(tmp.path() / "save/backup")) {
+        EXPECT_TRUE(BackedUp().empty());
+      }
+    }
+    EXPECT_EQ(Run(sim), 1);
+    Received expected = Expected(0, 1);
+    for (const auto& r : Expected(0, 3)) expected.push_back(r);
+    EXPECT_EQ(ReceivedBy(sim), expected) << "the first file twice, then the rest in order";
+    EXPECT_TRUE(Queued().empty());
+    EXPECT_EQ(BackedUp(), Contents(0, 3));
+  }
+}
+
+// A queue file that is gone or cannot be read when its turn comes stops the
+// delivery with its name and the system's reason: no later file overtakes
+// it. Once it is readable again (or gone for good), the next run goes on.
+TEST_F(DeliveryFaultsTest, QueueFileThatCannotBeReadStopsTheDeliveryInOrder) {
+  const bool root = ::geteuid() == 0;
+  const std::string readError = "impossibile leggere il file della coda \"";
+  struct Case {
+    const char* name;
+    std::string error;  // the error line, after the path
+    bool gone;          // the file does not come back
+    bool atTurn;        // the fault is made when the file's turn begins
+    std::function<std::shared_ptr<void>(const std::string& path)> make;
+  };
+  const std::vector<Case> cases = {
+      {"gone since the listing", "\": No such file or directory (errno=2)", true, true,
+       [](const std::string& path) {
+         fs::remove(path);
+         return std::make_shared<int>(0);
+       }},
+      {"broken link", "\": No such file or directory (errno=2)", false, false,
+       [](const std::string& path) {
+         fs::rename(path, path + ".away");
+         fs::create_symlink(path + ".missing", path);
+         return Undo([path] {
+           fs::remove(path);
+           fs::rename(path + ".away", path);
+         });
+       }},
+      {"link loop", "\": Too many levels of symbolic links (errno=40)", false, false,
+       [](const std::string& path) {
+         fs::rename(path, path + ".away");
+         fs::create_symlink(path, path);
+         return Undo([path] {
+           fs::remove(path);
+           fs::rename(path + ".away", path);
+         });
+       }},
+      {"opening refused by the kernel", "\": Operation not permitted (errno=1)", false, false,
+       [](const std::string& path) -> std::shared_ptr<void> {
+         auto denied = std::make_shared<DeniedReads>(path, FAN_OPEN_PERM);
+         if (!denied->Active()) return {};
+         return denied;
+       }},
+      {"reading refused by the kernel", "\": Operation not permitted (errno=1)", false, false,
+       [](const std::string& path) -> std::shared_ptr<void> {
+         auto denied = std::make_shared<DeniedReads>(path, FAN_ACCESS_PERM);
+         if (!denied->Active()) return {};
+         return denied;
+       }},
+      {"no read permission", "\": Permission denied (errno=13)", false, false,
+       [root](const std::string& path) -> std::shared_ptr<void> {
+         if (root) return {};
+         fs::permissions(path, fs::perms::none);
+         return Undo([path] { fs::permissions(path, fs::perms::owner_all); });
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(tmp.path() / "save");
+    SetUp();
+    names.clear(), sendNames.clear(), contents.clear();
+    QueueFiles(3);
+    PortalSim sim;
+    {
+      std::shared_ptr<void> fault;
+      DeliveryHooks hooks;
+      if (c.atTurn) {
+        hooks = AtTurnOf(1, [&] { fault = c.make(QueuePath(1)); });
+      } else {
+        fault = c.make(QueuePath(1));
+        if (!fault) {
+          std::cout << "skipped: " << c.name << " cannot be arranged here\n";
+          continue;
+        }
+      }
+      EXPECT_EQ(Run(sim, hooks), 2);
+      const std::string prefix = std::string(c.name) == "reading refused by the kernel"
+                                     ? "impossibile leggere il file \""
+                                     : readError;
+      EXPECT_TRUE(HasErrorLine(prefix + QueuePath(1) + c.error)) << LogText();
+      EXPECT_EQ(ReceivedBy(sim), Expected(0, 1));
+    }
+    if (c.gone) {
+      EXPECT_EQ(Queued(), std::vector<std::string>{names[2]});
+    } else {
+      EXPECT_EQ(Queued(), QueuedFrom(1));
+      EXPECT_EQ(ReadFile(QueuePath(1)), contents[1]);
+    }
+    EXPECT_EQ(ReadFile(QueuePath(2)), contents[2]);
+
+    EXPECT_EQ(Run(sim), 1);
+    Received expected = Expected(0, 3);
+    if (c.gone) expected.erase(expected.begin() + 1);
+    EXPECT_EQ(ReceivedBy(sim), expected);
+    EXPECT_TRUE(Queued().empty());
+  }
+}
+
+// The save folder goes away between two files (a share unmounted): the run
+// stops with errors, does not crash, and never builds the folder again in
+// its place; once it is back, the next run delivers the rest, each once.
+TEST_F(DeliveryFaultsTest, SaveFolderGoneBetweenFiles) {
+  QueueFiles(3);
+  PortalSim sim;
+  const fs::path save = tmp.path() / "save";
+  const fs::path away = tmp.path() / "save-away";
+  EXPECT_EQ(Run(sim, AtTurnOf(1, [&] { fs::rename(save, away); })), 2);
+  EXPECT_TRUE(HasErrorLine("impossibile leggere il file della coda \"" + QueuePath(1) +
+                           "\": No such file or directory (errno=2)"))
+      << LogText();
+  EXPECT_TRUE(HasErrorLine("impossibile scrivere il file \"" + tmp.str("save/lastlog.txt"))) << LogText();
+  EXPECT_FALSE(fs::exists(save)) << "the run made the save folder again";
+  EXPECT_EQ(ReceivedBy(sim), Expected(0, 1));
+
+  fs::rename(away, save);
+  EXPECT_EQ(Queued(), QueuedFrom(1));
+  EXPECT_EQ(Run(sim), 1);
+  EXPECT_EQ(ReceivedBy(sim), Expected(0, 3));
+  EXPECT_TRUE(Queued().empty());
+  EXPECT_EQ(BackedUp(), Contents(0, 3));
+}
+
+// An entry with a queue name that is not a file can never be sent: it is
+// named in a warning line at every run and skipped, so that it never holds
+// the files after it back; it is left as it is.
+TEST_F(DeliveryFaultsTest, QueueEntryThatIsNotAFileIsSkippedWithAWarning) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+  } cases[] = {
+      {"folder",
+       [](const std::string& path) {
+         fs::create_directories(path);
+         WriteFile(path + "/dentro.txt", "x");
+       }},
+      {"pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(tmp.path() / "save");
+    SetUp();
+    names.clear(), sendNames.clear(), contents.clear();
+    QueueFiles(3);
+    fs::remove(QueuePath(1));
+    c.make(QueuePath(1));
+    PortalSim sim;
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run + 1));
+      EXPECT_EQ(Run(sim), run == 0 ? 1 : 0);
+      const auto lines = h.log.Lines();
+      const auto found = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("nella coda di trasmissione.") != std::string::npos && l.rfind("trovati", 0) == 0;
+      });
+      ASSERT_NE(found, lines.end()) << LogText();
+      EXPECT_EQ(*found,
+                std::string("trovati ") + (run == 0 ? "2" : "0") + " file nella coda di trasmissione.");
+      ASSERT_NE(found + 1, lines.end());
+      EXPECT_TRUE(HasTimestamp(found[1])) << found[1];
+      EXPECT_NE(found[1].find("ATTENZIONE: \"" + QueuePath(1) +
+                              "\" nella coda di trasmissione non è un file: ignorato."),
+                std::string::npos)
+          << found[1];
+      EXPECT_FALSE(HasErrorLine("")) << LogText();
+    }
+    Received expected = Expected(0, 3);
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(ReceivedBy(sim), expected);
+    EXPECT_EQ(Queued(), std::vector<std::string>{names[1]});
+  }
+}
+
+// A queue folder that cannot be listed would look empty at every run; it is
+// an error naming the folder.
+TEST_F(DeliveryFaultsTest, QueueFolderThatCannotBeListedIsAnError) {
+  PortalSim sim;
+  fs::remove_all(tmp.path() / "save/queue");
+  WriteFile(tmp.path() / "save/queue", "x");
+  EXPECT_EQ(Run(sim), 2);
+  EXPECT_TRUE(HasErrorLine("impossibile leggere la cartella della coda \"" + tmp.str("save/queue", true) +
+                           "\": Not a directory (errno=20)"))
+      << LogText();
+
+  fs::remove(tmp.path() / "save/queue");
+  fs::create_directories(tmp.path() / "save/queue");
+  QueueFiles(1);
+  EXPECT_EQ(Run(sim), 1);
+  EXPECT_EQ(ReceivedBy(sim), Expected(0, 1));
+}
+
+}  // namespace
+}  // namespace tessar::testing
