@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     laidOut += line.size() + 2;
   }
   FUZZ_CHECK(WithoutBlanks(joined) == WithoutBlanks(xml));
-  // Each byte of the text may open a line with its indentation; the
-  // indentation of one line is bounded, whatever the depth.
-  FUZZ_CHECK(laidOut <= (size + 1) * 256);
+  // Each byte of the text may open a line with its indentation, which stops
+  // growing at the deepest level laid out.
+  FUZZ_CHECK(laidOut <= (size + 1) * (IndentaXmlMaxDepth + 5));
   return 0;
 }
