@@ -2,7 +2,8 @@
 # Installs what is missing, checks the formatting, builds, runs every test,
 # builds the Debian package from the same build and checks it, then builds
 # and runs the tests again under AddressSanitizer +
-# UndefinedBehaviorSanitizer, and once more under ThreadSanitizer.
+# UndefinedBehaviorSanitizer, once more under ThreadSanitizer, and runs each
+# fuzz target for 20 seconds on its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -24,3 +25,5 @@ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAR_TSAN=ON -DTE
 cmake --build build/tsan -j"$jobs"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build/tsan --output-on-failure -j"$jobs"
+
+bash scripts/fuzz.sh 20

@@ -47,7 +47,7 @@ class MessageCatalogue : public Messages {
 
   std::string Messaggio(std::string_view unit, std::string_view id, std::string_view def) override;
   std::string LeggiTesto(std::string_view section, std::string_view unit, std::string_view id, bool capture,
-                         std::string_view def);
+                         std::string_view def) override;
 
   void TraduciForm(Component& component);
   void TraduciComponente(const std::string& section, const std::string& prefix, Component& component);

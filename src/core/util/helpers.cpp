@@ -211,7 +211,9 @@ void IndentaXml(std::string_view xml, std::vector<std::string>& lines, std::stri
     if (gt && !closing) afterOpening = true;
     if (lt && (!closing || !afterOpening)) {
       out += "\r\n";
-      for (int k = 0; k < depth; ++k) out += indent;
+      // An answer of nothing but "<" would otherwise be laid out in a
+      // quadratic number of indents.
+      for (int k = 0; k < std::min(depth, IndentaXmlMaxDepth); ++k) out += indent;
     }
     if (lt) afterOpening = false;
     if (lt || gt || afterOpening || inTag || static_cast<unsigned char>(c) > 0x20) out += c;

@@ -39,7 +39,9 @@ bool ElencoFile(const std::string& folder, std::vector<std::string>& list, const
 // Shell-style name match used by ElencoFile and the queue listing ("*.*"
 // matches names without a dot too, as on Windows).
 bool MatchesMask(std::string_view name, std::string_view mask);
-// Lays XML text out one tag a line for log files; linear time.
+// Lays XML text out one tag a line for log files; linear time. Lines deeper
+// than IndentaXmlMaxDepth get the indentation of that depth.
+inline constexpr int IndentaXmlMaxDepth = 64;
 void IndentaXml(std::string_view xml, std::vector<std::string>& lines, std::string_view indent);
 // Nothing to do on Linux: the window front sets its own icon.
 inline void IconaApplicazione() {}

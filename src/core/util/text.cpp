@@ -240,13 +240,16 @@ std::string Formatta(std::string_view fmt, const std::vector<std::string>& args)
     }
     std::size_t width = 0, precision = 0;
     bool hasPrecision = false;
-    while (j < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[j])))
-      width = width * 10 + (fmt[j++] - '0');
+    // Formats come from language files too: a width of twenty digits must
+    // not ask for gigabytes of blanks.
+    const auto digit = [&](std::size_t value) {
+      return std::min<std::size_t>(value * 10 + static_cast<std::size_t>(fmt[j++] - '0'), kMaxFormatWidth);
+    };
+    while (j < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[j]))) width = digit(width);
     if (j < fmt.size() && fmt[j] == '.') {
       hasPrecision = true;
       ++j;
-      while (j < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[j])))
-        precision = precision * 10 + (fmt[j++] - '0');
+      while (j < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[j]))) precision = digit(precision);
     }
     if (j >= fmt.size() || (fmt[j] != 's' && fmt[j] != 'd')) {
       out += c;  // not a placeholder: copy as it stands

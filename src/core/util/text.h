@@ -47,7 +47,9 @@ std::optional<int32_t> ParseIntegerLoose(std::string_view s);
 
 // Delphi-like Format for message texts: each "%s" or "%d" (with optional
 // flags/width such as "%5.5d") takes the next argument in order; "%%" is "%".
-// Widths and a text's precision count UTF-8 characters, not bytes.
+// Widths and a text's precision count UTF-8 characters, not bytes; a width
+// or precision above kMaxFormatWidth counts as kMaxFormatWidth.
+inline constexpr std::size_t kMaxFormatWidth = 4096;
 std::string Formatta(std::string_view fmt, const std::vector<std::string>& args);
 
 // Lines of a text split at CR LF, LF or lone CR.

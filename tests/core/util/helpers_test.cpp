@@ -155,6 +155,32 @@ TEST(IndentaXml, IndentTextRepeatedPerDepth) {
   EXPECT_EQ(lines, (std::vector<std::string>{"<a>", "  <b>", "    <c/>", "  </b>", "</a>"}));
 }
 
+TEST(IndentaXml, DeepNestingIndentsNoFurtherThanTheDeepestLevel) {
+  std::string xml;
+  for (int i = 0; i < 70; ++i) xml += "<e>";
+  xml += "x";
+  for (int i = 0; i < 70; ++i) xml += "</e>";
+  std::vector<std::string> lines;
+  IndentaXml(xml, lines, "\t");
+  ASSERT_EQ(lines.size(), 139u);
+  EXPECT_EQ(lines[10], std::string(10, '\t') + "<e>");
+  EXPECT_EQ(lines[69], std::string(IndentaXmlMaxDepth, '\t') + "<e>x</e>");
+  EXPECT_EQ(lines[70], std::string(IndentaXmlMaxDepth, '\t') + "</e>");
+  EXPECT_EQ(lines.back(), "</e>");
+}
+
+TEST(IndentaXml, AnswerOfOnlyOpeningBracketsStaysInProportion) {
+  // Laid out before it is judged: a hostile portal's answer of n "<" once
+  // took n * n / 2 indents.
+  const std::string xml(20000, '<');
+  std::vector<std::string> lines;
+  IndentaXml(xml, lines, "\t");
+  std::size_t bytes = 0;
+  for (const auto& line : lines) bytes += line.size();
+  EXPECT_EQ(lines.size(), xml.size());
+  EXPECT_LE(bytes, xml.size() * (IndentaXmlMaxDepth + 1));
+}
+
 TEST(UnisciElenco, JoinsAndQuotes) {
   EXPECT_EQ(UnisciElenco({}, ","), "");
   EXPECT_EQ(UnisciElenco({"a", "b c", "d"}, ","), "a,b c,d");

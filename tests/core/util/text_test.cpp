@@ -45,6 +45,23 @@ TEST(FormattaTest, PlaceholdersWidthsAndPrecisions) {
   for (const auto& c : cases) EXPECT_EQ(text::Formatta(c.format, c.args), c.expected) << c.format;
 }
 
+TEST(FormattaTest, HugeWidthsAndPrecisionsFromALanguageFileStayBounded) {
+  const std::string most(text::kMaxFormatWidth, ' ');
+  const struct {
+    const char* format;
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {"[%99999999999999999999s]", {"ab"}, "[" + most.substr(2) + "ab]"},
+      {"[%-5000s]", {"ab"}, "[ab" + most.substr(2) + "]"},
+      // 2^64 + 1 digits: a width that wrapped round would give "[7]".
+      {"[%.18446744073709551617d]", {"7"}, "[" + std::string(text::kMaxFormatWidth - 1, '0') + "7]"},
+      {"[%.99999999999s]", {"abc"}, "[abc]"},
+      {"[%4096s]", {"ab"}, "[" + most.substr(2) + "ab]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::Formatta(c.format, c.args), c.expected) << c.format;
+}
+
 TEST(ParseIntegerLooseTest, DecimalAndHexadecimal) {
   const struct {
     const char* text;
