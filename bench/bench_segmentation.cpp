@@ -68,6 +68,15 @@ fs::path BenchFolder() {
   return fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
 }
 
+// Processor time (user and system) of the last child waited for: on a
+// machine shared with other work it varies less than the wall time.
+double lastCpuSeconds = 0;
+
+double CpuSeconds(const rusage& usage) {
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 class Workspace {
  public:
   Workspace() {
@@ -133,6 +142,7 @@ class Workspace {
     int status = 0;
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
+    lastCpuSeconds = CpuSeconds(usage);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("segmentation failed");
     maxRssMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
@@ -233,7 +243,9 @@ class Workspace {
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + args[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    lastCpuSeconds = CpuSeconds(usage);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
     return seconds;
@@ -349,12 +361,13 @@ void BM_LineEnds(benchmark::State& state) {
       [&] { return w.Cat(lf); },
       [&] { return w.Cat(crlf); },
   };
-  std::vector<double> times[kForms];
+  std::vector<double> times[kForms], cpu[kForms];
   int round = 0;
   for (auto _ : state) {
     for (int k = 0; k < kForms; ++k) {
       const int form = (k + round) % kForms;
       times[form].push_back(forms[form]());
+      cpu[form].push_back(lastCpuSeconds);
       rss = std::max(rss, r);
     }
     ++round;
@@ -382,6 +395,15 @@ void BM_LineEnds(benchmark::State& state) {
   state.counters["crlf_convert_per_floor"] = best[kCrLfConvert] / best[kCatCrLf];
   state.counters["lf_convert_per_split"] = best[kLfConvert] / best[kSplitLf];
   state.counters["crlf_convert_per_split"] = best[kCrLfConvert] / best[kSplitCrLf];
+  // The same comparisons in processor time.
+  double bestCpu[kForms];
+  for (int k = 0; k < kForms; ++k) bestCpu[k] = Min(cpu[k]);
+  state.counters["cpu_lf_per_crlf"] = bestCpu[kLf] / bestCpu[kCrLf];
+  state.counters["cpu_lf_per_floor"] = bestCpu[kLf] / bestCpu[kCatLf];
+  state.counters["cpu_crlf_per_floor"] = bestCpu[kCrLf] / bestCpu[kCatCrLf];
+  state.counters["cpu_lf_per_split"] = bestCpu[kLf] / bestCpu[kSplitLf];
+  state.counters["cpu_crlf_per_split"] = bestCpu[kCrLf] / bestCpu[kSplitCrLf];
+  state.counters["cpu_lf_convert_per_crlf_convert"] = bestCpu[kLfConvert] / bestCpu[kCrLfConvert];
   state.counters["peak_rss_MiB"] = rss;
 }
 BENCHMARK(BM_LineEnds)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
