@@ -1,6 +1,8 @@
 // Queue segmentation of a large transactions file in a memory folder, side by
-// side with GNU split (plain segmentation) and awk (the same conversion).
-// TESSAR_BENCH_BYTES sets the size of the transactions file (default 1 GiB).
+// side with GNU split (plain segmentation), awk (the same conversion) and cat
+// (the copy floor), for CR LF and LF line ends.
+// TESSAR_BENCH_BYTES sets the size of the transactions file (default 1 GiB);
+// TESSAR_BENCH_DIR the folder that holds every file (default /dev/shm).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,8 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/conversion/conversion_settings.h"
@@ -58,18 +62,31 @@ constexpr char kAwkScript[] =
     "         substr($0, 23, 2), substr($0, 21, 2), k\n"
     "}\n";
 
+// The folder the files go in: all of them on one file system.
+fs::path BenchFolder() {
+  if (const char* env = std::getenv("TESSAR_BENCH_DIR")) return env;
+  return fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
+
+// Processor time (user and system) of the last child waited for: on a
+// machine shared with other work it varies less than the wall time.
+double lastCpuSeconds = 0;
+
+double CpuSeconds(const rusage& usage) {
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 class Workspace {
  public:
   Workspace() {
-    std::string templ = fs::is_directory("/dev/shm")
-                            ? "/dev/shm/tessar-bench-XXXXXX"
-                            : (fs::temp_directory_path() / "tessar-bench-XXXXXX").string();
+    std::string templ = (BenchFolder() / "tessar-bench-XXXXXX").string();
     if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
     root_ = templ;
-    for (const char* d : {"in", "save/queue", "save/backup-orig", "split", "awk"})
+    for (const char* d : {"in", "save/queue", "save/backup-orig", "split", "awk", "cat"})
       fs::create_directories(root_ / d);
     master_ = (root_ / "master.txt").string();
-    WriteMaster(InputBytes());
+    WriteMaster(master_, InputBytes(), "\r\n");
     std::FILE* script = std::fopen((root_ / "convert.awk").c_str(), "w");
     std::fputs(kAwkScript, script);
     std::fclose(script);
@@ -87,10 +104,25 @@ class Workspace {
     fs::remove_all(root_, ec);
   }
 
+  const std::string& Master() const { return master_; }
+
+  // The master's lines with LF line ends, made on first use.
+  const std::string& MasterLf() {
+    if (masterLf_.empty()) {
+      masterLf_ = (root_ / "master-lf.txt").string();
+      WriteMaster(masterLf_, InputBytes(), "\n");
+    }
+    return masterLf_;
+  }
+
   // Runs SegmentInputFile in a child process on a fresh link to the master
   // file; returns its wall time in seconds and its peak resident memory.
-  double Segment(bool convert, double& maxRssMiB) {
-    ::link(master_.c_str(), (settings_.inputFolder + settings_.inputFileName).c_str());
+  double Segment(bool convert, double& maxRssMiB) { return Segment(master_, convert, maxRssMiB); }
+
+  // The same on a fresh link to source; digest, when given, receives a
+  // digest of the queue files' names and contents.
+  double Segment(const std::string& source, bool convert, double& maxRssMiB, std::size_t* digest = nullptr) {
+    ::link(source.c_str(), (settings_.inputFolder + settings_.inputFileName).c_str());
     const auto start = Clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -110,18 +142,29 @@ class Workspace {
     int status = 0;
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
+    lastCpuSeconds = CpuSeconds(usage);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("segmentation failed");
     maxRssMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    if (digest) *digest = Digest(settings_.queueFolder);
     Clean(settings_.queueFolder);
     Clean(settings_.backupOrigFolder);
     return seconds;
   }
 
-  double Split() {
+  double Split() { return Split(master_); }
+
+  double Split(const std::string& source) {
     const std::string out = (root_ / "split").string() + "/x";
-    const double seconds = Run({"split", "-C", "1048576", master_, out}, {});
+    const double seconds = Run({"split", "-C", "1048576", source, out}, {});
     Clean((root_ / "split").string());
+    return seconds;
+  }
+
+  // The copy floor: the same bytes read and written, and nothing else.
+  double Cat(const std::string& source) {
+    const double seconds = Run({"cat", source}, (root_ / "cat/out.txt").string());
+    Clean((root_ / "cat").string());
     return seconds;
   }
 
@@ -139,16 +182,19 @@ class Workspace {
   }
 
  private:
-  void WriteMaster(std::size_t bytes) {
-    std::FILE* f = std::fopen(master_.c_str(), "wb");
-    if (!f) throw std::runtime_error("cannot create " + master_);
+  // Lines of 24 characters, as many as make bytes with CR LF, each followed
+  // by lineEnd.
+  static void WriteMaster(const std::string& path, std::size_t bytes, const char* lineEnd) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) throw std::runtime_error("cannot create " + path);
     std::vector<char> block;
     char line[kLineBytes + 1];
     const char directions[] = {'E', 'U', 'E', 'U', 'M'};
     for (std::size_t i = 0, written = 0; written + kLineBytes <= bytes; ++i, written += kLineBytes) {
-      std::snprintf(line, sizeof line, "%08zu %02zu%02zu%02zu%02zu%02zu%c%02zu%02zu\r\n", i % 100000000,
-                    20 + i % 6, 1 + i % 12, 1 + i % 28, i % 24, i % 60, directions[i % 5], i % 100, i % 37);
-      block.insert(block.end(), line, line + kLineBytes);
+      const int n = std::snprintf(line, sizeof line, "%08zu %02zu%02zu%02zu%02zu%02zu%c%02zu%02zu%s",
+                                  i % 100000000, 20 + i % 6, 1 + i % 12, 1 + i % 28, i % 24, i % 60,
+                                  directions[i % 5], i % 100, i % 37, lineEnd);
+      block.insert(block.end(), line, line + n);
       if (block.size() >= (1 << 20)) {
         std::fwrite(block.data(), 1, block.size(), f);
         block.clear();
@@ -160,6 +206,25 @@ class Workspace {
 
   static void Clean(const std::string& folder) {
     for (const auto& e : fs::directory_iterator(folder)) fs::remove(e.path());
+  }
+
+  static std::size_t Digest(const std::string& folder) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::size_t digest = files.size();
+    std::vector<char> block(std::size_t{1} << 20);
+    const auto mix = [&digest](std::string_view bytes) {
+      digest = digest * 1000003 ^ std::hash<std::string_view>()(bytes);
+    };
+    for (const fs::path& file : files) {
+      mix(file.filename().string());
+      std::FILE* f = std::fopen(file.c_str(), "rb");
+      if (!f) throw std::runtime_error("cannot read " + file.string());
+      while (const std::size_t n = std::fread(block.data(), 1, block.size(), f)) mix({block.data(), n});
+      std::fclose(f);
+    }
+    return digest;
   }
 
   // Wall time of a program run to its end, standard output to outPath.
@@ -178,7 +243,9 @@ class Workspace {
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + args[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    lastCpuSeconds = CpuSeconds(usage);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
     return seconds;
@@ -186,6 +253,7 @@ class Workspace {
 
   fs::path root_;
   std::string master_;
+  std::string masterLf_;
   tessar::RunSettings settings_;
 };
 
@@ -263,6 +331,82 @@ void BM_ConvertVsAwk(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(InputBytes()) * state.iterations());
 }
 BENCHMARK(BM_ConvertVsAwk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same lines with LF and with CR LF line ends, each cut plainly and with
+// conversion, side by side with GNU split and with cat of the same file (the
+// copy floor). The forms take turns going first; the minimum of the runs is
+// the figure compared. Both forms must give the same queue files.
+void BM_LineEnds(benchmark::State& state) {
+  Workspace& w = Shared();
+  const std::string& crlf = w.Master();
+  const std::string& lf = w.MasterLf();
+  double rss = 0, r;
+  std::size_t lfDigest = 0, crlfDigest = 0;
+  for (bool convert : {false, true}) {
+    w.Segment(lf, convert, r, &lfDigest);
+    w.Segment(crlf, convert, r, &crlfDigest);
+    if (lfDigest != crlfDigest) {
+      state.SkipWithError("LF and CR LF give different queue files");
+      return;
+    }
+  }
+  enum Form { kLf, kCrLf, kLfConvert, kCrLfConvert, kSplitLf, kSplitCrLf, kCatLf, kCatCrLf, kForms };
+  const std::function<double()> forms[kForms] = {
+      [&] { return w.Segment(lf, false, r); },
+      [&] { return w.Segment(crlf, false, r); },
+      [&] { return w.Segment(lf, true, r); },
+      [&] { return w.Segment(crlf, true, r); },
+      [&] { return w.Split(lf); },
+      [&] { return w.Split(crlf); },
+      [&] { return w.Cat(lf); },
+      [&] { return w.Cat(crlf); },
+  };
+  std::vector<double> times[kForms], cpu[kForms];
+  int round = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < kForms; ++k) {
+      const int form = (k + round) % kForms;
+      times[form].push_back(forms[form]());
+      cpu[form].push_back(lastCpuSeconds);
+      rss = std::max(rss, r);
+    }
+    ++round;
+    state.SetIterationTime(times[kLf].back());
+  }
+  double best[kForms];
+  for (int k = 0; k < kForms; ++k) best[k] = Min(times[k]);
+  state.counters["lf_s"] = best[kLf];
+  state.counters["crlf_s"] = best[kCrLf];
+  state.counters["lf_convert_s"] = best[kLfConvert];
+  state.counters["crlf_convert_s"] = best[kCrLfConvert];
+  state.counters["split_lf_s"] = best[kSplitLf];
+  state.counters["split_crlf_s"] = best[kSplitCrLf];
+  state.counters["cat_lf_s"] = best[kCatLf];
+  state.counters["cat_crlf_s"] = best[kCatCrLf];
+  // Targets: LF and CR LF within 1.2 of each other, within 1.25 of the copy
+  // floor, below 1 against split.
+  state.counters["lf_per_crlf"] = best[kLf] / best[kCrLf];
+  state.counters["lf_per_floor"] = best[kLf] / best[kCatLf];
+  state.counters["crlf_per_floor"] = best[kCrLf] / best[kCatCrLf];
+  state.counters["lf_per_split"] = best[kLf] / best[kSplitLf];
+  state.counters["crlf_per_split"] = best[kCrLf] / best[kSplitCrLf];
+  state.counters["lf_convert_per_crlf_convert"] = best[kLfConvert] / best[kCrLfConvert];
+  state.counters["lf_convert_per_floor"] = best[kLfConvert] / best[kCatLf];
+  state.counters["crlf_convert_per_floor"] = best[kCrLfConvert] / best[kCatCrLf];
+  state.counters["lf_convert_per_split"] = best[kLfConvert] / best[kSplitLf];
+  state.counters["crlf_convert_per_split"] = best[kCrLfConvert] / best[kSplitCrLf];
+  // The same comparisons in processor time.
+  double bestCpu[kForms];
+  for (int k = 0; k < kForms; ++k) bestCpu[k] = Min(cpu[k]);
+  state.counters["cpu_lf_per_crlf"] = bestCpu[kLf] / bestCpu[kCrLf];
+  state.counters["cpu_lf_per_floor"] = bestCpu[kLf] / bestCpu[kCatLf];
+  state.counters["cpu_crlf_per_floor"] = bestCpu[kCrLf] / bestCpu[kCatCrLf];
+  state.counters["cpu_lf_per_split"] = bestCpu[kLf] / bestCpu[kSplitLf];
+  state.counters["cpu_crlf_per_split"] = bestCpu[kCrLf] / bestCpu[kSplitCrLf];
+  state.counters["cpu_lf_convert_per_crlf_convert"] = bestCpu[kLfConvert] / bestCpu[kCrLfConvert];
+  state.counters["peak_rss_MiB"] = rss;
+}
+BENCHMARK(BM_LineEnds)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -265,8 +265,8 @@ class Segmenter {
     job_->size += line.size() + 2;
   }
 
-  // Lines that already stand as they are written, read by reader straight
-  // into the open file's buffer; false when there were none.
+  // Whole lines, with CR LF whatever their line ends, copied by reader into
+  // the open file's buffer in bulk; false when there were none.
   bool ReadRun(LineReader& reader) {
     bool full;
     const std::size_t length = reader.ReadCrLfRunInto(job_->data.get() + job_->size, Room(), full);
@@ -333,10 +333,12 @@ class Segmenter {
   }
 
   // The file being filled is empty (Fit just started it) and gets this line
-  // only: written now, the next line starts the file after it.
+  // only: written now, the next line starts the file after it, however long
+  // that line is.
   void WriteAlone(std::string_view beginning, LineReader* rest) {
     writer_.WriteAlone(job_->n, beginning, rest);
     job_->n += 1;
+    startedForNext_ = true;
   }
 
   int64_t limit_;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -30,8 +31,9 @@ inline uint64_t Mask64(const char* p, __m128i c) {
 #endif
 
 // Length of the longest prefix of p[0, n) made of whole lines that end in
-// CR LF and hold no other CR or LF; 0 when there is none.
-std::size_t CrLfPrefix(const char* p, std::size_t n) {
+// CR LF and hold no other CR or LF; 0 when there is none. anomaly: the
+// prefix ends before a line that does not stand as written.
+std::size_t CrLfPrefix(const char* p, std::size_t n, bool& anomaly) {
   std::size_t stop = n;  // nothing at or after stop may be taken
   std::size_t i = 0;
   uint64_t carry = 0;  // a CR in the last byte before p + i
@@ -58,11 +60,99 @@ std::size_t CrLfPrefix(const char* p, std::size_t n) {
       carry = p[i] == '\r';
     }
   }
+  anomaly = stop < n;
   // An anomaly at stop is a lone LF or the byte after a lone CR: the run
   // ends at the last LF before the CR that may come first.
   if (stop < n) stop = stop > 0 ? stop - 1 : 0;
   const void* lastLf = stop > 0 ? ::memrchr(p, '\n', stop) : nullptr;
   return lastLf ? static_cast<std::size_t>(static_cast<const char*>(lastLf) - p) + 1 : 0;
+}
+
+struct RunCopy {
+  std::size_t consumed = 0;  // input bytes of the lines taken
+  std::size_t written = 0;   // their bytes in out
+  bool full = false;         // a line after them could not fit in what is left
+  bool plain = true;         // the lines taken seem to stand in the input as written
+};
+
+// Copies the whole lines of in[0, n) that fit in room bytes at out, each
+// without its CRs and followed by CR LF: every CR dropped, every LF written
+// as CR LF. May read up to 16 bytes past in + n and overwrite bytes of out
+// after the lines, within room.
+RunCopy CopyRun(const char* in, std::size_t n, char* out, std::size_t room) {
+  char* o = out;
+  char* const outEnd = out + room;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // 16 bytes at a time while they hold at most one LF and no CR, or lines
+  // ending in CR LF; each step writes at most 33 bytes. Where the last line
+  // taken ends is found afterwards.
+  const __m128i crs = _mm_set1_epi8('\r');
+  const __m128i lfs = _mm_set1_epi8('\n');
+  if (n >= 16 && room >= 33) {
+    const std::size_t iLast = n - 16;
+    const char* const oLast = outEnd - 33;
+    while (i <= iLast && o <= oLast) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      const auto cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)));
+      const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+      if (cr == 0 && (lf & (lf - 1)) == 0) {
+        // The bytes from the LF on move one place for its CR; without an LF
+        // the extra bytes written are written again by the next step.
+        const auto at = static_cast<unsigned>(std::countr_zero(lf | 0x10000u));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + at + 1),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + at)));
+        o[at] = '\r';
+        o += 16 + (lf != 0);
+        i += 16;
+      } else if (lf == ((cr << 1) & 0xFFFFu)) {
+        // Lines ending in CR LF stand as written. A CR in the last byte is
+        // left out: the LF that follows it brings its own.
+        o += 16 - (cr >> 15);
+        i += 16;
+      } else {
+        for (const std::size_t stop = i + 16; i < stop; ++i) {
+          const char c = in[i];
+          if (c == '\r') continue;
+          if (c == '\n') *o++ = '\r';
+          *o++ = c;
+        }
+      }
+    }
+  }
+#endif
+  // Where the last line taken so far ends, in the input and in out: the
+  // bytes after its LF were written but for their CRs.
+  std::size_t lastIn = i;
+  while (lastIn > 0 && in[lastIn - 1] != '\n') --lastIn;
+  std::size_t lastOut = static_cast<std::size_t>(o - out);
+  for (std::size_t k = lastIn; k < i; ++k) lastOut -= in[k] != '\r';
+  // The rest byte by byte, up to the line that does not fit.
+  bool full = false;
+  for (; i < n; ++i) {
+    const char c = in[i];
+    if (c == '\r') continue;
+    if (c == '\n') {
+      if (outEnd - o < 2) {
+        full = true;
+        break;
+      }
+      *o++ = '\r';
+      *o++ = '\n';
+      lastIn = i + 1;
+      lastOut = static_cast<std::size_t>(o - out);
+    } else {
+      if (outEnd - o < 3) {
+        full = true;
+        break;
+      }
+      *o++ = c;
+    }
+  }
+  // The line after the run is at least as long as its beginning here.
+  if (!full) full = outEnd - o < 2;
+  return {lastIn, lastOut, full, lastOut == lastIn};
 }
 
 }  // namespace
@@ -169,29 +259,48 @@ bool HasLineEnd(const char* p, std::size_t n) {
 std::size_t LineReader::ReadCrLfRunInto(char* to, std::size_t maxBytes, bool& full) {
   full = false;
   if (lineHasBytes_ || written_ != begin_ || scanned_ != begin_) return 0;
-  // Much buffered (after lines that need the line-by-line work) or nothing
+  // Lines that need work (a lone LF, a stray CR), much buffered or nothing
   // more to read: the run comes from the buffer.
   const std::size_t buffered = end_ - begin_;
   constexpr std::size_t kSmall = 4096;
-  if (buffered >= maxBytes || buffered > kSmall || buffered >= capacity_ || eof_) {
-    const std::size_t window = std::min(buffered, maxBytes);
-    const char* from = buffer_.get() + begin_;
-    const std::size_t length = CrLfPrefix(from, window);
-    if (length > 0) std::memcpy(to, from, length);
-    full = buffered >= maxBytes && !HasLineEnd(from + length, window - length);
-    begin_ = written_ = scanned_ = begin_ + length;
-    return length;
+  if (!plain_ || buffered >= maxBytes || buffered > kSmall || buffered >= capacity_ || eof_) {
+    return RunFromBuffer(to, maxBytes, full, true);
   }
   if (buffered > 0) std::memcpy(to, buffer_.get() + begin_, buffered);
   begin_ = written_ = scanned_ = end_ = 0;
   const std::size_t total = buffered + ReadInput(to + buffered, std::min(maxBytes, capacity_) - buffered);
-  const std::size_t length = CrLfPrefix(to, total);
+  bool anomaly;
+  const std::size_t length = CrLfPrefix(to, total, anomaly);
   // What follows the run goes back to the buffer, which can hold it.
   const std::size_t rest = total - length;
   if (rest > 0) std::memcpy(buffer_.get(), to + length, rest);
   end_ = rest;
-  full = total == maxBytes && !HasLineEnd(to + length, rest);
-  return length;
+  if (!anomaly) {
+    full = total == maxBytes && !HasLineEnd(to + length, rest);
+    return length;
+  }
+  // From the first line that needs work on, the lines go through the buffer.
+  plain_ = false;
+  return length + RunFromBuffer(to + length, maxBytes - length, full, false);
+}
+
+std::size_t LineReader::RunFromBuffer(char* to, std::size_t maxBytes, bool& full, bool mayRead) {
+  RunCopy run = CopyRun(buffer_.get() + begin_, end_ - begin_, to, maxBytes);
+  if (run.written == 0 && !run.full && mayRead && !eof_ && end_ - begin_ < capacity_) {
+    // Only the beginning of a line is buffered: it moves to the front and
+    // more input follows it.
+    if (begin_ > 0) {
+      std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+      end_ -= begin_;
+      begin_ = 0;
+    }
+    Fill();
+    run = CopyRun(buffer_.get(), end_, to, maxBytes);
+  }
+  begin_ = written_ = scanned_ = begin_ + run.consumed;
+  full = run.full;
+  if (run.written > 0) plain_ = run.plain;
+  return run.written;
 }
 
 bool LineReader::NextLineSlow(std::string_view& line) {

@@ -84,14 +84,16 @@ class LineReader {
     return NextLineSlow(line);
   }
 
-  // Between lines: the longest run of whole lines, at most maxBytes long with
-  // their line ends, whose bytes in the input are exactly the lines each
-  // followed by CR LF, placed at to (room for maxBytes bytes); 0 when the
-  // next line is not such a line or does not fit, and at the end of the
-  // input, Next then reads it. Read straight from the file when little is
-  // buffered, which spares a copy, so a copy of the lines skips the
-  // line-by-line work. full: the line after the run cannot fit in what is
-  // left of maxBytes, so the caller starts a new file before reading it.
+  // Between lines: a run of whole lines as a queue file holds them, each
+  // line followed by CR LF, at most maxBytes long, placed at to (room for
+  // maxBytes bytes; bytes after the run may be overwritten). Lines ending in
+  // LF or CR LF alike, their other CRs dropped, as NextLine gives them. 0 when
+  // the next line does not fit or is not in the buffer whole (a line longer
+  // than the buffer, the last line without line end), and at the end of the
+  // input: Next then reads it. While the lines end in CR LF and hold no other
+  // CR they are read straight from the file into to, which spares a copy.
+  // full: the line after the run cannot fit in what is left of maxBytes, so
+  // the caller starts a new file before reading it.
   std::size_t ReadCrLfRunInto(char* to, std::size_t maxBytes, bool& full);
 
   std::size_t BufferSize() const { return capacity_; }
@@ -103,6 +105,9 @@ class LineReader {
   bool Fill();  // reads more input after end_; false at the end of the input
   std::size_t ReadInput(char* at, std::size_t size);  // 0 at the end of the input
   bool NextLineSlow(std::string_view& line);
+  // The run from the lines in the buffer; reads once more when the buffer
+  // holds no whole line and mayRead.
+  std::size_t RunFromBuffer(char* to, std::size_t maxBytes, bool& full, bool mayRead);
 
   std::string path_;
   int fd_ = -1;
@@ -114,6 +119,7 @@ class LineReader {
   std::size_t end_ = 0;        // end of the data in the buffer
   bool lineHasBytes_ = false;  // the line being read has consumed input
   bool eof_ = false;
+  bool plain_ = true;  // the last run's lines stood in the input as written
   std::uint64_t inputOffset_ = 0;
   std::string joined_;
 };

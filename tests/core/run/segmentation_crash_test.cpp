@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -21,30 +22,8 @@ namespace {
 
 using testing::ExpectedLines;
 using testing::ExpectedSegments;
+using testing::MemoryTempDir;
 using testing::SegmentationFolders;
-
-// A fresh folder in memory when the system has one: the property holds for
-// process kills whatever the medium, and hundreds of queue files synced to a
-// disk would make the test slow.
-class MemoryTempDir {
- public:
-  MemoryTempDir() {
-    std::error_code ec;
-    std::string templ = std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
-                            ? "/dev/shm/tessar-test-XXXXXX"
-                            : (std::filesystem::temp_directory_path() / "tessar-test-XXXXXX").string();
-    if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = templ;
-  }
-  ~MemoryTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Numbered lines of varied length, CR LF or LF, so that a misplaced or lost
 // line shows.
@@ -111,6 +90,33 @@ TEST(SegmentationCrashTest, KilledDuringEachWrite) {
     ExpectNothingLost(f, input, segments);
     if (WIFEXITED(status)) {
       // Fewer writes than k: the run went to its end.
+      ASSERT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_FALSE(f.InputInPlace());
+      EXPECT_GT(k, static_cast<int>(segments.size()));
+      break;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(f.InputInPlace());
+  }
+}
+
+// Lines ending in LF only go into the queue files through the copy that
+// adds the CRs: killed at each write, nothing is lost either.
+TEST(SegmentationCrashTest, KilledDuringEachWriteOfLfLines) {
+  std::string input = VariedInput(300 << 10, 13);
+  input.erase(std::remove(input.begin(), input.end(), '\r'), input.end());
+  const auto segments = ExpectedSegments(ExpectedLines(input), 8);
+  ASSERT_GT(segments.size(), 30u);
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("killed at write " + std::to_string(k));
+    MemoryTempDir dir;
+    SegmentationFolders f(dir.path(), 8);
+    f.WriteInput(input);
+    const pid_t pid = StartChild(f.settings, k);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ExpectNothingLost(f, input, segments);
+    if (WIFEXITED(status)) {
       ASSERT_EQ(WEXITSTATUS(status), 0);
       EXPECT_FALSE(f.InputInPlace());
       EXPECT_GT(k, static_cast<int>(segments.size()));

@@ -1,9 +1,11 @@
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,29 @@ namespace tessar::testing {
 
 inline constexpr char kRunTimestamp[] = "20251211140509357";
 inline constexpr char kProgram[] = "TESSAR";
+
+// A fresh folder in memory when the system has one: the properties tested
+// with it (kills, contents) hold whatever the medium, and hundreds of queue
+// files synced to a disk would make the tests slow.
+class MemoryTempDir {
+ public:
+  MemoryTempDir() {
+    std::error_code ec;
+    std::string templ = std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
+                            ? "/dev/shm/tessar-test-XXXXXX"
+                            : (std::filesystem::temp_directory_path() / "tessar-test-XXXXXX").string();
+    if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = templ;
+  }
+  ~MemoryTempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 // Input, save, queue and backup-orig folders of one segmentation.
 struct SegmentationFolders {

@@ -423,5 +423,145 @@ TEST_F(SegmentationTest, MoveAcrossFileSystemsNeverReplaces) {
   EXPECT_EQ(testing::ReadFile(f.settings.backupOrigFolder + names[0]), input);
 }
 
+// The file after an overlong line is the place of the next line, however
+// long: no empty file between two overlong lines.
+TEST_F(SegmentationTest, OverlongLinesInARowLeaveNoEmptyFileBetween) {
+  const std::string a(1100, 'a'), b(1100, 'b'), c(3000, 'c');
+  const std::map<int, std::string> expected = {
+      {0, ""}, {1, CrLf({a})}, {2, CrLf({b})}, {3, CrLf({c})}, {4, "d\r\n"}};
+  for (const char* lineEnd : {"\r\n", "\n"}) {
+    SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
+    testing::TempDir dir;
+    SegmentationFolders f(dir.path(), 1);
+    f.WriteInput(a + lineEnd + b + lineEnd + c + lineEnd + "d" + lineEnd);
+    SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages);
+    EXPECT_EQ(f.QueueFiles(), expected);
+  }
+}
+
+// The same lines written with other line ends: LF only, LF and CR LF by
+// turns, CRs inside the lines (dropped), junk after a Ctrl-Z.
+std::string WithLineEnds(const std::vector<std::string>& lines, const std::string& form) {
+  std::string s;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (form == "CrLf") {
+      s += lines[i] + "\r\n";
+    } else if (form == "Lf") {
+      s += lines[i] + "\n";
+    } else if (form == "Mixed") {
+      s += lines[i] + (i % 3 == 1 ? "\r\n" : "\n");
+    } else if (form == "LoneCrs") {
+      std::string line = lines[i];
+      line.insert(line.size() * (i % 4) / 4, "\r");
+      s += line + (i % 2 == 0 ? "\n" : "\r\r\n");
+    } else if (form == "CtrlZThenJunk") {
+      s += lines[i] + "\n";
+      if (i + 1 == lines.size())
+        s += "\x1a"
+             "junk\r\nmore junk\n";
+    }
+  }
+  return s;
+}
+
+// Lines of the given lengths, numbered so that a misplaced line shows.
+std::vector<std::string> LinesOf(const std::vector<std::size_t>& lengths, std::size_t times) {
+  std::vector<std::string> lines;
+  for (std::size_t t = 0; t < times; ++t) {
+    for (std::size_t length : lengths) {
+      std::string line = std::to_string(lines.size()) + " ";
+      line.resize(std::max(length, line.size()), static_cast<char>('a' + lines.size() % 26));
+      line.resize(length);
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+struct LineEndCase {
+  const char* name;
+  std::vector<std::string> lines;
+  int32_t kb;
+};
+
+// Varied lengths, so that runs end anywhere in the 16-byte steps of the copy.
+std::vector<std::string> VariedLines(std::size_t bytes, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::size_t> lengths;
+  for (std::size_t total = 0; total < bytes; total += lengths.back() + 2) lengths.push_back(random() % 120);
+  return LinesOf(lengths, 1);
+}
+
+const LineEndCase kLineEndCases[] = {
+    {"ShortLines", LinesOf({24}, 3000), 1},
+    {"LinesExactlyAtTheLimit", LinesOf({1022, 24, 1022, 1022, 0, 1022}, 3), 1},
+    {"LinesOneByteOverTheLimit", LinesOf({1023, 24, 1023, 1021, 1023}, 3), 1},
+    {"OverlongLinesInARow", LinesOf({1100, 1100, 3000, 24, 1023, 1023}, 2), 1},
+    {"EmptyLineAfterAnOddFill", LinesOf({1021, 0, 0, 5}, 4), 1},
+    {"EmptyLines", LinesOf({0}, 2000), 1},
+    {"RunsCrossTheReadBuffer", VariedLines(700 << 10, 5), 64},
+    {"LimitAboveTheReadBuffer", VariedLines(1300 << 10, 6), 1024},
+    {"LineLongerThanTheReadBuffer", LinesOf({24, 300 << 10, 24, 24}, 3), 1},
+    {"LineLongerThanTheReadBufferWithinTheLimit", LinesOf({24, 300 << 10, 24, 24}, 3), 512},
+};
+
+// The queue files do not depend on how the lines end: LF, CR LF, both, CRs
+// inside the lines or a Ctrl-Z give byte for byte the same files, those of
+// the plain reading, wherever the size limit cuts.
+TEST_F(SegmentationTest, LineEndsGiveIdenticalQueueFiles) {
+  for (const LineEndCase& c : kLineEndCases) {
+    const auto segments = ExpectedSegments(c.lines, c.kb);
+    std::map<int, std::string> expected;
+    for (std::size_t i = 0; i < segments.size(); ++i) expected[static_cast<int>(i)] = segments[i];
+    for (const char* form : {"CrLf", "Lf", "Mixed", "LoneCrs", "CtrlZThenJunk"}) {
+      SCOPED_TRACE(std::string(c.name) + " with " + form);
+      testing::MemoryTempDir dir;
+      SegmentationFolders f(dir.path(), c.kb);
+      f.WriteInput(WithLineEnds(c.lines, form));
+      SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages);
+      const auto files = f.QueueFiles();
+      EXPECT_EQ(files.size(), expected.size());
+      EXPECT_TRUE(files == expected);
+      EXPECT_TRUE(f.OtherQueueNames().empty());
+      EXPECT_FALSE(f.InputInPlace());
+    }
+  }
+}
+
+// With conversion as well; refused lines are logged alike.
+TEST_F(SegmentationTest, LineEndsGiveIdenticalConvertedQueueFiles) {
+  ConversionSettings conversion = Example1();
+  conversion.TerminalLength = 2;
+  conversion.RequiredLength = 24;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 200; ++i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%08d 2403150730%c1200", i, i % 7 == 3 ? 'X' : "EUM"[i % 3]);
+    lines.push_back(line);
+  }
+  std::map<int, std::string> crLfFiles;
+  std::vector<std::string> crLfLog;
+  for (const char* form : {"CrLf", "Lf", "Mixed", "LoneCrs"}) {
+    SCOPED_TRACE(form);
+    testing::MemoryTempDir dir;
+    SegmentationFolders f(dir.path(), 1);
+    f.WriteInput(WithLineEnds(lines, form));
+    log.Clear();
+    SegmentInputFile(f.settings, &conversion, "TESSAR", log, messages);
+    const auto files = f.QueueFiles();
+    auto logged = log.Lines();
+    ASSERT_FALSE(logged.empty());
+    logged.erase(logged.begin());  // the time stamp
+    if (crLfFiles.empty()) {
+      ASSERT_EQ(files.size(), 9u);  // 171 records of 48 bytes, 21 a file
+      crLfFiles = files;
+      crLfLog = logged;
+      continue;
+    }
+    EXPECT_TRUE(files == crLfFiles);
+    EXPECT_EQ(logged, crLfLog);
+  }
+}
+
 }  // namespace
 }  // namespace tessar

@@ -144,6 +144,116 @@ TEST_F(LineReaderTest, CrLfRunsMatchTheLines) {
   }
 }
 
+struct RunCase {
+  const char* name;
+  std::string input;
+  std::size_t bufferSize;
+  std::size_t maxBytes;
+  std::string run;  // the first run
+  bool full;
+};
+
+std::string Repeated(const std::string& line, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += line;
+  return s;
+}
+
+const std::string kLine24 = "00012345 2403150730E1200";
+
+const RunCase kRunCases[] = {
+    {"LfLines", "ab\ncd\n", 64, 100, "ab\r\ncd\r\n", false},
+    {"MixedLineEnds", "ab\r\ncd\nef\r\n\n", 64, 100, "ab\r\ncd\r\nef\r\n\r\n", false},
+    {"LoneCrsDropped", "a\rb\nc\r\r\n\rd\n", 64, 100, "ab\r\nc\r\nd\r\n", false},
+    {"LfLineExactlyFillsTheRoom", "1234\nxy\n", 64, 6, "1234\r\n", true},
+    {"CrLfLineExactlyFillsTheRoom", "1234\r\nxy\r\n", 64, 6, "1234\r\n", true},
+    {"LfLineOneByteOverTheRoom", "12345\nxy\n", 64, 6, "", true},
+    {"LoneCrDoesNotCountInTheRoom", "12\r34\nxy\n", 64, 6, "1234\r\n", true},
+    {"CtrlZInsideTheRun",
+     "ab\ncd\x1a"
+     "ef\n",
+     64, 100, "ab\r\n", false},
+    // Long enough for the vector copy, which works 16 bytes at a time: lines
+    // of 25 bytes end anywhere in them.
+    {"ManyLfLines", Repeated(kLine24 + "\n", 40), 4096, 2000, Repeated(kLine24 + "\r\n", 40), false},
+    {"ManyLfLinesUpToTheRoom", Repeated(kLine24 + "\n", 40), 4096, 26 * 20 + 25,
+     Repeated(kLine24 + "\r\n", 20), true},
+    {"LfLinesAcrossTheBuffer", Repeated(kLine24 + "\n", 40), 100, 2000, Repeated(kLine24 + "\r\n", 4), false},
+    // 15 bytes and CR LF: the CR falls on the last byte of 16 at times.
+    {"CrLfAcrossSixteenBytes", Repeated("abcdefghijklmno\r\n", 30), 4096, 2000,
+     Repeated("abcdefghijklmno\r\n", 30), false},
+    {"LoneCrAcrossSixteenBytes", Repeated("abcdefghijklmno\rp\n", 30), 4096, 2000,
+     Repeated("abcdefghijklmnop\r\n", 30), false},
+    {"LfAfterLfLines", Repeated(kLine24 + "\n", 3) + "\n" + Repeated("a\nb\r\n", 20), 4096, 2000,
+     Repeated(kLine24 + "\r\n", 3) + "\r\n" + Repeated("a\r\nb\r\n", 20), false},
+};
+
+// The first run of lines as a queue file holds them, for lines ending in LF,
+// in CR LF or in both, with CRs elsewhere and a Ctrl-Z among them.
+TEST_F(LineReaderTest, RunsWriteEveryLineWithCrLf) {
+  for (const RunCase& c : kRunCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = tmp.write("r.txt", c.input);
+    LineReader reader(path, c.bufferSize);
+    std::string run(c.maxBytes, '#');
+    bool full = false;
+    run.resize(reader.ReadCrLfRunInto(run.data(), c.maxBytes, full));
+    EXPECT_EQ(run, c.run);
+    EXPECT_EQ(full, c.full);
+  }
+}
+
+// Random lines ending in LF, CR LF or with CRs inside, long enough for the
+// vector copy, read as runs into rooms of every size up to a few thousand
+// bytes: the runs together are the lines, each followed by CR LF; nothing is
+// written past a run's room; "full" only when the next line cannot fit.
+TEST_F(LineReaderTest, RunsOfMixedLinesMatchTheLines) {
+  std::mt19937 random(20251213);
+  constexpr std::size_t kGuard = 64;
+  for (int round = 0; round < 200; ++round) {
+    std::string input;
+    const int lines = static_cast<int>(random() % 400);
+    for (int i = 0; i < lines; ++i) {
+      std::string line(random() % 8 == 0 ? random() % 300 : random() % 40, 'a');
+      for (char& ch : line) ch = static_cast<char>('a' + random() % 26);
+      if (!line.empty() && random() % 10 == 0) line[random() % line.size()] = '\r';
+      const unsigned end = random() % 8;
+      input += line + (end < 4 ? "\n" : end < 7 ? "\r\n" : "\r\r\n");
+    }
+    if (round % 5 == 4 && !input.empty()) input.insert(random() % input.size(), "\x1a");
+    if (round % 3 == 2) input += "tail";
+    const std::string path = tmp.write("m.txt", input);
+    std::string expected;
+    for (const std::string& line : ReadAll(path, 1 << 20)) expected += line + "\r\n";
+
+    const std::size_t bufferSizes[] = {17, 64, 1000, 4096, 1 << 16};
+    const std::size_t bufferSize = bufferSizes[random() % 5];
+    LineReader reader(path, bufferSize);
+    std::string got;
+    for (;;) {
+      const std::size_t maxBytes = random() % 3000;
+      bool full = false;
+      std::string run(maxBytes + kGuard, '#');
+      const std::size_t length = reader.ReadCrLfRunInto(run.data(), maxBytes, full);
+      ASSERT_LE(length, maxBytes);
+      ASSERT_EQ(run.substr(maxBytes), std::string(kGuard, '#')) << "round " << round;
+      run.resize(length);
+      if (!run.empty()) {
+        ASSERT_TRUE(run.size() >= 2 && run.substr(run.size() - 2) == "\r\n");
+      }
+      got += run;
+      if (!run.empty() && !full) continue;
+      std::string_view line;
+      if (!reader.NextLine(line)) break;
+      if (full) {
+        ASSERT_GT(line.size() + 2, maxBytes - run.size()) << "round " << round;
+      }
+      got += std::string(line) + "\r\n";
+    }
+    ASSERT_EQ(got, expected) << "round " << round << " buffer " << bufferSize;
+  }
+}
+
 TEST_F(LineReaderTest, FailuresNameTheFile) {
   const std::string missing = tmp.str("missing.txt");
   try {
