@@ -66,7 +66,7 @@ class DeliveryFaultsTest : public TempDirTest {
   void QueueFiles(int count, int linesEach = 5) {
     const int first = static_cast<int>(names.size());
     for (int i = first; i < first + count; ++i) {
-      char number[8];
+      char number[16];
       std::snprintf(number, sizeof number, "%05d", i);
       std::string content;
       for (int l = 0; l < linesEach; ++l)
