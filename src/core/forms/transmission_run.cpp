@@ -311,11 +311,8 @@ void TransmissionRun::RunQueue(const StopToken& stop, const ProgressFunction& pr
 }
 
 void TransmissionRun::HandleError(const std::exception& e) {
-  const std::string message = text::NormalizeCrLf(e.what());
-  if (!d_.unattended) d_.userMessages.MessaggioErrore(message);
-  d_.log.LogError(message);
-  NoteError(message);
-  RaiseOutcome(OutcomeFailed);
+  if (!d_.unattended) d_.userMessages.MessaggioErrore(text::NormalizeCrLf(e.what()));
+  FailRun(e);
 }
 
 void TransmissionRun::NoteError(const std::string& text) {
@@ -358,12 +355,16 @@ bool TransmissionRun::WriteLastRunSummary() {
     return true;
   } catch (const std::exception& e) {
     // A supervisor would read an older summary: the run must not look clean.
-    const std::string message = text::NormalizeCrLf(e.what());
-    d_.log.LogError(message);
-    NoteError(message);
-    RaiseOutcome(OutcomeFailed);
+    FailRun(e);
     return false;
   }
+}
+
+void TransmissionRun::FailRun(const std::exception& e) {
+  const std::string message = text::NormalizeCrLf(e.what());
+  d_.log.LogError(message);
+  NoteError(message);
+  RaiseOutcome(OutcomeFailed);
 }
 
 void TransmissionRun::SaveLogs(bool settingsValid) {
@@ -375,10 +376,7 @@ void TransmissionRun::SaveLogs(bool settingsValid) {
       d_.log.SaveToFile(path, hooks_.write);
       return true;
     } catch (const std::exception& e) {
-      const std::string message = text::NormalizeCrLf(e.what());
-      d_.log.LogError(message);
-      NoteError(message);
-      RaiseOutcome(OutcomeFailed);
+      FailRun(e);
       return false;
     }
   };

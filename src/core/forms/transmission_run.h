@@ -120,6 +120,8 @@ class TransmissionRun {
   bool WriteLastRunSummary();
   void HandleError(const std::exception& e);
   void RaiseOutcome(int level);
+  // A failure after the delivery: an error line, the first error, outcome 2.
+  void FailRun(const std::exception& e);
   void SaveLogs(bool settingsValid);
 
   Dependencies d_;

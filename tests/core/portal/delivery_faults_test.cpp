@@ -62,6 +62,13 @@ class DeliveryFaultsTest : public TempDirTest {
     fs::create_directories(tmp.path() / "save/logs");
   }
 
+  // An empty save folder and no queue files, for the next case of a table.
+  void StartAfresh() {
+    fs::remove_all(tmp.path() / "save");
+    SetUp();
+    names.clear(), sendNames.clear(), contents.clear();
+  }
+
   // Queue files left by an earlier run, each of its own numbered lines.
   void QueueFiles(int count, int linesEach = 5) {
     const int first = static_cast<int>(names.size());
@@ -149,9 +156,7 @@ TEST_F(DeliveryFaultsTest, ExchangeCopyOnAFullDevice) {
   } cases[] = {{"last-request.xml", 0}, {"last-response.xml", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    fs::remove_all(tmp.path() / "save");
-    SetUp();
-    names.clear(), sendNames.clear(), contents.clear();
+    StartAfresh();
     QueueFiles(3);
     PortalSim sim;
     {
@@ -188,9 +193,7 @@ TEST_F(DeliveryFaultsTest, RunLogFilesThatCannotBeWritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(tmp.path() / "save");
-    SetUp();
-    names.clear(), sendNames.clear(), contents.clear();
+    StartAfresh();
     QueueFiles(2);
     PortalSim sim;
     DeliveryHooks hooks;
@@ -273,9 +276,7 @@ TEST_F(DeliveryFaultsTest, BackupThatCannotTakeTheAcceptedFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(tmp.path() / "save");
-    SetUp();
-    names.clear(), sendNames.clear(), contents.clear();
+    StartAfresh();
     QueueFiles(3, 4000);  // about 100 KB each, more than the full file system holds
     PortalSim sim;
     {
@@ -361,9 +362,7 @@ TEST_F(DeliveryFaultsTest, QueueFileThatCannotBeReadStopsTheDeliveryInOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(tmp.path() / "save");
-    SetUp();
-    names.clear(), sendNames.clear(), contents.clear();
+    StartAfresh();
     QueueFiles(3);
     PortalSim sim;
     {
@@ -442,9 +441,7 @@ TEST_F(DeliveryFaultsTest, QueueEntryThatIsNotAFileIsSkippedWithAWarning) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(tmp.path() / "save");
-    SetUp();
-    names.clear(), sendNames.clear(), contents.clear();
+    StartAfresh();
     QueueFiles(3);
     fs::remove(QueuePath(1));
     c.make(QueuePath(1));

@@ -75,8 +75,9 @@ void ExpectNothingLost(const SegmentationFolders& f, const std::string& input,
   }
 }
 
-TEST(SegmentationCrashTest, KilledDuringEachWrite) {
-  const std::string input = VariedInput(300 << 10, 7);
+// Kills the segmentation of input at its first write, then its second, and
+// so on until a run completes.
+void KillAtEveryWrite(const std::string& input) {
   const auto segments = ExpectedSegments(ExpectedLines(input), 8);
   ASSERT_GT(segments.size(), 30u);
   for (int k = 1;; ++k) {
@@ -100,31 +101,16 @@ TEST(SegmentationCrashTest, KilledDuringEachWrite) {
   }
 }
 
+TEST(SegmentationCrashTest, KilledDuringEachWrite) {
+  KillAtEveryWrite(VariedInput(300 << 10, 7));
+}
+
 // Lines ending in LF only go into the queue files through the copy that
 // adds the CRs: killed at each write, nothing is lost either.
 TEST(SegmentationCrashTest, KilledDuringEachWriteOfLfLines) {
   std::string input = VariedInput(300 << 10, 13);
   input.erase(std::remove(input.begin(), input.end(), '\r'), input.end());
-  const auto segments = ExpectedSegments(ExpectedLines(input), 8);
-  ASSERT_GT(segments.size(), 30u);
-  for (int k = 1;; ++k) {
-    SCOPED_TRACE("killed at write " + std::to_string(k));
-    MemoryTempDir dir;
-    SegmentationFolders f(dir.path(), 8);
-    f.WriteInput(input);
-    const pid_t pid = StartChild(f.settings, k);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ExpectNothingLost(f, input, segments);
-    if (WIFEXITED(status)) {
-      ASSERT_EQ(WEXITSTATUS(status), 0);
-      EXPECT_FALSE(f.InputInPlace());
-      EXPECT_GT(k, static_cast<int>(segments.size()));
-      break;
-    }
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_TRUE(f.InputInPlace());
-  }
+  KillAtEveryWrite(input);
 }
 
 TEST(SegmentationCrashTest, KilledAtRandomMoments) {

@@ -59,6 +59,34 @@ const LineCase kLineCases[] = {
 
 class LineReaderTest : public testing::TempDirTest {};
 
+// Reads the whole input as runs of at most random() % maxRoom bytes, each
+// followed by a single line when the run stopped short, into got; checks
+// that no run writes past its room, that every run ends with CR LF, and
+// that "full" is claimed only when the next line cannot fit.
+void ReadByRuns(LineReader& reader, std::mt19937& random, std::size_t maxRoom, std::string& got) {
+  constexpr std::size_t kGuard = 64;
+  for (;;) {
+    const std::size_t maxBytes = random() % maxRoom;
+    bool full = false;
+    std::string run(maxBytes + kGuard, '#');
+    const std::size_t length = reader.ReadCrLfRunInto(run.data(), maxBytes, full);
+    ASSERT_LE(length, maxBytes);
+    ASSERT_EQ(run.substr(maxBytes), std::string(kGuard, '#'));
+    run.resize(length);
+    if (!run.empty()) {
+      ASSERT_TRUE(run.size() >= 2 && run.substr(run.size() - 2) == "\r\n");
+    }
+    got += run;
+    if (!run.empty() && !full) continue;
+    std::string_view line;
+    if (!reader.NextLine(line)) break;
+    if (full) {
+      ASSERT_GT(line.size() + 2, maxBytes - run.size());
+    }
+    got += std::string(line) + "\r\n";
+  }
+}
+
 // Every buffer size gives the same lines: a CR LF, a lone CR or a Ctrl-Z split
 // across two reads is handled as when read at once.
 TEST_F(LineReaderTest, LinesDoNotDependOnBufferSize) {
@@ -122,24 +150,7 @@ TEST_F(LineReaderTest, CrLfRunsMatchTheLines) {
     const std::size_t bufferSize = 1 + random() % 200;
     LineReader reader(path, bufferSize);
     std::string got;
-    for (;;) {
-      const std::size_t maxBytes = random() % 150;
-      bool full = false;
-      std::string run(maxBytes + 1, '#');
-      run.resize(reader.ReadCrLfRunInto(run.data(), maxBytes, full));
-      ASSERT_LE(run.size(), maxBytes);
-      if (!run.empty()) {
-        ASSERT_TRUE(run.size() >= 2 && run.substr(run.size() - 2) == "\r\n");
-      }
-      got += run;
-      if (!run.empty() && !full) continue;
-      std::string_view line;
-      if (!reader.NextLine(line)) break;
-      if (full) {
-        ASSERT_GT(line.size() + 2, maxBytes - run.size()) << "round " << round;
-      }
-      got += std::string(line) + "\r\n";
-    }
+    ReadByRuns(reader, random, 150, got);
     ASSERT_EQ(got, expected) << "round " << round << " buffer " << bufferSize;
   }
 }
@@ -209,7 +220,6 @@ TEST_F(LineReaderTest, RunsWriteEveryLineWithCrLf) {
 // written past a run's room; "full" only when the next line cannot fit.
 TEST_F(LineReaderTest, RunsOfMixedLinesMatchTheLines) {
   std::mt19937 random(20251213);
-  constexpr std::size_t kGuard = 64;
   for (int round = 0; round < 200; ++round) {
     std::string input;
     const int lines = static_cast<int>(random() % 400);
@@ -230,26 +240,7 @@ TEST_F(LineReaderTest, RunsOfMixedLinesMatchTheLines) {
     const std::size_t bufferSize = bufferSizes[random() % 5];
     LineReader reader(path, bufferSize);
     std::string got;
-    for (;;) {
-      const std::size_t maxBytes = random() % 3000;
-      bool full = false;
-      std::string run(maxBytes + kGuard, '#');
-      const std::size_t length = reader.ReadCrLfRunInto(run.data(), maxBytes, full);
-      ASSERT_LE(length, maxBytes);
-      ASSERT_EQ(run.substr(maxBytes), std::string(kGuard, '#')) << "round " << round;
-      run.resize(length);
-      if (!run.empty()) {
-        ASSERT_TRUE(run.size() >= 2 && run.substr(run.size() - 2) == "\r\n");
-      }
-      got += run;
-      if (!run.empty() && !full) continue;
-      std::string_view line;
-      if (!reader.NextLine(line)) break;
-      if (full) {
-        ASSERT_GT(line.size() + 2, maxBytes - run.size()) << "round " << round;
-      }
-      got += std::string(line) + "\r\n";
-    }
+    ReadByRuns(reader, random, 3000, got);
     ASSERT_EQ(got, expected) << "round " << round << " buffer " << bufferSize;
   }
 }
