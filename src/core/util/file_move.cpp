@@ -49,14 +49,17 @@ std::error_code CopyAll(int in, int out, const WriteFunction& write) {
   }
 }
 
-// Gives a complete file in the target's folder its final name, never
-// replacing a file of that name.
-std::error_code LinkNoReplace(const std::string& from, const std::string& to) {
+// Gives from the name to, never replacing a file of that name.
+std::error_code RenameNoReplace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS) return LastError();
   // File systems without RENAME_NOREPLACE: link fails on an existing target.
   if (::link(from.c_str(), to.c_str()) != 0) return LastError();
-  ::unlink(from.c_str());
+  if (::unlink(from.c_str()) != 0) {
+    const std::error_code error = LastError();
+    ::unlink(to.c_str());
+    return error;
+  }
   return {};
 }
 
@@ -83,7 +86,7 @@ std::error_code CopyThenUnlink(const std::string& source, const std::string& tar
   if (!error && ::fsync(out) != 0 && errno != EINVAL) error = LastError();
   if (::close(out) != 0 && !error) error = LastError();
   ::close(in);
-  if (!error) error = LinkNoReplace(temp, target);
+  if (!error) error = RenameNoReplace(temp, target);
   if (error) {
     ::unlink(temp.c_str());
     return error;
@@ -101,19 +104,6 @@ std::error_code CopyThenUnlink(const std::string& source, const std::string& tar
   // A source folder that cannot be synced still lost the name in memory; at
   // worst a power loss brings the source back beside its copy.
   (void)SyncFolder(FolderOf(source));
-  return {};
-}
-
-std::error_code RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS) return LastError();
-  // File systems without RENAME_NOREPLACE: link fails on an existing target.
-  if (::link(from.c_str(), to.c_str()) != 0) return LastError();
-  if (::unlink(from.c_str()) != 0) {
-    const std::error_code error = LastError();
-    ::unlink(to.c_str());
-    return error;
-  }
   return {};
 }
 
