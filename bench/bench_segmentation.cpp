@@ -383,27 +383,25 @@ void BM_LineEnds(benchmark::State& state) {
   state.counters["split_crlf_s"] = best[kSplitCrLf];
   state.counters["cat_lf_s"] = best[kCatLf];
   state.counters["cat_crlf_s"] = best[kCatCrLf];
-  // Targets: LF and CR LF within 1.2 of each other, within 1.25 of the copy
-  // floor, below 1 against split.
-  state.counters["lf_per_crlf"] = best[kLf] / best[kCrLf];
-  state.counters["lf_per_floor"] = best[kLf] / best[kCatLf];
-  state.counters["crlf_per_floor"] = best[kCrLf] / best[kCatCrLf];
-  state.counters["lf_per_split"] = best[kLf] / best[kSplitLf];
-  state.counters["crlf_per_split"] = best[kCrLf] / best[kSplitCrLf];
-  state.counters["lf_convert_per_crlf_convert"] = best[kLfConvert] / best[kCrLfConvert];
+  // The comparisons made in wall time and again in processor time ("cpu_").
+  // Targets (wall): LF and CR LF within 1.2 of each other, within 1.25 of the
+  // copy floor, below 1 against split.
+  const auto ratios = [&state](const std::string& prefix, const double* t) {
+    state.counters[prefix + "lf_per_crlf"] = t[kLf] / t[kCrLf];
+    state.counters[prefix + "lf_per_floor"] = t[kLf] / t[kCatLf];
+    state.counters[prefix + "crlf_per_floor"] = t[kCrLf] / t[kCatCrLf];
+    state.counters[prefix + "lf_per_split"] = t[kLf] / t[kSplitLf];
+    state.counters[prefix + "crlf_per_split"] = t[kCrLf] / t[kSplitCrLf];
+    state.counters[prefix + "lf_convert_per_crlf_convert"] = t[kLfConvert] / t[kCrLfConvert];
+  };
+  ratios("", best);
   state.counters["lf_convert_per_floor"] = best[kLfConvert] / best[kCatLf];
   state.counters["crlf_convert_per_floor"] = best[kCrLfConvert] / best[kCatCrLf];
   state.counters["lf_convert_per_split"] = best[kLfConvert] / best[kSplitLf];
   state.counters["crlf_convert_per_split"] = best[kCrLfConvert] / best[kSplitCrLf];
-  // The same comparisons in processor time.
   double bestCpu[kForms];
   for (int k = 0; k < kForms; ++k) bestCpu[k] = Min(cpu[k]);
-  state.counters["cpu_lf_per_crlf"] = bestCpu[kLf] / bestCpu[kCrLf];
-  state.counters["cpu_lf_per_floor"] = bestCpu[kLf] / bestCpu[kCatLf];
-  state.counters["cpu_crlf_per_floor"] = bestCpu[kCrLf] / bestCpu[kCatCrLf];
-  state.counters["cpu_lf_per_split"] = bestCpu[kLf] / bestCpu[kSplitLf];
-  state.counters["cpu_crlf_per_split"] = bestCpu[kCrLf] / bestCpu[kSplitCrLf];
-  state.counters["cpu_lf_convert_per_crlf_convert"] = bestCpu[kLfConvert] / bestCpu[kCrLfConvert];
+  ratios("cpu_", bestCpu);
   state.counters["peak_rss_MiB"] = rss;
 }
 BENCHMARK(BM_LineEnds)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
