@@ -7,13 +7,30 @@
 
 #include <QDir>
 #include <QLibraryInfo>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 namespace tessar::gui {
 
 namespace {
+
+// A display server on a busy machine may be slow to accept a connection:
+// one refusal is not yet "no display".
+constexpr auto kRetryFor = std::chrono::seconds(2);
+constexpr auto kRetryPause = std::chrono::milliseconds(100);
+
+template <typename Attempt>
+bool RetryFor(Attempt attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + kRetryFor;
+  for (;;) {
+    if (attempt()) return true;
+    if (std::chrono::steady_clock::now() + kRetryPause > deadline) return false;
+    std::this_thread::sleep_for(kRetryPause);
+  }
+}
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -36,9 +53,12 @@ bool WaylandAnswers(const std::string& display, std::string& reason) {
   bool ok = path.size() < sizeof addr.sun_path;
   if (ok) {
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    if (fd >= 0) ::close(fd);
+    ok = RetryFor([&addr] {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      const bool connected = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+      if (fd >= 0) ::close(fd);
+      return connected;
+    });
   }
   if (!ok) reason = "il display Wayland \"" + display + "\" non risponde";
   return ok;
@@ -74,8 +94,15 @@ bool DisplayProbe::XDisplayAnswers(const std::string& display, std::string& reas
   auto hasError = reinterpret_cast<HasError>(::dlsym(lib_, "xcb_connection_has_error"));
   auto disconnect = reinterpret_cast<Disconnect>(::dlsym(lib_, "xcb_disconnect"));
   if (connect && hasError && disconnect) {
-    connection_ = connect(display.c_str(), nullptr);
-    if (connection_ && hasError(connection_) == 0) return true;
+    const bool answered = RetryFor([&] {
+      connection_ = connect(display.c_str(), nullptr);
+      if (connection_ && hasError(connection_) == 0) return true;
+      // xcb_connect hands back an object even on failure; it must be freed.
+      if (connection_) disconnect(connection_);
+      connection_ = nullptr;
+      return false;
+    });
+    if (answered) return true;
   }
   Release();
   reason = "il display X \"" + display + "\" non risponde";

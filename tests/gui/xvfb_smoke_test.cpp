@@ -38,20 +38,17 @@ class XvfbSmokeTest : public WindowTest {
     // start of its own, or two would race for the first free one.
     const std::string start = std::to_string(100 + ::getpid() % 800);
     const std::string codeFile = tmp.str("code.txt");
-    std::vector<std::string> argv{Installed("xvfb-run"),
-                                  "-a",
-                                  "-n",
-                                  start,
-                                  "-s",
-                                  "-screen 0 1280x800x24",
-                                  "env",
-                                  "-u",
-                                  "QT_QPA_PLATFORM",
-                                  "sh",
-                                  "-c",
-                                  "f=$1; shift; (" + script + "); echo $? >\"$f\"",
-                                  "sh",
-                                  codeFile};
+    std::vector<std::string> argv{Installed("xvfb-run"), "-a", "-n", start, "-s", "-screen 0 1280x800x24",
+                                  "env", "-u", "QT_QPA_PLATFORM",
+                                  // No session bus: a desktop's dbus-x11 would start one for the
+                                  // program, whose own thread the sanitizers cannot see.
+                                  "DBUS_SESSION_BUS_ADDRESS=disabled:", "sh", "-c",
+                                  // The server may still be starting on a loaded machine: the
+                                  // program is started once it answers.
+                                  "f=$1; shift; i=0; until xwininfo -root >/dev/null 2>&1; do "
+                                  "i=$((i+1)); [ $i -ge 100 ] && break; sleep 0.1; done; (" +
+                                      script + "); echo $? >\"$f\"",
+                                  "sh", codeFile};
     argv.insert(argv.end(), args.begin(), args.end());
     RunProcess(argv, 60000, tmp.str("out.txt"));
     std::error_code ec;

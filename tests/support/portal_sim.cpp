@@ -194,7 +194,9 @@ bool PortalSim::WaitExit(int timeoutMs) {
 bool PortalSim::Stop() {
   if (pid_ >= 0) {
     kill(pid_, SIGTERM);
-    if (!WaitFor(pid_, 10000, status_)) {
+    // A simulator stalled in an answer on purpose does not finish it for a
+    // SIGTERM; what it recorded is already on disk, so a short grace will do.
+    if (!WaitFor(pid_, 1000, status_)) {
       kill(pid_, SIGKILL);
       waitpid(pid_, &status_, 0);
     }
