@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/app/dm_main.h"
 #include "core/conversion/conversion_tab.h"
@@ -105,6 +106,29 @@ constexpr ConversionEditDef kConversionEdits[] = {
     {"edConvTermLun", &ConversionFields::edConvTermLun, 2, "max 5"},
 };
 
+// QLineEdit's own default maximum length.
+constexpr int kNoTypingLimit = 32767;
+constexpr const char* kTypingLimit = "typingLimit";
+
+// QLineEdit's maximum length cuts every text, the program's own included.
+// Here it holds typing only: typing may shorten a longer text the program
+// put in, but never make a text longer than the limit or than it was.
+void LimitTyping(QLineEdit* edit, int limit) {
+  if (limit <= 0) limit = kNoTypingLimit;
+  edit->setProperty(kTypingLimit, limit);
+  edit->setMaxLength(limit);
+  QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, limit](const QString& text) {
+    edit->setMaxLength(std::max(limit, static_cast<int>(text.size())));
+  });
+}
+
+// A text from the program (a loaded setting, a chosen file), shown whole.
+void SetWholeText(QLineEdit* edit, const QString& text) {
+  const int limit = edit->property(kTypingLimit).toInt();
+  edit->setMaxLength(std::max(limit > 0 ? limit : kNoTypingLimit, static_cast<int>(text.size())));
+  edit->setText(text);
+}
+
 QFont Bold(QFont f) {
   f.setBold(true);
   return f;
@@ -183,7 +207,7 @@ QLabel* TfMain::Label(const char* name, const char* caption, QWidget* parent) {
 QLineEdit* TfMain::LabelledEdit(LabelledField& field, QWidget* parent, QLabel** label) {
   auto* edit = new QLineEdit(Q(field.builtInText), parent);
   edit->setObjectName(Q(field.name));
-  if (field.maxLength > 0) edit->setMaxLength(field.maxLength);
+  LimitTyping(edit, field.maxLength);
   for (const auto& look : kEditLooks) {
     if (field.name != look.name) continue;
     if (look.hint) edit->setToolTip(QString::fromUtf8(look.hint));
@@ -202,7 +226,7 @@ QLineEdit* TfMain::LabelledEdit(LabelledField& field, QWidget* parent, QLabel** 
 QLineEdit* TfMain::ConversionEdit(const char* name, int maxLength, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
-  if (maxLength > 0) edit->setMaxLength(maxLength);
+  LimitTyping(edit, maxLength);
   convEdits_[name] = edit;
   return edit;
 }
@@ -595,7 +619,7 @@ void TfMain::UpdateControls() {
 void TfMain::ModelToControls() {
   MainFormModel& m = session_->Model();
   for (LabelledField* f : m.Campi()) {
-    edits_[f->name]->setText(Q(f->text));
+    SetWholeText(edits_[f->name], Q(f->text));
     editLabels_[f->name]->setText(Q(f->labelCaption));
   }
   cbProxyEnabled_->setChecked(m.cbProxyEnabled);
@@ -616,7 +640,7 @@ void TfMain::ConversionToControls() {
   for (const auto& def : kConversionEdits) {
     QLineEdit* e = convEdits_[def.name];
     const QString text = Q(c.fields.*(def.field));
-    if (e->text() != text) e->setText(text);
+    if (e->text() != text) SetWholeText(e, text);
     e->setEnabled(c.state.editsEnabled);
   }
   btnConvTest_->setEnabled(c.state.btnConvTestEnabled);
@@ -771,7 +795,7 @@ void TfMain::btnSfoglia1Click() {
   dialog.selectFile(edits_["edNomeFile"]->text().trimmed());
   dialog.setSizeGripEnabled(true);
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-    edits_["edNomeFile"]->setText(Q(ExpandPath(dialog.selectedFiles().first().toStdString())));
+    SetWholeText(edits_["edNomeFile"], Q(ExpandPath(dialog.selectedFiles().first().toStdString())));
   QDir::setCurrent(cwd);
 }
 
@@ -781,7 +805,7 @@ void TfMain::btnSfoglia2Click() {
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-    edits_["edPathSalva"]->setText(dialog.selectedFiles().first());
+    SetWholeText(edits_["edPathSalva"], dialog.selectedFiles().first());
   QDir::setCurrent(cwd);
 }
 

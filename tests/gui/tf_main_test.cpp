@@ -273,6 +273,90 @@ TEST_F(TfMainTest, WidgetsCarryTheirLengthsHintsAndBuiltInTexts) {
                                              "btnSfoglia1", "edPathSalva", "btnSfoglia2", "btnElabora"}));
 }
 
+// The edits' lengths hold typing only: values from the configuration file
+// that are longer are shown, sent, looked for and stored whole, in either mode.
+TEST_F(TfMainTest, LoadedValuesLongerThanTheTypingLimitsStayWhole) {
+  const std::string folder = tmp.str("in", true);
+  const std::string fileName = "timbrature.txt";
+  ASSERT_LT(folder.size() + fileName.size() + 2, 137u);
+  const std::string input =
+      folder + std::string(137 - folder.size() - fileName.size() - 1, 'c') + "/" + fileName;
+  ASSERT_EQ(input.size(), 137u);
+  const std::string user = "utente.con.un.nome.lungo.28c";
+  ASSERT_EQ(user.size(), 28u);
+  std::string location = "Filiale di Borgo San Lorenzo, magazzino centrale, ";
+  while (location.size() < 130) location += 'x';
+  ASSERT_EQ(location.size(), 130u);
+
+  for (const bool unattended : {false, true}) {
+    SCOPED_TRACE(unattended ? "unattended" : "interactive");
+    PortalSim sim;
+    std::filesystem::create_directories(std::filesystem::path(input).parent_path());
+    WriteFile(input, "0001 1 20240115 0800 000123456789 ingresso\r\n");
+    const std::string ini = tmp.write(
+        "tessar.ini", std::string("[programma]\r\nnome=TESSAR\r\nversione=") + version::FileVersion +
+                          "\r\n[parameters]\r\nurl=" + UrlOf(sim) + "\r\nusername=" + user +
+                          "\r\nLOCATION=" + location + "\r\nbackup_path=" + tmp.str("save", true) +
+                          "\r\nfilename=" + input + "\r\n");
+    if (unattended) {
+      Open({"/batch", "/nowait", "/ini=" + ini});
+      ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+      EXPECT_EQ(window->ExitCode(), OutcomeAccepted);
+    } else {
+      Open({"/ini=" + ini});
+      EXPECT_EQ(Find<QLineEdit>("edNomeFile")->text().toStdString(), input);
+      EXPECT_EQ(Find<QLineEdit>("edUsername")->text().toStdString(), user);
+      EXPECT_EQ(Find<QLineEdit>("edPostazione")->text().toStdString(), location);
+      Click("btnElabora");
+      ASSERT_TRUE(WaitState(RunState::Finished));
+    }
+    EXPECT_EQ(sim.StoredNames().size(), 1u) << LogText();
+    EXPECT_NE(sim.Request(1).find("<m_UserName>" + user + "</m_UserName>"), std::string::npos);
+    EXPECT_NE(sim.Request(1).find("<postazione>" + location + "</postazione>"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(input)) << "found and moved to backup-orig";
+    const std::string stored = ReadFile(ini);
+    for (const std::string& line :
+         {"filename=" + input + "\r\n", "username=" + user + "\r\n", "LOCATION=" + location + "\r\n"}) {
+      EXPECT_NE(stored.find(line), std::string::npos) << line << stored;
+    }
+    if (!unattended) {
+      Click("btnOK");
+      EXPECT_EQ(Find<QLineEdit>("edUsername")->text().toStdString(), user);
+    }
+    TearDown();
+  }
+}
+
+// Typing stays within each edit's limit; a longer loaded text may be
+// shortened but not lengthened.
+TEST_F(TfMainTest, TypingStaysWithinTheEditsLimits) {
+  const std::string location(130, 'p');
+  Open({"/ini=" + WriteConfiguration("127.0.0.1:9/WOLDERAN", "LOCATION=" + location + "\r\n")});
+  auto* edPostazione = Find<QLineEdit>("edPostazione");
+  ASSERT_EQ(edPostazione->text().toStdString(), location);
+  edPostazione->end(false);
+  QTest::keyClicks(edPostazione, "vv");
+  EXPECT_EQ(edPostazione->text().toStdString(), location) << "no longer than loaded";
+  QTest::keyClick(edPostazione, Qt::Key_Backspace);
+  QTest::keyClicks(edPostazione, "vv");
+  EXPECT_EQ(edPostazione->text().toStdString(), std::string(129, 'p')) << "no longer than it was";
+
+  const struct {
+    const char* name;
+    int limit;
+  } cases[] = {{"edUsername", 20},
+               {"edPostazione", 100},
+               {"edNomeFile", 100},
+               {"edPathSalva", 100},
+               {"edProcedura", 3}};
+  for (const auto& c : cases) {
+    auto* e = Find<QLineEdit>(c.name);
+    e->selectAll();
+    QTest::keyClicks(e, QString(c.limit + 5, QLatin1Char('t')));
+    EXPECT_EQ(e->text().toStdString(), std::string(static_cast<std::size_t>(c.limit), 't')) << c.name;
+  }
+}
+
 TEST_F(TfMainTest, ConversionTabIsDrivenByItsModel) {
   std::string opened;
   TfMain::openFile = [&](const std::string& path) { opened = path; };

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,9 +55,12 @@ const char* const Usage =
     "  --refuse-every N       refuse every Nth call\n"
     "  --refuse-answer TEXT   result of a refused call (false)\n"
     "  --fault TEXT           answer every call with a SOAP fault\n"
-    "  --status CODE          answer every call with this HTTP status\n"
+    "  --status CODE          answer every call with this HTTP status (with --raw-body: that\n"
+    "                         body under this status)\n"
     "  --html                 answer every call, and the service description, with an HTML page\n"
     "  --raw-body TEXT        answer every call with this body (text/xml)\n"
+    "  --raw-body-file FILE   the same with the bytes of FILE, which may hold what an\n"
+    "                         argument cannot (NUL)\n"
     "  --content-type TYPE    content type of the answers\n"
     "  --answer-size BYTES    pad every SOAP answer with blanks to this size\n"
     "  --delay-ms N           wait before answering\n"
@@ -167,7 +171,11 @@ Options ParseOptions(int argc, char** argv) {
       o.status = static_cast<int>(ToNumber(name, value));
     else if (name == "--raw-body")
       o.rawBody = value;
-    else if (name == "--content-type")
+    else if (name == "--raw-body-file") {
+      std::ifstream in(value, std::ios::binary);
+      if (!in) Fail("cannot read " + value);
+      o.rawBody = std::string(std::istreambuf_iterator<char>(in), {});
+    } else if (name == "--content-type")
       o.contentType = value;
     else if (name == "--answer-size")
       o.answerSize = ToNumber(name, value);
@@ -432,16 +440,18 @@ class Portal {
     std::string outcome;
     bool accepted = false;
 
-    if (o_.status != 0) {
+    if (o_.rawBody) {
+      // A canned answer, under any status: what a portal should never send.
+      if (o_.status != 0) res.status = o_.status;
+      res.set_content(*o_.rawBody, Type("text/xml"));
+      outcome = o_.status != 0 ? "raw status=" + std::to_string(o_.status) : "raw";
+    } else if (o_.status != 0) {
       res.status = o_.status;
       res.set_content("status " + std::to_string(o_.status) + "\n", Type("text/plain"));
       outcome = "status=" + std::to_string(o_.status);
     } else if (o_.html) {
       res.set_content("<html><body><h1>Servizio non disponibile</h1></body></html>", Type("text/html"));
       outcome = "html";
-    } else if (o_.rawBody) {
-      res.set_content(*o_.rawBody, Type("text/xml"));
-      outcome = "raw";
     } else if (!call.error.empty()) {
       Fault(res, "malformed request: " + call.error);
       outcome = "fault=" + Printable(call.error);

@@ -266,7 +266,7 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
   portal::usws_fwbterminalsWS service = portal::GetServiceInterface(
       portal::ServiceEndpoint(settings_.url), transport_, TransportOptions(), std::move(hooks), messages_);
   responseNotSaved_.clear();
-  std::string result;
+  std::optional<std::string> result;
   try {
     result = service.usws_fwbterminals_Run(userName, password, company, environment, procedure, layout, plant,
                                            location, fileName, std::string(portal::PayloadPlaceholder));
@@ -277,7 +277,7 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
 
   // The verdict counts even when its copy could not be kept: an accepted
   // file left in the queue would reach the portal twice.
-  if (text::EqualsIgnoreCase(result, "true")) {
+  if (result && text::EqualsIgnoreCase(*result, "true")) {
     log_.LogLine(Messaggio(messages_, fm_main::kMsg08), true);
     if (!responseNotSaved_.empty()) throw AcceptedWithError(responseNotSaved_);
     return true;

@@ -1,7 +1,9 @@
 #include "core/portal/soap_client.h"
 
+#include <optional>
 #include <pugixml.hpp>
 #include <utility>
+#include <vector>
 
 #include "core/i18n/message_table_portal.h"
 #include "core/util/error.h"
@@ -87,6 +89,35 @@ std::string TextOf(const pugi::xml_node& element) {
     if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out += n.value();
   }
   return out;
+}
+
+std::vector<pugi::xml_node> Elements(const pugi::xml_node& parent) {
+  std::vector<pugi::xml_node> out;
+  for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_element) out.push_back(n);
+  }
+  return out;
+}
+
+// Character data directly in the element; blanks between elements are not
+// kept by the parser.
+bool HasText(const pugi::xml_node& element) {
+  for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) return true;
+  }
+  return false;
+}
+
+// XML holds no NUL character, and the parser stops at one without a word:
+// what follows it, a second envelope say, would go unseen.
+bool HoldsNul(std::string_view bytes, pugi::xml_encoding encoding) {
+  std::size_t unit = 1;
+  if (encoding == pugi::encoding_utf16_le || encoding == pugi::encoding_utf16_be) unit = 2;
+  if (encoding == pugi::encoding_utf32_le || encoding == pugi::encoding_utf32_be) unit = 4;
+  for (std::size_t i = 0; i + unit <= bytes.size(); i += unit) {
+    if (bytes.substr(i, unit).find_first_not_of('\0') == std::string_view::npos) return true;
+  }
+  return false;
 }
 
 pugi::xml_node ChildByLocalName(const pugi::xml_node& parent, std::string_view local) {
@@ -193,7 +224,8 @@ void RaiseTransportError(const HttpResult& failure, const HttpOptions& options, 
   throw Error(Message(messages, ws_usws_fwbterminals::kMsg01, {DescribeHost(options), failure.error}));
 }
 
-std::string ReadRunAnswer(const HttpResult& answer, const std::string& host, Messages& messages) {
+std::optional<std::string> ReadRunAnswer(const HttpResult& answer, const std::string& host,
+                                         Messages& messages) {
   const std::string status = std::to_string(answer.status);
   if (answer.status == 401) {
     throw Error(Message(messages, ws_usws_fwbterminals::kMsg04, {host, status}));
@@ -210,22 +242,33 @@ std::string ReadRunAnswer(const HttpResult& answer, const std::string& host, Mes
   if (IsTextAnswer(answer.contentType)) {
     throw Error(Message(messages, ws_usws_fwbterminals::kMsg06, {host, answer.contentType, status}));
   }
+  // A 500 says the portal failed; only its fault can tell how.
+  const auto notFault = [&] { return Error(Message(messages, ws_usws_fwbterminals::kMsg23, {host})); };
   const auto notEnvelope = [&] {
+    if (answer.status == 500) return notFault();
     return Error(Message(messages, ws_usws_fwbterminals::kMsg07, {host, status}));
   };
 
   // Line ends are kept as sent: a result "true" followed by a line end is not "true".
+  // Parsed as a fragment so that text around the envelope is kept, to be refused.
   pugi::xml_document doc;
   const auto parsed = doc.load_buffer(answer.body.data(), answer.body.size(),
-                                      (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_doctype);
-  if (!parsed) throw notEnvelope();
+                                      (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_doctype |
+                                          pugi::parse_comments | pugi::parse_pi | pugi::parse_fragment);
+  if (!parsed || HoldsNul(answer.body, parsed.encoding)) throw notEnvelope();
   // SOAP forbids a document type declaration; its entities are never
   // expanded, and an answer that declares some is no answer at all.
   for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
     if (n.type() == pugi::node_doctype) throw Error(Message(messages, ws_usws_fwbterminals::kMsg20, {host}));
   }
-  const pugi::xml_node envelope = doc.document_element();
-  if (!Is(envelope, "Envelope", SoapEnvelopeNamespace)) throw notEnvelope();
+  // The envelope is the whole message: before it a prolog (comments,
+  // processing instructions), after it nothing but blanks.
+  pugi::xml_node envelope;
+  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+    if (envelope || n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) throw notEnvelope();
+    if (n.type() == pugi::node_element) envelope = n;
+  }
+  if (!envelope || !Is(envelope, "Envelope", SoapEnvelopeNamespace)) throw notEnvelope();
   pugi::xml_node body;
   for (pugi::xml_node n = FirstElement(envelope); n; n = n.next_sibling()) {
     if (n.type() == pugi::node_element && Is(n, "Body", SoapEnvelopeNamespace)) {
@@ -234,15 +277,26 @@ std::string ReadRunAnswer(const HttpResult& answer, const std::string& host, Mes
     }
   }
   if (!body) throw notEnvelope();
-  const pugi::xml_node first = FirstElement(body);
-  if (!first) throw notEnvelope();
-  if (Is(first, "Fault", SoapEnvelopeNamespace)) {
-    std::string faultString = TextOf(ChildByLocalName(first, "faultstring"));
+  const std::vector<pugi::xml_node> entries = Elements(body);
+  if (entries.empty()) throw notEnvelope();
+  // A fault anywhere in the body outweighs whatever else it holds.
+  for (const pugi::xml_node& entry : entries) {
+    if (!Is(entry, "Fault", SoapEnvelopeNamespace)) continue;
+    std::string faultString = TextOf(ChildByLocalName(entry, "faultstring"));
     if (!faultString.empty()) throw Error(faultString);
     throw Error(Message(messages, ws_usws_fwbterminals::kMsg09,
-                        {host, TextOf(ChildByLocalName(first, "faultcode"))}));
+                        {host, TextOf(ChildByLocalName(entry, "faultcode"))}));
   }
-  return TextOf(FirstElement(first));
+  if (answer.status == 500) throw notFault();
+
+  // The operation's own answer, alone in the body, holding one element of
+  // text and nothing else: any other shape is no result.
+  if (entries.size() != 1 || LocalName(entries[0].name()) != RunResponseName) return std::nullopt;
+  const pugi::xml_node response = entries[0];
+  if (HasText(response)) return std::nullopt;
+  const std::vector<pugi::xml_node> results = Elements(response);
+  if (results.size() != 1 || !Elements(results[0]).empty()) return std::nullopt;
+  return TextOf(results[0]);
 }
 
 usws_fwbterminalsWS::usws_fwbterminalsWS(std::string endpoint, const THTTPRIO2& transport,
@@ -255,7 +309,7 @@ usws_fwbterminalsWS::usws_fwbterminalsWS(std::string endpoint, const THTTPRIO2& 
   options_.url = endpoint_;
 }
 
-std::string usws_fwbterminalsWS::usws_fwbterminals_Run(
+std::optional<std::string> usws_fwbterminalsWS::usws_fwbterminals_Run(
     const std::string& m_UserName, const std::string& m_Password, const std::string& m_Company,
     const std::string& codiceAmbiente, const std::string& applicativo, const std::string& codiceTracciato,
     const std::string& codiceImpianto, const std::string& postazione, const std::string& nomeFile,
@@ -264,7 +318,7 @@ std::string usws_fwbterminalsWS::usws_fwbterminals_Run(
                            codiceImpianto, postazione, nomeFile, file_});
 }
 
-std::string usws_fwbterminalsWS::Run(const RunParameters& parameters) {
+std::optional<std::string> usws_fwbterminalsWS::Run(const RunParameters& parameters) {
   if (!THTTPRIO2::IsHttpUrl(endpoint_)) {
     throw Error(Message(messages_, ws_usws_fwbterminals::kMsg08, {endpoint_}));
   }

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,8 @@ namespace tessar::portal {
 
 inline constexpr std::string_view ServiceName = "usws_fwbterminals";
 inline constexpr std::string_view ServiceNamespace = "http://usws_fwbterminals.ws.localhost/";
+// The operation's answer element; only its local name counts, whatever the prefix.
+inline constexpr std::string_view RunResponseName = "usws_fwbterminals_RunResponse";
 inline constexpr std::string_view SoapEnvelopeNamespace = "http://schemas.xmlsoap.org/soap/envelope/";
 // Catalogue unit of the service's own error messages.
 inline constexpr std::string_view ServiceUnit = ws_usws_fwbterminals::kUnit;
@@ -41,10 +44,16 @@ std::string ServiceEndpoint(std::string_view normalisedUrl);
 std::string BuildRunRequest(const RunParameters& parameters);
 
 // Judges an answer that arrived and returns the operation's result: the text
-// of the response element's only child. Raises Error for a status of 300 or
-// more (500 excepted), a text/plain or text/html answer, a SOAP fault (its
-// fault string is the message) and anything that is not a SOAP envelope.
-std::string ReadRunAnswer(const HttpResult& answer, const std::string& host, Messages& messages);
+// of the only child element of the operation's response element, when that
+// element is the body's only entry and holds nothing else. Any other SOAP
+// answer (another operation's, a second child, a child with elements of its
+// own) has no result: nullopt, which the caller takes as a refusal. Raises
+// Error for a status of 300 or more (500 excepted), a text/plain or text/html
+// answer, a SOAP fault anywhere in the body (its fault string is the message),
+// a 500 without a fault, and anything that is not one SOAP envelope alone
+// (text or markup after it included).
+std::optional<std::string> ReadRunAnswer(const HttpResult& answer, const std::string& host,
+                                         Messages& messages);
 
 // "host:port" of the URL, followed by " (proxy ...)" when one is set.
 std::string DescribeHost(const HttpOptions& options);
@@ -67,12 +76,13 @@ class usws_fwbterminalsWS {
   usws_fwbterminalsWS(std::string endpoint, const THTTPRIO2& transport, HttpOptions options, SoapHooks hooks,
                       Messages& messages);
 
-  std::string usws_fwbterminals_Run(const std::string& m_UserName, const std::string& m_Password,
-                                    const std::string& m_Company, const std::string& codiceAmbiente,
-                                    const std::string& applicativo, const std::string& codiceTracciato,
-                                    const std::string& codiceImpianto, const std::string& postazione,
-                                    const std::string& nomeFile, const std::string& file_);
-  std::string Run(const RunParameters& parameters);
+  // The result as ReadRunAnswer gives it: nullopt when the answer holds none.
+  std::optional<std::string> usws_fwbterminals_Run(
+      const std::string& m_UserName, const std::string& m_Password, const std::string& m_Company,
+      const std::string& codiceAmbiente, const std::string& applicativo, const std::string& codiceTracciato,
+      const std::string& codiceImpianto, const std::string& postazione, const std::string& nomeFile,
+      const std::string& file_);
+  std::optional<std::string> Run(const RunParameters& parameters);
 
   const std::string& Endpoint() const { return endpoint_; }
 

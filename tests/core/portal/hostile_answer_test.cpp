@@ -2,6 +2,7 @@
 // ends with a line that says what happened and the file waits in the queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -115,6 +116,125 @@ TEST_F(HostileAnswer, EachIsARunErrorNamingItAndTheFileStaysQueued) {
     EXPECT_TRUE(ListDir(tmp.path() / "save/backup").empty());
   }
   EXPECT_TRUE(elsewhere.CallLines().empty());
+}
+
+// What an answer must be to move a file to "backup": the operation's own
+// response element alone in the body, with one child of text "true" in any
+// letter case, in one envelope with nothing after it, under a status that is
+// not 500. Any other answer that is not a fault is a refusal; a fault, a 500
+// and what is not one SOAP envelope are errors. Either way the file waits.
+TEST_F(HostileAnswer, OnlyTheOperationsOwnTrueMovesTheFileToBackup) {
+  enum class Verdict { Accepted, Refused, Error };
+  const std::string soap = "xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\"";
+  const std::string service = "\"http://usws_fwbterminals.ws.localhost/\"";
+  const auto envelope = [&](const std::string& inBody) {
+    return "<?xml version=\"1.0\"?><S:Envelope " + soap + "><S:Body>" + inBody + "</S:Body></S:Envelope>";
+  };
+  const auto response = [&](const std::string& inside) {
+    return "<ns2:usws_fwbterminals_RunResponse xmlns:ns2=" + service + ">" + inside +
+           "</ns2:usws_fwbterminals_RunResponse>";
+  };
+  const std::string fault =
+      "<S:Fault><faultcode>S:Server</faultcode><faultstring>archivio pieno</faultstring></S:Fault>";
+  const std::string notSoap = "la risposta del portale HOST (stato HTTP 200) non è un messaggio SOAP.";
+  const std::string status500 = "il portale HOST ha risposto con lo stato HTTP 500 senza un errore SOAP.";
+  struct Case {
+    std::string name;
+    std::string body;
+    std::string status;  // empty: 200
+    Verdict verdict;
+    std::string message;  // of an error; "HOST" stands for the portal's host:port
+  };
+  const std::vector<Case> cases = {
+      {"own answer", envelope(response("<return>true</return>")), "", Verdict::Accepted, ""},
+      {"own answer in capitals, default namespace, blanks around",
+       "\r\n<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\"><soapenv:Body>\r\n"
+       "<usws_fwbterminals_RunResponse xmlns=" +
+           service +
+           ">\r\n  <return>TRUE</return>\r\n</usws_fwbterminals_RunResponse>"
+           "</soapenv:Body></soapenv:Envelope>\r\n\r\n",
+       "", Verdict::Accepted, ""},
+      {"another operation's answer", envelope("<pingResponse><ok>true</ok></pingResponse>"), "",
+       Verdict::Refused, ""},
+      {"another operation's answer in the service namespace",
+       envelope("<ns2:usws_fwbterminals_PingResponse xmlns:ns2=" + service +
+                "><return>true</return></ns2:usws_fwbterminals_PingResponse>"),
+       "", Verdict::Refused, ""},
+      {"second child after true", envelope(response("<return>true</return><return>false</return>")), "",
+       Verdict::Refused, ""},
+      {"true in the second child", envelope(response("<messaggio>ok</messaggio><return>true</return>")), "",
+       Verdict::Refused, ""},
+      {"text beside the child", envelope(response("no<return>true</return>")), "", Verdict::Refused, ""},
+      {"child holding an element", envelope(response("<return>true<x/></return>")), "", Verdict::Refused, ""},
+      {"no child", envelope(response("")), "", Verdict::Refused, ""},
+      {"a second answer after it",
+       envelope(response("<return>true</return>") + response("<return>false</return>")), "", Verdict::Refused,
+       ""},
+      {"another answer before it",
+       envelope("<pingResponse><ok>false</ok></pingResponse>" + response("<return>true</return>")), "",
+       Verdict::Refused, ""},
+      {"true followed by a line end", envelope(response("<return>true\r\n</return>")), "", Verdict::Refused,
+       ""},
+      {"false", envelope(response("<return>false</return>")), "", Verdict::Refused, ""},
+      {"500 with the own answer true", envelope(response("<return>true</return>")), "500", Verdict::Error,
+       status500},
+      {"500 with a body that is no envelope", "<return>true</return>", "500", Verdict::Error, status500},
+      {"fault after the own answer true", envelope(response("<return>true</return>") + fault), "",
+       Verdict::Error, "archivio pieno"},
+      {"element after the envelope", envelope(response("<return>true</return>")) + "<x/>", "", Verdict::Error,
+       notSoap},
+      {"text after the envelope", envelope(response("<return>true</return>")) + "true", "", Verdict::Error,
+       notSoap},
+      {"comment after the envelope", envelope(response("<return>true</return>")) + "<!-- -->", "",
+       Verdict::Error, notSoap},
+      {"NUL and a second envelope after the envelope",
+       envelope(response("<return>true</return>")) + std::string(1, '\0') +
+           envelope(response("<return>false</return>")),
+       "", Verdict::Error, notSoap},
+      {"text before the envelope", "ok" + envelope(response("<return>true</return>")).substr(21), "",
+       Verdict::Error, notSoap},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A file, since an argument cannot hold a NUL.
+    std::vector<std::string> options = {"--raw-body-file", tmp.write("answer.xml", c.body)};
+    if (!c.status.empty()) options.insert(options.end(), {"--status", c.status});
+    PortalSim sim(options);
+    RunAgainst(sim.Url());
+    ASSERT_EQ(sim.CallLines().size(), 1u);
+    const auto& lines = h.log.Lines();
+    const bool refusalLine = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return Contains(line, "ERRORE: chiamata fallita lato portale.");
+    });
+    const bool successLine = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return Contains(line, "chiamata eseguita con successo.");
+    });
+    const bool inBackup = ListDir(tmp.path() / "save/backup").size() == 1;
+    const bool queued = ListDir(tmp.path() / "save/queue").size() == 1;
+    switch (c.verdict) {
+      case Verdict::Accepted:
+        EXPECT_EQ(outcome, OutcomeAccepted);
+        EXPECT_TRUE(successLine);
+        EXPECT_TRUE(inBackup && !queued);
+        break;
+      case Verdict::Refused:
+        EXPECT_EQ(outcome, OutcomeFailed);
+        EXPECT_TRUE(refusalLine) << LastLine();
+        EXPECT_TRUE(queued && !inBackup);
+        break;
+      case Verdict::Error: {
+        std::string expected = c.message;
+        if (auto at = expected.find("HOST"); at != std::string::npos)
+          expected.replace(at, 4, "127.0.0.1:" + std::to_string(sim.port()));
+        EXPECT_EQ(outcome, OutcomeFailed);
+        EXPECT_FALSE(refusalLine || successLine);
+        EXPECT_TRUE(Contains(LastLine(), "ERRORE: " + expected)) << LastLine();
+        EXPECT_TRUE(queued && !inBackup);
+        break;
+      }
+    }
+    std::filesystem::remove_all(tmp.path() / "save/backup");
+  }
 }
 
 // A Location meant to forge log lines, or to flood them, is shown on one

@@ -29,7 +29,7 @@ std::string Request(const std::string& nomeFile, const std::string& file) {
 
 std::string Result(const portal::HttpResult& answer) {
   DefaultMessages messages;
-  return portal::ReadRunAnswer(answer, "sim", messages);
+  return portal::ReadRunAnswer(answer, "sim", messages).value_or("(no result)");
 }
 
 TEST(PortalSimulator, RefusesEveryNthCall) {

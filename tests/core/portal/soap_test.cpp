@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/portal/http_transport.h"
@@ -58,6 +60,16 @@ std::string Soap(const std::string& inBody, const std::string& prefix = "S") {
          ":Body></" + prefix + ":Envelope>";
 }
 
+// ASCII text as UTF-16LE, with its byte order mark.
+std::string Utf16Le(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
 const std::string ResponseOpen =
     "<ns2:usws_fwbterminals_RunResponse xmlns:ns2=\"http://usws_fwbterminals.ws.localhost/\">";
 const std::string ResponseClose = "</ns2:usws_fwbterminals_RunResponse>";
@@ -76,16 +88,37 @@ TEST(ReadRunAnswer, ResultIsTheTextOfTheOnlyChild) {
       {"text and CDATA joined", Soap(ResponseOpen + "<return>tr<![CDATA[ue]]></return>" + ResponseClose),
        "true"},
       {"empty element", Soap(ResponseOpen + "<return/>" + ResponseClose), ""},
-      {"no child", Soap(ResponseOpen + ResponseClose), ""},
       {"default namespace, header first",
        "<Envelope xmlns=\"http://schemas.xmlsoap.org/soap/envelope/\"><Header/><Body>"
-       "<r xmlns=\"urn:x\"><return>TRUE</return></r></Body></Envelope>",
+       "<usws_fwbterminals_RunResponse xmlns=\"http://usws_fwbterminals.ws.localhost/\"><return>TRUE</return>"
+       "</usws_fwbterminals_RunResponse></Body></Envelope>",
        "TRUE"},
       {"other prefix", Soap(ResponseOpen + "<return>1</return>" + ResponseClose, "soapenv"), "1"},
+      {"UTF-16", Utf16Le(Soap(ResponseOpen + "<return>true</return>" + ResponseClose).substr(38)), "true"},
+      {"blanks and comments around",
+       " <!-- a -->\r\n" + Soap(ResponseOpen + "<return>x</return>" + ResponseClose) + " \r\n\t", "x"},
   };
   DefaultMessages messages;
   for (const auto& c : cases) {
-    EXPECT_EQ(ReadRunAnswer(Answer(c.body), "h:1", messages), c.result) << c.name;
+    EXPECT_EQ(ReadRunAnswer(Answer(c.body), "h:1", messages).value_or("(none)"), c.result) << c.name;
+  }
+}
+
+// Answers in a SOAP envelope that are not the operation's one result: the
+// caller refuses the file.
+TEST(ReadRunAnswer, NoResultUnlessTheOperationsResponseHoldsOneTextElement) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"another operation", Soap("<pingResponse><ok>true</ok></pingResponse>")},
+      {"no child", Soap(ResponseOpen + ResponseClose)},
+      {"two children", Soap(ResponseOpen + "<return>true</return><return>true</return>" + ResponseClose)},
+      {"text beside the child", Soap(ResponseOpen + "<return>true</return>x" + ResponseClose)},
+      {"CDATA beside the child", Soap(ResponseOpen + "<![CDATA[ ]]><return>true</return>" + ResponseClose)},
+      {"child with an element", Soap(ResponseOpen + "<return><b>true</b></return>" + ResponseClose)},
+      {"two body entries", Soap(ResponseOpen + "<return>true</return>" + ResponseClose + "<x/>")},
+  };
+  DefaultMessages messages;
+  for (const auto& [name, body] : cases) {
+    EXPECT_EQ(ReadRunAnswer(Answer(body), "h:1", messages), std::nullopt) << name;
   }
 }
 
@@ -123,6 +156,32 @@ TEST(ReadRunAnswer, FailuresRaiseWithTheirMessage) {
        "la risposta del portale h:1 (stato HTTP 200) non è un messaggio SOAP."},
       {"empty body element", Answer(Soap("")),
        "la risposta del portale h:1 (stato HTTP 200) non è un messaggio SOAP."},
+      {"fault after the result",
+       Answer(Soap(ResponseOpen + "<return>true</return>" + ResponseClose +
+                   "<S:Fault><faultstring>no</faultstring></S:Fault>")),
+       "no"},
+      {"500 without a fault", Answer(Soap(ResponseOpen + "<return>true</return>" + ResponseClose), 500),
+       "il portale h:1 ha risposto con lo stato HTTP 500 senza un errore SOAP."},
+      {"500 not XML", Answer("true", 500),
+       "il portale h:1 ha risposto con lo stato HTTP 500 senza un errore SOAP."},
+      {"element after the envelope",
+       Answer(Soap(ResponseOpen + "<return>true</return>" + ResponseClose) + "<a/>"),
+       "la risposta del portale h:1 (stato HTTP 200) non è un messaggio SOAP."},
+      {"text after the envelope", Answer(Soap(ResponseOpen + "<return>true</return>" + ResponseClose) + "x"),
+       "la risposta del portale h:1 (stato HTTP 200) non è un messaggio SOAP."},
+      {"processing instruction after the envelope",
+       Answer(Soap(ResponseOpen + "<return>true</return>" + ResponseClose) + "<?x y?>"),
+       "la risposta del portale h:1 (stato HTTP 200) non è un messaggio SOAP."},
+      {"NUL after the envelope",
+       Answer(Soap(ResponseOpen + "<return>true</return>" + ResponseClose) + std::string(1, '\0')),
+       "la risposta del portale h:1 (stato HTTP 200) non è un messaggio SOAP."},
+      {"UTF-16 NUL after the envelope",
+       Answer(Utf16Le(Soap(ResponseOpen + "<return>true</return>" + ResponseClose).substr(38) +
+                      std::string(1, '\0') + "<a/>")),
+       "la risposta del portale h:1 (stato HTTP 200) non è un messaggio SOAP."},
+      {"text before the envelope",
+       Answer("x" + Soap(ResponseOpen + "<return>true</return>" + ResponseClose).substr(38)),
+       "la risposta del portale h:1 (stato HTTP 200) non è un messaggio SOAP."},
   };
   DefaultMessages messages;
   for (const auto& c : cases) {
@@ -141,7 +200,7 @@ TEST(ReadRunAnswer, ExpandsNoDocumentTypeEntities) {
   const std::string body = "<?xml version=\"1.0\"?><!DOCTYPE S:Envelope [<!ENTITY t \"true\">]>" +
                            soap.substr(soap.find("?>") + 2);
   DefaultMessages messages;
-  std::string result;
+  std::optional<std::string> result;
   try {
     result = ReadRunAnswer(Answer(body), "h:1", messages);
   } catch (const Error&) {
