@@ -43,6 +43,8 @@ int RunConsole(int argc, char** argv) {
   if (dm.Start()) {
     tessar::ConsoleFront front(dm);
     code = front.Esegui();
+  } else {
+    code = dm.StopExitCode();
   }
   try {
     dm.Close();

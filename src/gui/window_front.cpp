@@ -90,6 +90,8 @@ int RunWindowFront(int argc, char** argv, const std::function<void()>& platformS
     app.exec();
     code = window->ExitCode();
     window.reset();
+  } else {
+    code = dm.StopExitCode();
   }
   Tf_padre_::SetDataModule(nullptr);
   Tf_padre_::SetHelpOpener(nullptr);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -484,6 +485,40 @@ TEST_F(ProgramTest, UnusableValuesEndWithAMessageAndExitCodeFour) {
     EXPECT_TRUE(sim.CallLines().empty());
     EXPECT_TRUE(fs::exists(input));
   }
+}
+
+// What another account may put at the lock's name in a shared folder: the
+// start ends at once with the reason and exit code 4, a link's target is left
+// as it was, nothing is sent.
+TEST_F(ProgramTest, LockThatCannotBeTakenEndsWithTheReasonAndExitCodeFour) {
+  testing::PortalSim sim;
+  const std::string lock = tmp.str("lock/Global_Vestrando,TESSAR.lock");
+  const std::string target = tmp.write("bersaglio.txt", "altro\n");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  const struct {
+    const char* nome;
+    const char* motivo;
+  } casi[] = {
+      {"link", "c'è un collegamento: il programma non lo segue."},
+      {"fifo", "c'è qualcosa che non è un file regolare: il programma non lo usa."},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    fs::remove(lock);
+    if (std::string(c.nome) == "link")
+      ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
+    else
+      ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    const std::string input = ScriviInput();
+    auto p = Esegui({"/batch", "/nowait", "/ini=" + ScriviConfigurazione(UrlDi(sim))});
+    EXPECT_EQ(p->Codice(), 4) << p->Err();
+    EXPECT_TRUE(Contiene(p->Err(), c.motivo)) << p->Err();
+    EXPECT_TRUE(sim.CallLines().empty());
+    EXPECT_TRUE(fs::exists(input));
+  }
+  EXPECT_EQ(testing::ReadFile(target), "altro\n");
+  EXPECT_EQ(fs::status(target).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(ProgramTest, SigtermStopsTheDeliveryBetweenFiles) {

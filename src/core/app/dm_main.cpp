@@ -104,8 +104,15 @@ bool Tdm_main_::Start() {
     WindowsUser = ud.user;
     WindowsDomain = ud.domain;
 
-    if (!guard_.TestUnicitaApplicazione(parameters_.InstanceScope, NomeProdotto, ExecutablePath()))
-      return false;
+    try {
+      if (!guard_.TestUnicitaApplicazione(parameters_.InstanceScope, NomeProdotto, ExecutablePath()))
+        return false;
+    } catch (const LockFileError&) {
+      // Another run holding the lock is a quiet stop; anything else keeping the
+      // program from the lock is an error a scheduler must see.
+      stopExitCode_ = ExitCodeError;
+      throw;
+    }
 
     NewConfiguration = false;
     PreviousVersion.clear();

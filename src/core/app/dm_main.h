@@ -10,14 +10,15 @@
 namespace tessar {
 
 // Exit code of a process that stops on an error outside a run: a password key
-// file or a configuration value it cannot take, or an unexpected failure. The
-// reason is on standard error; a run ends with its outcome (0, 1 or 2).
+// file or a configuration value it cannot take, a single-instance lock it
+// cannot take, or an unexpected failure. The reason is on standard error; a
+// run ends with its outcome (0, 1 or 2).
 inline constexpr int ExitCodeError = 4;
 
 // The program's start-up: identity, language, working folder, single
 // instance, configuration file, application hook. Start-up either succeeds
 // (the main front is created) or stops after telling why; a stop ends the
-// process with exit code 0.
+// process with StopExitCode().
 class Tdm_main_ : public Tdm_util_ {
  public:
   struct Parameters {
@@ -33,6 +34,10 @@ class Tdm_main_ : public Tdm_util_ {
 
   // The start-up sequence. True when the main front may be created.
   bool Start();
+  // Exit code of a start-up that stopped: 0, or ExitCodeError when the
+  // single-instance lock could not be taken for a reason other than another
+  // run holding it.
+  int StopExitCode() const { return stopExitCode_; }
 
   // Application hook, run once after the configuration file is chosen.
   virtual bool InitApplication() = 0;
@@ -69,6 +74,7 @@ class Tdm_main_ : public Tdm_util_ {
 
   Parameters parameters_;
   SingleInstanceGuard guard_;
+  int stopExitCode_ = 0;
 };
 
 // The version text shown to people: "01.03.00", or FileVersion + "-pre".

@@ -76,9 +76,12 @@ std::string SingleInstanceGuard::LockPath(const std::string& name) const {
 }
 
 bool SingleInstanceGuard::MutexEsistente(const std::string& name) const {
-  const int fd = ::open(LockPath(name).c_str(), O_RDONLY | O_CLOEXEC);
+  // Never waits on a FIFO and never follows a link put at the name.
+  const int fd = ::open(LockPath(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  struct stat st {};
+  const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 &&
+                    errno == EWOULDBLOCK;
   ::close(fd);
   return held;
 }
@@ -91,25 +94,66 @@ bool SingleInstanceGuard::TestUnicitaApplicazione(int level, const std::string& 
     userMessages_.MessaggioAvviso(Messaggio(messages_, kMsg09));
     return false;
   }
-  auto fail = [&](int code) {
-    return Error(text::Formatta(Messaggio(messages_, kMsg10), {nome_, std::to_string(code)}));
-  };
   const std::string path = LockPath(nome_);
+  auto fail = [&](int code, const MessageRecord& reason) {
+    return LockFileError(text::Formatta(Messaggio(messages_, kMsg10), {nome_, std::to_string(code)}) +
+                         "\r\n" + text::Formatta(Messaggio(messages_, reason), {path}));
+  };
+  auto failOn = [&](int code) {
+    switch (code) {
+      case ELOOP:
+        return fail(code, kBlocco01);
+      case EISDIR:
+      case ENXIO:
+        return fail(code, kBlocco02);
+      case EACCES:
+      case EPERM:
+        return fail(code, kBlocco03);
+      case ENOENT:
+      case ENOTDIR:
+        return fail(code, kBlocco04);
+      default:
+        return fail(code, kBlocco05);
+    }
+  };
+
   // Opened without O_CREAT first: with fs.protected_regular a file left by
   // another user in a sticky folder cannot be opened with O_CREAT.
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  bool created = false;
+  int fd = ::open(path.c_str(), kFlags);
   if (fd < 0 && errno == ENOENT) {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0)
+      created = true;
+    else if (errno == EEXIST)
+      fd = ::open(path.c_str(), kFlags);
   }
-  if (fd < 0) throw fail(errno);
-  // Every user must be able to take the lock later, whatever our umask.
+  if (fd < 0) throw failOn(errno);
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0777) != 0666) ::fchmod(fd, 0666);
+  if (::fstat(fd, &st) != 0) {
+    const int code = errno;
+    ::close(fd);
+    throw failOn(code);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw fail(EINVAL, kBlocco02);
+  }
+  // A file made just now by this process: the accounts that run the program
+  // must all be able to take it later, whatever this process's umask (an
+  // operator's window makes it as often as the scheduled run). A file found
+  // at the name keeps its mode: it may be the package's, or anyone's.
+  if (created && (st.st_mode & 0777) != 0666) ::fchmod(fd, 0666);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int code = errno;
     ::close(fd);
-    throw fail(code);
+    // Another run took it, or was checking it, between the check above and now.
+    if (code == EWOULDBLOCK) {
+      userMessages_.MessaggioAvviso(Messaggio(messages_, kMsg09));
+      return false;
+    }
+    throw failOn(code);
   }
   fd_ = fd;
   return true;

@@ -3,6 +3,7 @@
 
 #include "core/i18n/messages.h"
 #include "core/ui/user_messages.h"
+#include "core/util/error.h"
 
 namespace tessar {
 
@@ -20,9 +21,20 @@ UserAndDomain UtenteDominioWindows(Messages& messages);
 std::string NomeMutexApplicazione(const std::string& product, const std::string& executablePath, int level,
                                   Messages& messages);
 
+// The lock file cannot be taken for a reason other than another run holding
+// it: a link or something else than a regular file at its name, no right to
+// open it, its folder missing. The message tells the reason.
+class LockFileError : public Error {
+ public:
+  using Error::Error;
+};
+
 // Machine-wide single-instance guard: an flock()ed file named after the
 // mutex name in /run/lock (else /tmp), shared by every user, released by the
-// kernel when the process ends however it ends.
+// kernel when the process ends however it ends. The folder is writable by
+// every account, so what is found at the name is never trusted: a link is not
+// followed, nothing but a regular file is used, and only a file this process
+// has just made has its mode changed.
 class SingleInstanceGuard {
  public:
   SingleInstanceGuard(Messages& messages, UserMessages& userMessages, std::string lockFolder = {});
@@ -31,7 +43,8 @@ class SingleInstanceGuard {
   SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
 
   // True when the program may go on; false (after warning msg09) when another
-  // instance holds the name. Raises Error (msg10) when the lock cannot be made.
+  // instance holds the name. Raises LockFileError (msg10 and the reason) when
+  // the lock cannot be taken for any other reason.
   bool TestUnicitaApplicazione(int level, const std::string& product, const std::string& executablePath);
   // Another process holds the lock of this name.
   bool MutexEsistente(const std::string& name) const;

@@ -28,6 +28,12 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "msg13",
      "E' stata cambiata la lingua dell'applicazione.\r\n"
      "Il programma verrà chiuso per attivare la nuova configurazione."},
+    {kUnit, "blocco01", "Al nome del file di blocco \"%s\" c'è un collegamento: il programma non lo segue."},
+    {kUnit, "blocco02",
+     "Al nome del file di blocco \"%s\" c'è qualcosa che non è un file regolare: il programma non lo usa."},
+    {kUnit, "blocco03", "Il file di blocco \"%s\" non può essere aperto da questo utente: accesso negato."},
+    {kUnit, "blocco04", "La cartella del file di blocco \"%s\" non esiste."},
+    {kUnit, "blocco05", "Il file di blocco \"%s\" non può essere né aperto né creato."},
 };
 
 inline constexpr MessageRecord kMsg03 = FindRecord(kTable, "msg03");
@@ -35,5 +41,10 @@ inline constexpr MessageRecord kMsg09 = FindRecord(kTable, "msg09");
 inline constexpr MessageRecord kMsg10 = FindRecord(kTable, "msg10");
 inline constexpr MessageRecord kMsg11 = FindRecord(kTable, "msg11");
 inline constexpr MessageRecord kMsg13 = FindRecord(kTable, "msg13");
+inline constexpr MessageRecord kBlocco01 = FindRecord(kTable, "blocco01");
+inline constexpr MessageRecord kBlocco02 = FindRecord(kTable, "blocco02");
+inline constexpr MessageRecord kBlocco03 = FindRecord(kTable, "blocco03");
+inline constexpr MessageRecord kBlocco04 = FindRecord(kTable, "blocco04");
+inline constexpr MessageRecord kBlocco05 = FindRecord(kTable, "blocco05");
 
 }  // namespace tessar::dm_util

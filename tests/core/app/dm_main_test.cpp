@@ -441,8 +441,55 @@ TEST_F(AvvioTest, UnexpectedFailureIsShownWithMsg37) {
       ui.shown[0].text,
       "Errore inatteso durante l'inizializzazione della procedura:\r\n"
       "[dm_util.TestUnicitaApplicazione,CreateMutex] creazione oggetto Mutex \"Global\\Vestrando,TESSAR\" "
-      "non riuscita. GetLastError=2");
+      "non riuscita. GetLastError=2\r\n"
+      "La cartella del file di blocco \"" +
+          tmp.str("manca/lock/Global_Vestrando,TESSAR.lock") + "\" non esiste.");
   EXPECT_EQ(dm->IniConfigurazione, nullptr);
+}
+
+// A lock that cannot be taken for any reason but another run holding it stops
+// the start-up with the reason and exit code 4, before any configuration is
+// read; another run holding it stays a quiet stop with 0.
+TEST_F(AvvioTest, LockThatCannotBeTakenStopsWithExitCodeFour) {
+  const std::string file = tmp.write("tessar.ini", Corrente());
+  const std::string lockFile = "Global_Vestrando,TESSAR.lock";
+  const struct {
+    const char* nome;
+    const char* motivo;
+  } casi[] = {
+      {"link", "c'è un collegamento: il programma non lo segue."},
+      {"folder", "c'è qualcosa che non è un file regolare: il programma non lo usa."},
+      {"missing folder", "non esiste."},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const std::string kind = c.nome;
+    const std::string folder = tmp.str(kind == "missing folder" ? "manca/lock" : "lock-" + kind);
+    const std::string target = tmp.write("bersaglio-" + kind, "altro\n");
+    if (kind != "missing folder") std::filesystem::create_directories(folder);
+    if (kind == "link") {
+      ASSERT_EQ(::symlink(target.c_str(), (folder + "/" + lockFile).c_str()), 0);
+    }
+    if (kind == "folder") std::filesystem::create_directories(folder + "/" + lockFile);
+
+    RecordingMessages boxes{UserMessages::IDOK};
+    auto dm = Crea({"/batch", "/ini=" + file}, &boxes, folder);
+    EXPECT_FALSE(dm->Start());
+    EXPECT_EQ(dm->StopExitCode(), ExitCodeError);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].kind, Kind::Error);
+    EXPECT_TRUE(boxes.shown[0].text.ends_with(c.motivo)) << boxes.shown[0].text;
+    EXPECT_EQ(dm->IniConfigurazione, nullptr);
+    EXPECT_EQ(testing::ReadFile(target), "altro\n");
+  }
+
+  auto first = Crea({"/batch", "/ini=" + file});
+  ASSERT_TRUE(first->Start());
+  RecordingMessages second{UserMessages::IDOK};
+  auto other = Crea({"/batch", "/ini=" + file}, &second);
+  EXPECT_FALSE(other->Start());
+  EXPECT_EQ(other->StopExitCode(), 0);
+  EXPECT_EQ(second.Texts(), std::vector<std::string>{kIstanzaInEsecuzione});
 }
 
 }  // namespace

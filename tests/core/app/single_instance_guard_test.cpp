@@ -1,12 +1,19 @@
 #include "core/app/single_instance_guard.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <ostream>
 
 #include "core/util/error.h"
+#include "core/util/text.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
 
@@ -113,16 +120,220 @@ TEST_F(GuardiaTest, NegativeLevelTakesNoLock) {
   EXPECT_TRUE(ui.shown.empty());
 }
 
+// An unprivileged account, for the files of "another account" and for a
+// child process that acts as one.
+constexpr uid_t kAltroUtente = 65534;
+
+const std::string kNome = "Global\\Vestrando,TESSAR";
+
+// What a guard in another process made of the lock.
+struct Esito {
+  enum class Tipo { Preso, Rifiutato, Errore, Interrotto };
+  Tipo tipo = Tipo::Interrotto;
+  std::string testo;  // the warning or the error; how the child ended when interrupted
+};
+
+void PrintTo(Esito::Tipo tipo, std::ostream* os) {
+  static const char* const nomi[] = {"taken", "refused", "error", "interrupted"};
+  *os << nomi[static_cast<int>(tipo)];
+}
+
+// Runs a guard at level 0 in a child process, as the account when one is
+// given, and reports what it did. An alarm ends a child that would hang on
+// what it found at the lock's name, so that a hang shows as a failure.
+Esito GuardiaInUnFiglio(const std::string& folder, std::optional<uid_t> account = std::nullopt) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return {Esito::Tipo::Interrotto, "pipe"};
+  const pid_t pid = ::fork();
+  if (pid < 0) return {Esito::Tipo::Interrotto, "fork"};
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::alarm(60);
+    std::string out;
+    if (account && (::setgroups(0, nullptr) != 0 || ::setgid(*account) != 0 || ::setuid(*account) != 0)) {
+      out = "Icannot become the other account";
+    } else {
+      try {
+        DefaultMessages messages;
+        RecordingMessages ui;
+        SingleInstanceGuard guard(messages, ui, folder);
+        if (guard.TestUnicitaApplicazione(0, "TESSAR", "/opt/tessar"))
+          out = "P";
+        else
+          out = "R" + (ui.shown.empty() ? std::string() : ui.shown.back().text);
+      } catch (const Error& e) {
+        out = std::string("E") + e.what();
+      }
+    }
+    const char* p = out.data();
+    for (std::size_t left = out.size(); left > 0;) {
+      const ssize_t n = ::write(fds[1], p, left);
+      if (n <= 0) break;
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string in;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    in.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || in.empty())
+    return {Esito::Tipo::Interrotto, WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : in};
+  const std::string text = in.substr(1);
+  switch (in[0]) {
+    case 'P':
+      return {Esito::Tipo::Preso, text};
+    case 'R':
+      return {Esito::Tipo::Rifiutato, text};
+    case 'E':
+      return {Esito::Tipo::Errore, text};
+    default:
+      return {Esito::Tipo::Interrotto, text};
+  }
+}
+
+// The error of a lock that cannot be taken: msg10, then the reason.
+std::string ErroreAtteso(int code, const std::string& reason, const std::string& lock) {
+  return "[dm_util.TestUnicitaApplicazione,CreateMutex] creazione oggetto Mutex \"Global\\Vestrando,TESSAR\" "
+         "non riuscita. GetLastError=" +
+         std::to_string(code) + "\r\n" + text::Formatta(reason, {lock});
+}
+
+const std::string kCollegamento =
+    "Al nome del file di blocco \"%s\" c'è un collegamento: il programma non lo segue.";
+const std::string kNonRegolare =
+    "Al nome del file di blocco \"%s\" c'è qualcosa che non è un file regolare: il programma non lo usa.";
+const std::string kAccessoNegato =
+    "Il file di blocco \"%s\" non può essere aperto da questo utente: accesso negato.";
+
+// The lock's folder is writable by every account: what is at the lock's name
+// may have been put there by anyone. A link is not followed (its target keeps
+// its mode and content), nothing is waited on, and nothing but a regular file
+// is used; each is an error that tells why.
+TEST_F(GuardiaTest, WhatOthersPutAtTheNameIsRefusedWithTheReason) {
+  const struct {
+    const char* nome;
+    int code;
+    const std::string& reason;
+  } casi[] = {
+      {"link to a file", ELOOP, kCollegamento},
+      {"link to nothing", ELOOP, kCollegamento},
+      {"fifo", EINVAL, kNonRegolare},
+      {"folder", EISDIR, kNonRegolare},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const std::string folder = tmp.str(c.nome);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    const std::string lock = SingleInstanceGuard(messages, ui, folder).LockPath(kNome);
+    const std::string target = folder + "/target";
+    const std::string kind = c.nome;
+    if (kind == "link to a file") {
+      testing::WriteFile(target, "dati di un altro\n");
+      ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    }
+    int made = 0;
+    if (kind.starts_with("link")) made = ::symlink(target.c_str(), lock.c_str());
+    if (kind == "fifo") made = ::mkfifo(lock.c_str(), 0600);
+    if (kind == "folder") made = ::mkdir(lock.c_str(), 0700);
+    ASSERT_EQ(made, 0);
+
+    const Esito esito = GuardiaInUnFiglio(folder);
+    EXPECT_EQ(esito.tipo, Esito::Tipo::Errore) << esito.testo;
+    EXPECT_EQ(esito.testo, ErroreAtteso(c.code, c.reason, lock));
+
+    struct stat st {};
+    if (kind == "link to a file") {
+      ASSERT_EQ(::stat(target.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0640u) << "the link's target keeps its mode";
+      EXPECT_EQ(testing::ReadFile(target), "dati di un altro\n");
+    }
+    if (kind == "link to nothing") {
+      EXPECT_FALSE(std::filesystem::exists(target)) << "nothing made through the link";
+    }
+    ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), kind.starts_with("link")) << "what was there stays";
+  }
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// The folder and file as the package makes them at boot (the file owned by
+// root, group of the program's accounts, 0660) and as another account leaves
+// them. The child process acts as an unprivileged account.
+class GuardiaTraUtentiTest : public GuardiaTest {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+    // The child must reach the folder through the test's own.
+    ASSERT_EQ(::chmod(tmp.str().c_str(), 0755), 0);
+    folder = tmp.str("lock");
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    lock = SingleInstanceGuard(messages, ui, folder).LockPath(kNome);
+  }
+
+  void FileDiBlocco(uid_t owner, gid_t group, mode_t mode) {
+    testing::WriteFile(lock, "");
+    ASSERT_EQ(::chown(lock.c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod(lock.c_str(), mode), 0);
+  }
+
+  mode_t Modo() const {
+    struct stat st {};
+    EXPECT_EQ(::stat(lock.c_str(), &st), 0);
+    return st.st_mode & 07777;
+  }
+
+  std::string folder, lock;
+};
+
+TEST_F(GuardiaTraUtentiTest, LockFileThisAccountCannotOpenIsAnErrorWithTheReason) {
+  FileDiBlocco(0, 0, 0600);
+  const Esito esito = GuardiaInUnFiglio(folder, kAltroUtente);
+  EXPECT_EQ(esito.tipo, Esito::Tipo::Errore) << esito.testo;
+  EXPECT_EQ(esito.testo, ErroreAtteso(EACCES, kAccessoNegato, lock));
+  EXPECT_EQ(Modo(), 0600u);
+}
+
+TEST_F(GuardiaTraUtentiTest, PackagesLockFileIsTakenByItsGroupAndKeepsItsMode) {
+  // kAltroUtente's group stands for the group of the program's accounts.
+  FileDiBlocco(0, kAltroUtente, 0660);
+
+  EXPECT_EQ(GuardiaInUnFiglio(folder, kAltroUtente).tipo, Esito::Tipo::Preso);
+  EXPECT_EQ(Modo(), 0660u);
+
+  SingleInstanceGuard guard(messages, ui, folder);
+  ASSERT_TRUE(guard.TestUnicitaApplicazione(0, "TESSAR", "/opt/tessar"));
+  EXPECT_EQ(Modo(), 0660u) << "a file this process did not make keeps its mode";
+  struct stat st {};
+  ASSERT_EQ(::stat(lock.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_gid, kAltroUtente);
+
+  // Held here: another process of the group is told the program runs.
+  const Esito esito = GuardiaInUnFiglio(folder, kAltroUtente);
+  EXPECT_EQ(esito.tipo, Esito::Tipo::Rifiutato) << esito.testo;
+  EXPECT_EQ(esito.testo, "Una istanza dell'applicazione è già in esecuzione sulla macchina.");
+}
+
 TEST_F(GuardiaTest, LockThatCannotBeMadeRaisesMsg10) {
   SingleInstanceGuard a(messages, ui, tmp.str("manca"));
   try {
     a.TestUnicitaApplicazione(0, "TESSAR", "/opt/tessar");
     FAIL() << "no error";
   } catch (const Error& e) {
-    EXPECT_STREQ(
+    EXPECT_EQ(
         e.what(),
         "[dm_util.TestUnicitaApplicazione,CreateMutex] creazione oggetto Mutex \"Global\\Vestrando,TESSAR\" "
-        "non riuscita. GetLastError=2");
+        "non riuscita. GetLastError=2\r\n"
+        "La cartella del file di blocco \"" +
+            a.LockPath(kNome) + "\" non esiste.");
   }
   EXPECT_TRUE(ui.shown.empty());
 }
