@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds, runs every test,
-# builds the Debian package from the same build and checks it, then builds
+# builds the Debian packages from the same build and checks them, then builds
 # and runs the tests again under AddressSanitizer +
 # UndefinedBehaviorSanitizer, once more under ThreadSanitizer, and runs each
 # fuzz target for 20 seconds on its seed corpus.
@@ -10,7 +10,11 @@ bash scripts/install-deps.sh
 bash scripts/check-format.sh
 jobs=$(nproc)
 
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAR_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr
+# The hardening of the package build, so that the packages hold the program
+# the tests ran; the tests, benchmarks and simulator even where package.sh
+# made the folder first.
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAR_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr \
+  -DTESSAR_HARDENING=ON -DTESSAR_BUILD_TESTS=ON -DTESSAR_BUILD_BENCH=ON -DTESSAR_BUILD_PORTAL_SIM=ON
 cmake --build build/release -j"$jobs"
 ctest --test-dir build/release --output-on-failure -j"$jobs"
 bash scripts/package.sh
