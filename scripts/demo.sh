@@ -13,7 +13,7 @@ root=$(pwd)
 bash scripts/install-deps.sh
 
 build="$root/build/release"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAR_BUILD_PORTAL_SIM=ON >/dev/null
 cmake --build "$build" --target tessar tessar-portal-sim -j"$(nproc)"
 
 demo="$root/demo"

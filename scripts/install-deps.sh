@@ -1,18 +1,43 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests, the demo and the
-# Debian package (scripts/package.sh and its checks) and the fuzz build
-# (scripts/fuzz.sh) need.
+# Installs the Debian 12 packages that a part of the work needs, by group:
+#   build          compile the program (both fronts) and its install data
+#   package        make the Debian packages (scripts/package.sh: dpkg-buildflags,
+#                  dpkg-shlibdeps, cpack's file type checks)
+#   check-package  check them (scripts/check-package.sh: lintian, the desktop
+#                  entry, the units, the manual page, the portal simulator)
+#   test           the tests, the benchmarks and the demo (scripts/test.sh, demo.sh)
+#   fuzz           the fuzz build (scripts/fuzz.sh)
+#   bash scripts/install-deps.sh [GROUP...]      (default: every group)
 # Idempotent: packages already present are not touched, apt is not even asked.
 set -euo pipefail
-pkgs=(build-essential cmake pkg-config g++ git
-      libcurl4-openssl-dev libpugixml-dev nettle-dev libfmt-dev
-      libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
+build=(build-essential cmake pkg-config g++ git
+       libcurl4-openssl-dev libpugixml-dev nettle-dev libfmt-dev qt6-base-dev)
+package=(dpkg-dev file)
+simulator=(libcpp-httplib-dev libssl-dev)
+check_package=("${simulator[@]}" lintian desktop-file-utils man-db systemd)
+test=("${simulator[@]}" libgtest-dev libgmock-dev libbenchmark-dev
       tinyproxy openssl curl hostname procps util-linux clang-format
-      qt6-base-dev fonts-dejavu-core xdg-utils xvfb xauth x11-utils
-      dpkg-dev file lintian desktop-file-utils man-db systemd
-      clang-14 libfuzzer-14-dev llvm-14)
+      fonts-dejavu-core xdg-utils xvfb xauth x11-utils)
+fuzz=(clang-14 libfuzzer-14-dev llvm-14)
+
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(build package check-package test fuzz)
+pkgs=()
+for g in "${groups[@]}"; do
+  case "$g" in
+  build) pkgs+=("${build[@]}") ;;
+  package) pkgs+=("${package[@]}") ;;
+  check-package) pkgs+=("${check_package[@]}") ;;
+  test) pkgs+=("${build[@]}" "${test[@]}") ;;
+  fuzz) pkgs+=("${build[@]}" "${fuzz[@]}") ;;
+  *)
+    echo "install-deps: unknown group '$g' (build, package, check-package, test, fuzz)" >&2
+    exit 2
+    ;;
+  esac
+done
 missing=()
-for p in "${pkgs[@]}"; do
+for p in $(printf '%s\n' "${pkgs[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

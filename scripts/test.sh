@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds, runs every test,
-# builds the Debian package from the same build and checks it, then builds
+# builds the Debian packages from the same build and checks them, then builds
 # and runs the tests again under AddressSanitizer +
 # UndefinedBehaviorSanitizer, once more under ThreadSanitizer, and runs each
 # fuzz target for 20 seconds on its seed corpus.
@@ -52,7 +52,11 @@ if wants format; then
 fi
 
 if wants plain || wants package; then
-  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAR_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr
+  # The hardening of the package build, so that the packages hold the program
+  # the tests ran; the tests, benchmarks and simulator even where package.sh
+  # made the folder first.
+  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAR_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr \
+    -DTESSAR_HARDENING=ON -DTESSAR_BUILD_TESTS=ON -DTESSAR_BUILD_BENCH=ON -DTESSAR_BUILD_PORTAL_SIM=ON
   cmake --build build/release -j"$jobs"
 fi
 if wants plain; then

@@ -1,4 +1,6 @@
-// The tessar executable: reads the command line and chooses a front.
+// The tessar executables: read the command line and choose a front. The
+// headless program and the window program share this file; each brings its
+// own StartWindowFront (window_handoff.cpp, window_start.cpp).
 
 #include <clocale>
 #include <csignal>
@@ -7,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "app/window_start.h"
 #include "core/app/dm_main.h"
 #include "core/app/help_opener.h"
 #include "core/cmdline/cmdline.h"
@@ -14,8 +17,6 @@
 #include "core/operations/operation_switch.h"
 #include "core/util/termination.h"
 #include "fronts/console/console_front.h"
-#include "gui/display_probe.h"
-#include "gui/window_front.h"
 
 namespace {
 
@@ -76,8 +77,7 @@ int main(int argc, char** argv) {
     // The window wherever a display answers; an unattended run without one
     // goes to the console and still delivers.
     std::string reason;
-    tessar::gui::DisplayProbe probe;
-    if (probe.Usable(reason)) return tessar::gui::RunWindowFront(argc, argv, [&probe] { probe.Release(); });
+    if (const auto code = tessar::app::StartWindowFront(argc, argv, reason)) return *code;
     if (unattended) return RunConsole(argc, argv);
     std::fprintf(
         stderr,

@@ -1,0 +1,14 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace tessar::app {
+
+// Runs the window front where it can open and returns the process exit code;
+// nullopt, with the reason, where it cannot (the caller then runs the console
+// or says why). The window program links Qt and opens the window itself; the
+// headless program hands the start over to the window program installed
+// beside it (window_handoff.cpp).
+std::optional<int> StartWindowFront(int argc, char** argv, std::string& reason);
+
+}  // namespace tessar::app
