@@ -55,6 +55,9 @@ const char* const Usage =
     "  --refuse-every N       refuse every Nth call\n"
     "  --refuse-answer TEXT   result of a refused call (false)\n"
     "  --fault TEXT           answer every call with a SOAP fault\n"
+    "  --fault-quoting-credentials\n"
+    "                         answer every call with a SOAP fault that quotes the\n"
+    "                         m_UserName and m_Password it received, as some portals do\n"
     "  --status CODE          answer every call with this HTTP status (with --raw-body: that\n"
     "                         body under this status)\n"
     "  --html                 answer every call, and the service description, with an HTML page\n"
@@ -89,6 +92,7 @@ struct Options {
   long refuseEvery = 0;
   std::string refuseAnswer = "false";
   std::optional<std::string> fault;
+  bool faultQuotingCredentials = false;
   int status = 0;
   bool html = false;
   std::optional<std::string> rawBody;
@@ -133,6 +137,10 @@ Options ParseOptions(int argc, char** argv) {
     }
     if (name == "--close-after-request") {
       o.closeAfterRequest = true;
+      continue;
+    }
+    if (name == "--fault-quoting-credentials") {
+      o.faultQuotingCredentials = true;
       continue;
     }
     if (i + 1 >= argc) Fail("missing value for " + name);
@@ -458,6 +466,9 @@ class Portal {
     } else if (o_.user && (call.values[0] != *o_.user || call.values[1] != o_.password)) {
       Fault(res, "invalid credentials");
       outcome = "fault=\"invalid credentials\"";
+    } else if (o_.faultQuotingCredentials) {
+      Fault(res, "credenziali non valide per " + call.values[0] + "/" + call.values[1]);
+      outcome = "fault=\"credentials quoted\"";
     } else if (o_.fault) {
       Fault(res, *o_.fault);
       outcome = "fault=" + Printable(*o_.fault);

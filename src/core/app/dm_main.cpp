@@ -184,6 +184,15 @@ bool TdmMain::InitApplication() {
     }
   }
 
+  // The proxy's password, kept in clear by older versions (and by any other
+  // program that shares the file and writes it again), is enciphered as the
+  // portal's is, under a key of its own, whatever version wrote the file.
+  if (ini.ValueExists("system", "proxy-password")) {
+    ini.WriteString("system", "proxy-passwd", CriptaPassword(ini.ReadString("system", "proxy-password", "")));
+    ini.DeleteKey("system", "proxy-password");
+    ini.UpdateFile();
+  }
+
   if (SwitchPresente("batch")) ModoBatch = true;
   return true;
 }

@@ -24,6 +24,11 @@ void LoadParametersAndSystem(const TMemIniFileDERVO& ini, MainFormModel& m,
     if (k.defaultFrom == MainFormKeyDefault::BuiltInText) def = field.builtInText;
     if (k.defaultFrom == MainFormKeyDefault::ComputerName) def = computerName;
     if (k.defaultFrom == MainFormKeyDefault::DefaultDataFolder) def = defaultDataFolder;
+    const std::string clearKey(k.clearKey);
+    if (!clearKey.empty() && ini.ValueExists(section, clearKey)) {
+      field.text = ini.ReadString(section, clearKey, def);
+      continue;
+    }
     field.text = ini.ReadString(section, key, def);
     if (k.kind == MainFormKeyKind::Password) field.text = decripta(field.text);
   }
@@ -45,6 +50,9 @@ void StoreParametersAndSystem(TMemIniFileDERVO& ini, const MainFormModel& m,
         break;
       case MainFormKeyKind::Password:
         ini.WriteString(section, key, cripta(value));
+        // Deleted only when there: a run that changes nothing writes nothing.
+        if (const std::string clearKey(k.clearKey); !clearKey.empty() && ini.ValueExists(section, clearKey))
+          ini.DeleteKey(section, clearKey);
         break;
       default:
         ini.WriteString(section, key, value);

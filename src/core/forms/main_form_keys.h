@@ -37,6 +37,11 @@ struct MainFormKey {
   int32_t defaultNumber = 0;
   // Written only while the proxy is enabled; otherwise the file keeps what it had.
   bool onlyWithProxy = false;
+  // A Password's key of older files (and of other programs sharing the
+  // file), holding the value in clear: read in place of key when present,
+  // since only a writer that knows no better leaves it there, and removed
+  // when the value is stored enciphered.
+  std::string_view clearKey = {};
 };
 
 // The keys in the order they are written.

@@ -28,12 +28,6 @@ bool FolderLooksWritable(const std::string& folder) {
          ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-void ReplaceAll(std::string& s, const std::string& what, const std::string& with) {
-  if (what.empty()) return;
-  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
-    s.replace(at, what.size(), with);
-}
-
 // Non-numeric text counts as 0.
 int32_t ReadNumber(const std::string& trimmed) {
   return text::ParseDecimal(trimmed).value_or(0);
@@ -48,9 +42,20 @@ std::string NormalizeUrl(const std::string& typed) {
   return url;
 }
 
+SecretMask FieldSecrets(const MainFormModel& m) {
+  RunSettings typed;
+  typed.url = text::Trim(m.edURL.text);
+  typed.password = text::Trim(m.edPassword.text);
+  typed.proxyAddress = text::Trim(m.edProxyAddress.text);
+  typed.proxyPassword = text::Trim(m.edProxyPassword.text);
+  return RunSecrets(typed);
+}
+
 RunSettings ConnectionTestSettings(const MainFormModel& m, const TMemIniFileDERVO* config) {
   RunSettings s;
   s.url = NormalizeUrl(text::Trim(m.edURL.text));
+  // Never sent by the test; known to it so that its lines can hide it.
+  s.password = text::Trim(m.edPassword.text);
   s.proxyEnabled = m.cbProxyEnabled;
   s.proxyAddress = text::Trim(m.edProxyAddress.text);
   s.proxyPort = text::ParseDecimal(text::Trim(m.edProxyPort.text)).value_or(0);
@@ -157,6 +162,8 @@ bool TransmissionRun::ReadAndCheckSettings() {
   RunLog& log = d_.log;
   RunSettings s;
   bool valid = true;
+  // Before the first line that could quote a field.
+  log.SetSecrets(FieldSecrets(m));
   const auto writable = [this](const std::string& folder) {
     return probeFolders_ ? CartellaScrivibile(folder) : FolderLooksWritable(folder);
   };
@@ -311,7 +318,8 @@ void TransmissionRun::RunQueue(const StopToken& stop, const ProgressFunction& pr
 }
 
 void TransmissionRun::HandleError(const std::exception& e) {
-  if (!d_.unattended) d_.userMessages.MessaggioErrore(text::NormalizeCrLf(e.what()));
+  // An error text may quote the portal's fault, which may quote the password.
+  if (!d_.unattended) d_.userMessages.MessaggioErrore(d_.log.Mask(text::NormalizeCrLf(e.what())));
   FailRun(e);
 }
 
@@ -346,10 +354,8 @@ bool TransmissionRun::WriteLastRunSummary() {
   const auto files = ListQueueOverview(settings_.queueFolder, now, false);
   s.filesQueued = static_cast<std::int64_t>(files.size());
   if (auto oldest = OldestAge(files)) s.oldestQueuedSeconds = oldest->count();
-  // An error text may quote what was typed; the passwords stay out of the file.
-  s.firstError = firstError_;
-  ReplaceAll(s.firstError, settings_.password, "***");
-  ReplaceAll(s.firstError, text::Trim(d_.model.edProxyPassword.text), "***");
+  // An error text may quote what was typed; the secrets stay out of the file.
+  s.firstError = d_.log.Mask(firstError_);
   try {
     WriteLastRun(settings_.saveFolder, s);
     return true;

@@ -31,6 +31,10 @@ std::string NormalizeUrl(const std::string& typed);
 // configuration, when there is one, the call limit and the trusted authorities.
 RunSettings ConnectionTestSettings(const MainFormModel& model, const TMemIniFileDERVO* config);
 
+// The secrets of the fields as a run takes them (trimmed): the passwords and
+// the password in the portal's or the proxy's address.
+SecretMask FieldSecrets(const MainFormModel& model);
+
 // Common application data + company + program [+ environment] + "/".
 std::string DefaultDataFolder(const std::string& commonAppData, const AppIdentity& id);
 

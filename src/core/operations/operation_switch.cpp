@@ -160,7 +160,10 @@ class Operator {
   int Status() {
     const std::string saveFolder = QueueSaveFolder(model_, defaultDataFolder_);
     const auto now = std::chrono::system_clock::now();
-    const QueueOverview overview = ReadQueueOverview(saveFolder, StaleQueueHours(*ini_), now);
+    QueueOverview overview = ReadQueueOverview(saveFolder, StaleQueueHours(*ini_), now);
+    // A summary that an older version wrote may still quote a secret.
+    if (overview.lastRun)
+      overview.lastRun->firstError = FieldSecrets(model_).Apply(overview.lastRun->firstError);
     const RunStatus st = EvaluateStatus(overview, saveFolder, now, dm_.NomeProdotto, Texts());
     if (dm_.SwitchPresente("json")) {
       std::fputs(st.json.c_str(), streams_.out);

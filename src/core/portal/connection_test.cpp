@@ -22,6 +22,7 @@
 #include "core/portal/http_transport.h"
 #include "core/portal/soap_client.h"
 #include "core/util/error.h"
+#include "core/util/secret_mask.h"
 #include "core/util/text.h"
 
 namespace tessar::portal {
@@ -230,15 +231,18 @@ Attempt Perform(const std::string& url, const RunSettings& s, bool verify, bool 
   return a;
 }
 
+// The lines of the test, each told as it is made; none shows a secret of
+// the settings (the address is shown with its password replaced).
 class Steps {
  public:
-  Steps(ConnectionTestResult& result, const StepFunction& onStep) : result_(result), onStep_(onStep) {}
+  Steps(ConnectionTestResult& result, const StepFunction& onStep, SecretMask secrets)
+      : result_(result), onStep_(onStep), secrets_(std::move(secrets)) {}
 
   void Start() { started_ = Steady::now(); }
-  void Add(ConnectionStep::Result r, std::string text, bool timed = true) {
+  void Add(ConnectionStep::Result r, const std::string& text, bool timed = true) {
     ConnectionStep step;
     step.result = r;
-    step.text = std::move(text);
+    step.text = secrets_.Apply(text);
     step.at = Clock::now();
     if (timed)
       step.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - started_);
@@ -250,6 +254,7 @@ class Steps {
  private:
   ConnectionTestResult& result_;
   const StepFunction& onStep_;
+  const SecretMask secrets_;
   Steady::time_point started_ = Steady::now();
 };
 
@@ -293,7 +298,7 @@ ConnectionTestResult TestConnection(const RunSettings& s, Messages& messages, co
                                     const ConnectionTestOptions& options) {
   InitCurlOnce();
   ConnectionTestResult result;
-  Steps steps(result, onStep);
+  Steps steps(result, onStep, RunSecrets(s));
   const auto msg = [&](const MessageRecord& record, const std::vector<std::string>& args = {}) {
     return text::Formatta(Messaggio(messages, record), args);
   };

@@ -292,15 +292,19 @@ void PortalClient::RequestHook(std::string& request) {
   // The payload now lives in the request; it is not needed twice.
   std::string().swap(payload_);
 
+  // The copy only: what is sent keeps every value as typed.
+  const std::string copy = portal::MaskPassword(request, text::Utf8Length(settings_.password));
   portal::SaveXmlLayout(settings_.logFolder + std::string(portal::LastRequestFile),
-                        portal::MaskPassword(request, text::Utf8Length(settings_.password)), messages_);
+                        RunSecrets(settings_).WithXmlForms().Apply(copy), messages_);
 }
 
 void PortalClient::ResponseHook(const std::string& response) {
   // Kept for after the verdict, which must not be lost with the copy.
   try {
+    // A fault text may quote the credentials the portal was given.
     portal::SaveXmlLayout(settings_.logFolder + std::string(portal::LastResponseFile),
-                          portal::JoinLinesCrLf(response), messages_);
+                          RunSecrets(settings_).WithXmlForms().Apply(portal::JoinLinesCrLf(response)),
+                          messages_);
   } catch (const std::exception& e) {
     responseNotSaved_ = e.what();
   }

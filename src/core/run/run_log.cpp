@@ -26,18 +26,36 @@ std::string RunLog::SettingLine(const std::string& label, const std::string& val
   return ": " + std::string(20 - len, ' ') + cut + " = " + value;
 }
 
+void RunLog::SetSecrets(SecretMask secrets) {
+  auto shared = std::make_shared<const SecretMask>(std::move(secrets));
+  std::lock_guard lock(mutex_);
+  secrets_ = std::move(shared);
+}
+
+std::string RunLog::Mask(std::string_view text) const {
+  std::shared_ptr<const SecretMask> secrets;
+  {
+    std::lock_guard lock(mutex_);
+    secrets = secrets_;
+  }
+  return secrets->Apply(text);
+}
+
+// Only the writers' texts are masked: the fixed prefixes cannot hold a
+// secret, and a password of one digit must not blank out the time.
 void RunLog::LogLine(const std::string& text, bool withTimestamp) {
-  Append(withTimestamp ? TimestampPrefix(std::chrono::system_clock::now()) + text : text);
+  const std::string masked = Mask(text);
+  Append(withTimestamp ? TimestampPrefix(std::chrono::system_clock::now()) + masked : masked);
 }
 
 void RunLog::LogError(const std::string& text) {
   // Looked up at each call so that a language file's prefix applies at once.
   const std::string prefix = Messaggio(messages_, fm_main::kMsg01);
-  Append(TimestampPrefix(std::chrono::system_clock::now()) + prefix + " " + text);
+  Append(TimestampPrefix(std::chrono::system_clock::now()) + prefix + " " + Mask(text));
 }
 
 void RunLog::LogSetting(const std::string& label, const std::string& value) {
-  Append(SettingLine(label, value));
+  Append(SettingLine(Mask(label), Mask(value)));
 }
 
 void RunLog::Append(std::string line) {

@@ -6,11 +6,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "core/i18n/messages.h"
 #include "core/util/file_writer.h"
+#include "core/util/secret_mask.h"
 
 namespace tessar {
 
@@ -32,6 +34,14 @@ class RunLog {
   };
 
   explicit RunLog(Messages& messages) : messages_(messages) {}
+
+  // The secrets of the run: from now on every text a writer adds has them,
+  // and the password of any address in it, replaced before the line is
+  // recorded, so that no observer and no file ever sees them. Replaces the
+  // secrets set before; the lines already added stay as they are.
+  void SetSecrets(SecretMask secrets);
+  // text as a writer would add it: the secrets replaced.
+  std::string Mask(std::string_view text) const;
 
   void LogLine(const std::string& text, bool withTimestamp);
   void LogError(const std::string& text);
@@ -86,6 +96,7 @@ class RunLog {
   std::vector<Event> nested_;
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
+  std::shared_ptr<const SecretMask> secrets_ = std::make_shared<SecretMask>();
   std::vector<std::shared_ptr<Registered>> observers_;
   int nextObserverId_ = 1;
 };

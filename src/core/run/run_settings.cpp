@@ -16,4 +16,27 @@ std::string CaFile(const TMemIniFileDERVO& config) {
   return typed.empty() ? typed : ExpandPath(typed);
 }
 
+namespace {
+
+// The password as the request carries it: XML cannot hold most control
+// characters, so the portal gets (and may quote) it without them.
+std::string AsSent(const std::string& password) {
+  std::string out;
+  for (const char c : password)
+    if (static_cast<unsigned char>(c) >= 32 || c == '\t' || c == '\n' || c == '\r') out += c;
+  return out;
+}
+
+}  // namespace
+
+SecretMask RunSecrets(const RunSettings& s) {
+  SecretMask secrets;
+  secrets.Add(s.password);
+  secrets.Add(AsSent(s.password));
+  secrets.Add(s.proxyPassword);
+  secrets.AddUrlPassword(s.url);
+  secrets.AddUrlPassword(s.proxyAddress);
+  return secrets;
+}
+
 }  // namespace tessar

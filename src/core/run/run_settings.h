@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/util/secret_mask.h"
+
 namespace tessar {
 
 class TMemIniFileDERVO;
@@ -50,6 +52,10 @@ inline constexpr int32_t DefaultCallTimeoutSeconds = 600;
 int32_t CallTimeoutSeconds(const TMemIniFileDERVO& config);
 // "ca-file" of section "system", trimmed and made absolute; empty when not set.
 std::string CaFile(const TMemIniFileDERVO& config);
+
+// What of these settings must never be shown: the portal's and the proxy's
+// passwords and the password in the portal's or the proxy's address.
+SecretMask RunSecrets(const RunSettings& settings);
 
 // Outcome levels of a run; only ever raised during a run.
 inline constexpr int OutcomeNothingSent = 0;

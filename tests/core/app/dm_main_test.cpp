@@ -392,6 +392,40 @@ TEST_F(AvvioTest, LegacyPasswordMigration) {
   }
 }
 
+// A clear "proxy-password" is enciphered into "proxy-passwd" at every start,
+// whatever version wrote the file: the program sharing the file may write it again.
+TEST_F(AvvioTest, ClearProxyPasswordIsEncipheredUnderItsOwnKey) {
+  const struct {
+    const char* nome;
+    std::string system;
+    std::optional<std::string> cifrata;  // what proxy-passwd deciphers to; none: not there
+  } casi[] = {
+      {"in chiaro", "proxy-enabled=1\r\nproxy-password=Proxy-Segreto-9\r\nproxy-port=3128",
+       "Proxy-Segreto-9"},
+      {"in chiaro con il proxy spento", "proxy-enabled=0\r\nproxy-password=pw", "pw"},
+      {"vuota", "proxy-password=", ""},
+      {"assente", "proxy-enabled=0", std::nullopt},
+  };
+  int n = 0;
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const std::string file = tmp.write("proxy" + std::to_string(++n) + "/tessar.ini",
+                                       Corrente() + "[system]\r\n" + c.system + "\r\n");
+    auto dm = Crea({"/batch", "/ini=" + file});
+    ASSERT_TRUE(dm->Start());
+    const TMemIniFileDERVO saved(file);
+    EXPECT_FALSE(saved.ValueExists("system", "proxy-password"));
+    EXPECT_EQ(saved.ValueExists("system", "proxy-passwd"), c.cifrata.has_value());
+    if (c.cifrata) {
+      EXPECT_EQ(dm->DecriptaPassword(saved.ReadString("system", "proxy-passwd", "")), *c.cifrata);
+      EXPECT_EQ(saved.ReadString("system", "proxy-passwd", ""), dm->CriptaPassword(*c.cifrata));
+    }
+    EXPECT_EQ(testing::ReadFile(file).find("Proxy-Segreto-9"), std::string::npos);
+    // The other keys stay.
+    EXPECT_EQ(saved.ReadString("parameters", "url", ""), "http://portale/");
+  }
+}
+
 TEST_F(AvvioTest, HelpSwitchOpensTheHelpAndStopsBeforeAnythingElse) {
   for (const char* arg : {"/?", "-help", "/HELP"}) {
     SCOPED_TRACE(arg);

@@ -44,7 +44,7 @@ TEST_F(ConfigurationFileTest, MissingKeysTakeTheBuiltInDefaults) {
       {m.edProxyAddress, "localhost"},
       {m.edProxyPort, "8080"},
       {m.edProxyUsername, ""},
-      {m.edProxyPassword, ""},
+      {m.edProxyPassword, "dec()"},
       {m.edMaxSegmentSize, "1024"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.field.text, c.expected) << c.field.name;
@@ -106,7 +106,7 @@ TEST_F(ConfigurationFileTest, ALoadedFileIsStoredBackUnchanged) {
   } cases[] = {
       {"proxy and conversion in use",
        parameters + "[system]\r\nproxy-enabled=1\r\nproxy-address=proxy.local\r\nproxy-port=3128\r\n"
-                    "proxy-username=rete\r\nproxy-password=pw\r\nbypass-cert-check=1\r\n"
+                    "proxy-username=rete\r\nproxy-passwd=enc(pw)\r\nbypass-cert-check=1\r\n"
                     "max-segment-size-kilobytes=512\r\n\r\n"
                     "[conversion]\r\nenabled=1\r\nbadge-pos=1\r\nbadge-len=8\r\ndate-year-pos=10\r\n"
                     "date-month-pos=12\r\ndate-day-pos=14\r\ntime-hour-pos=16\r\ntime-min-pos=18\r\n"
@@ -119,7 +119,7 @@ TEST_F(ConfigurationFileTest, ALoadedFileIsStoredBackUnchanged) {
            "[conversion]\r\nenabled=0\r\n\r\n"},
   };
   const auto cripta = [](const std::string& s) { return "enc(" + s + ")"; };
-  const auto decripta = [](const std::string& s) { return s.substr(4, s.size() - 5); };
+  const auto decripta = [](const std::string& s) { return s.empty() ? s : s.substr(4, s.size() - 5); };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TMemIniFileDERVO ini(tmp.write("c.ini", c.content));
@@ -137,6 +137,40 @@ TEST_F(ConfigurationFileTest, ALoadedFileIsStoredBackUnchanged) {
     StoreParametersAndSystem(ini, m, cripta);
     tab.SaveConversionSettings(ini);
     EXPECT_FALSE(ini.Modificato());
+  }
+}
+
+// The proxy's password is kept enciphered under "proxy-passwd"; the clear
+// "proxy-password" of older files (or of a program that shares the file and
+// writes it again) is still read, in its place, and goes at the next store.
+TEST_F(ConfigurationFileTest, ProxyPasswordReadInClearOrEncipheredAndStoredEnciphered) {
+  const auto cripta = [](const std::string& s) { return "enc(" + s + ")"; };
+  const auto decripta = [](const std::string& s) { return s.empty() ? s : s.substr(4, s.size() - 5); };
+  const struct {
+    const char* name;
+    std::string system;
+    const char* shown;
+  } cases[] = {
+      {"clear, as older versions kept it", "proxy-password=pw\r\n", "pw"},
+      {"enciphered", "proxy-passwd=enc(pw)\r\n", "pw"},
+      {"clear written again after it was enciphered", "proxy-passwd=enc(vecchia)\r\nproxy-password=pw\r\n",
+       "pw"},
+      {"neither", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string head = "[system]\r\nproxy-enabled=1\r\nproxy-address=proxy.local\r\n";
+    TMemIniFileDERVO ini(tmp.write("c.ini", head + c.system + "\r\n"));
+    MainFormModel m;
+    LoadParametersAndSystem(ini, m, decripta, "PC01", "/var/lib/Vestrando/TESSAR/");
+    EXPECT_EQ(m.edProxyPassword.text, c.shown);
+
+    StoreParametersAndSystem(ini, m, cripta);
+    ini.UpdateFile();
+    const std::string stored = tmp.read("c.ini");
+    EXPECT_NE(stored.find("\r\nproxy-passwd=enc(" + std::string(c.shown) + ")\r\n"), std::string::npos)
+        << stored;
+    EXPECT_EQ(stored.find("proxy-password"), std::string::npos) << stored;
   }
 }
 

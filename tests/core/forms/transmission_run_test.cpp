@@ -294,5 +294,49 @@ TEST_F(TransmissionRunTest, ProxyIsEchoedAndHandedToTheTransportOnlyWhenEnabled)
   EXPECT_EQ(h.log.Lines()[1], "prova");
 }
 
+// An error quoting every secret the settings hold: the portal's password,
+// the proxy's, and the passwords in the portal's and the proxy's address.
+// None reaches the log, a file of the save folder or the error box.
+TEST_F(TransmissionRunTest, NoSecretInTheLogTheSaveFolderOrTheErrorBox) {
+  const std::vector<std::string> secrets = {"segreto", "Proxy-9", "Url-5", "Indirizzo-7"};
+  h.model.edURL.text = "https://mario:Url-5@portale/WOLDERAN";
+  h.model.cbProxyEnabled = true;
+  h.model.edProxyAddress.text = "rete:Indirizzo-7@proxy.lan";
+  h.model.edProxyPort.text = "3128";
+  h.model.edProxyUsername.text = "rete";
+  h.model.edProxyPassword.text = "Proxy-9";
+  tmp.write("in/timbrature.txt", "riga\r\n");
+  auto run = h.MakeRun(false, [](const RunSettings& s) -> std::unique_ptr<QueueSender> {
+    struct Quoting : QueueSender {
+      explicit Quoting(RunSettings s) : s_(std::move(s)) {}
+      bool SendQueueFile(const std::string&, const std::string&) override {
+        throw Error("credenziali non valide per " + s_.userName + "/" + s_.password + " (proxy " +
+                    s_.proxyPassword + ", " + s_.url + ", " + s_.proxyText + ")");
+      }
+      RunSettings s_;
+    };
+    return std::make_unique<Quoting>(s);
+  });
+  run.btnElaboraClick();
+  ASSERT_EQ(run.Outcome(), 2);
+
+  std::string everything;
+  for (const auto& line : h.log.Lines()) everything += line + "\n";
+  for (const auto& e : fs::recursive_directory_iterator(tmp.path() / "save"))
+    if (e.is_regular_file()) everything += ReadFile(e.path()) + "\n";
+  ASSERT_EQ(h.ui.Texts().size(), 1u);
+  everything += h.ui.Texts()[0];
+  for (const auto& secret : secrets) EXPECT_EQ(everything.find(secret), std::string::npos) << secret;
+  // The texts are there, their secrets replaced.
+  EXPECT_TRUE(AnyLineContains(h.log.Lines(),
+                              "credenziali non valide per mario/*** (proxy ***, "
+                              "https://mario:***@portale/WOLDERAN/servlet/, rete:***@proxy.lan:3128)"));
+  EXPECT_TRUE(
+      AnyLineContains(h.log.Lines(), ":                  URL = https://mario:***@portale/WOLDERAN/servlet/"));
+  EXPECT_NE(h.ui.Texts()[0].find("credenziali non valide per mario/***"), std::string::npos);
+  EXPECT_TRUE(fs::exists(tmp.path() / "save/lastlog.txt"));
+  EXPECT_NE(tmp.read("save/lastrun.json").find("mario/***"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tessar::testing

@@ -84,5 +84,60 @@ TEST(RunLogTest, SavedFileHoldsTheLinesWithCrLf) {
   EXPECT_THROW(log.SaveToFile(tmp.str("no/such/folder/log.txt")), std::exception);
 }
 
+// A fault text quoting the password, an address with its credentials: every
+// writer hides them before any observer, the lines or a saved file see them.
+TEST(RunLogTest, SecretsAreHiddenBeforeAnyObserverOrFileSeesThem) {
+  TempDir tmp;
+  DefaultMessages m;
+  RunLog log(m);
+  std::vector<std::string> seen;
+  log.AddObserver({[&](std::size_t, const std::string& line) { seen.push_back(line); }, nullptr});
+  log.LogLine("prima: segreto", false);
+  SecretMask secrets;
+  secrets.Add("segreto");
+  secrets.Add("");
+  log.SetSecrets(secrets);
+  log.LogLine("credenziali non valide per mario/segreto", false);
+  log.LogError("credenziali non valide per mario/segreto");
+  log.LogSetting("URL", "https://mario:tappo@portale/servlet/");
+  log.LogLine("segreto", true);
+
+  const std::string ts = R"(\d{2}/\d{2}/\d{4};\d{2}:\d{2}:\d{2}\.\d{3} : )";
+  const auto lines = log.Lines();
+  ASSERT_EQ(lines.size(), 5u);
+  // A line added before the secrets were known stays as it was.
+  EXPECT_EQ(lines[0], "prima: segreto");
+  EXPECT_EQ(lines[1], "credenziali non valide per mario/***");
+  EXPECT_TRUE(
+      std::regex_match(lines[2], std::regex(ts + "ERRORE: credenziali non valide per mario/\\*\\*\\*")))
+      << lines[2];
+  EXPECT_EQ(lines[3], ":                  URL = https://mario:***@portale/servlet/");
+  EXPECT_TRUE(std::regex_match(lines[4], std::regex(ts + "\\*\\*\\*"))) << lines[4];
+  EXPECT_EQ(seen, lines);
+  log.SaveToFile(tmp.str("log.txt"));
+  std::string saved;
+  for (const auto& line : lines) saved += line + "\r\n";
+  EXPECT_EQ(tmp.read("log.txt"), saved);
+  EXPECT_EQ(log.Mask("per mario/segreto"), "per mario/***");
+}
+
+// A password of one digit hides that digit in the writers' texts, never in
+// the timestamp, the error prefix or a setting's label.
+TEST(RunLogTest, AOneDigitSecretLeavesTheFixedPartsAlone) {
+  DefaultMessages m;
+  RunLog log(m);
+  SecretMask secrets;
+  secrets.Add("1");
+  log.SetSecrets(secrets);
+  log.LogLine("file 1 di 2", true);
+  log.LogError("codice 1");
+  log.LogSetting("IDSYSTEM", "01");
+  const std::string ts = R"(\d{2}/\d{2}/\d{4};\d{2}:\d{2}:\d{2}\.\d{3} : )";
+  const auto lines = log.Lines();
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(ts + "file \\*\\*\\* di 2"))) << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex(ts + "ERRORE: codice \\*\\*\\*"))) << lines[1];
+  EXPECT_EQ(lines[2], ":             IDSYSTEM = 0***");
+}
+
 }  // namespace
 }  // namespace tessar::testing
