@@ -12,6 +12,7 @@
 
 #include "core/i18n/message_table_portal.h"
 #include "core/util/io_error.h"
+#include "core/util/secret_mask.h"
 #include "core/util/text.h"
 
 namespace tessar::portal {
@@ -206,7 +207,12 @@ bool AskAgain(const HttpOptions& options, const HttpResult& result, Credentials&
   const bool askProxy = result.status == 407 || (result.fromProxy && result.status == 401);
   const bool askServer = result.status == 401 && !askProxy;
   if (!(askProxy || askServer) || !options.errorDialog) return false;
-  const std::string who = askProxy && !options.proxy.empty() ? options.proxy : THTTPRIO2::HostOf(options.url);
+  // A proxy address may carry its credentials ("user:password@host"): the
+  // dialog names it without them.
+  SecretMask mask;
+  mask.AddUrlPassword(options.proxy);
+  const std::string who =
+      askProxy && !options.proxy.empty() ? mask.Apply(options.proxy) : THTTPRIO2::HostOf(options.url);
   std::string& user = askProxy ? c.proxyUser : c.serverUser;
   std::string& password = askProxy ? c.proxyPassword : c.serverPassword;
   return options.errorDialog->AskCredentials(result.status, who, user, password);

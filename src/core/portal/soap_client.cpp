@@ -7,6 +7,7 @@
 
 #include "core/i18n/message_table_portal.h"
 #include "core/util/error.h"
+#include "core/util/secret_mask.h"
 #include "core/util/text.h"
 
 namespace tessar::portal {
@@ -184,9 +185,17 @@ std::string BuildRunRequest(const RunParameters& p) {
   return out;
 }
 
+// The proxy as a message names it: an address may carry its credentials
+// ("user:password@host"), and a message may reach a screen or a log.
+std::string ShownProxy(const HttpOptions& options) {
+  SecretMask mask;
+  mask.AddUrlPassword(options.proxy);
+  return mask.Apply(options.proxy);
+}
+
 std::string DescribeHost(const HttpOptions& options) {
   std::string where = THTTPRIO2::HostOf(options.url);
-  if (!options.proxy.empty()) where += " (proxy " + options.proxy + ")";
+  if (!options.proxy.empty()) where += " (proxy " + ShownProxy(options) + ")";
   return where;
 }
 
@@ -200,7 +209,7 @@ void RaiseTransportError(const HttpResult& failure, const HttpOptions& options, 
     throw Error(Message(messages, ws_usws_fwbterminals::kMsg15,
                         {DescribeHost(options), std::to_string(options.callTimeoutSeconds)}));
   }
-  const std::string proxy = options.proxy.empty() ? THTTPRIO2::HostOf(options.url) : options.proxy;
+  const std::string proxy = options.proxy.empty() ? THTTPRIO2::HostOf(options.url) : ShownProxy(options);
   if (failure.status == 407 || (failure.fromProxy && failure.status == 401)) {
     throw Error(Message(messages, ws_usws_fwbterminals::kMsg05, {proxy, status}));
   }

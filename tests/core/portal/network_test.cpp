@@ -146,6 +146,27 @@ TEST_F(PortalProxy, CredentialsDialogRetriesWithWhatTheUserGives) {
   EXPECT_FALSE(ContainsIgnoreCase(sim.HeadersLog(), "authorization")) << sim.HeadersLog();
 }
 
+TEST_F(PortalProxy, CredentialsDialogNamesAProxyAddressWithoutItsPassword) {
+  Tinyproxy proxy("alice", "s3cret");
+  PortalSim sim;
+  UseProxy(proxy, "", "");
+  settings.proxyText = "alice:wrong-pw@" + proxy.Address();
+  ScriptedDialog dialog;
+  dialog.answers = {{"alice", "s3cret"}, {"alice", "s3cret"}};
+  // tinyproxy refuses wrong credentials with a 401 that may pass for the
+  // portal's: whichever is asked and however the call ends, the password
+  // of the address is in no question and no message.
+  std::string message;
+  try {
+    Send(sim, "riga\r\n", "TESSAR+1", &dialog);
+  } catch (const Error& e) {
+    message = e.what();
+  }
+  EXPECT_FALSE(Contains(message, "wrong-pw")) << message;
+  EXPECT_TRUE(Contains(message, "alice:***@" + proxy.Address())) << message;
+  for (const std::string& asked : dialog.asked) EXPECT_FALSE(Contains(asked, "wrong-pw")) << asked;
+}
+
 using PortalDialog = PortalTest;
 
 TEST_F(PortalDialog, CancelledDialogEndsTheCallWithTheStatus) {
