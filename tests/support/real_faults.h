@@ -2,10 +2,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/fanotify.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -97,6 +101,97 @@ class FullDeviceLink {
 
  private:
   std::string name_;
+};
+
+// Fills the file system that holds path with a file of that name, leaving
+// exactly pagesLeft pages free: a full disk, or one with room for one small
+// file more. True when the file system did fill up.
+inline bool FillUp(const std::string& path, std::size_t pagesLeft) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::string block(page, 'x');
+  off_t size = 0;
+  ssize_t n;
+  while ((n = ::write(fd, block.data(), block.size())) > 0) size += n;
+  const bool full = n < 0 && errno == ENOSPC;
+  const auto keep = static_cast<off_t>(pagesLeft * page);
+  const bool ok = full && size >= keep && ::ftruncate(fd, size - keep) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// A symbolic link at name to target, owned by uid as if another account had
+// planted it (chown -h needs root; the link is then left to the caller's
+// account). Returns whether the link has that owner.
+inline bool PlantLink(const std::string& target, const std::string& name, uid_t uid = 65534) {
+  std::filesystem::create_symlink(target, name);
+  return ::lchown(name.c_str(), uid, uid) == 0;
+}
+
+// Tells whether anything opened an entry (a pipe, a file) while it lives:
+// an inotify watch on the entry itself, never on what a link points at.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string& path) {
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0 && ::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_DONT_FOLLOW) < 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~OpenWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+  bool Active() const { return fd_ >= 0; }
+  // True once an open was seen; reads the events so far.
+  bool Opened() {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; fd_ >= 0 && (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (e->mask & IN_OPEN) opened_ = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+    return opened_;
+  }
+
+ private:
+  int fd_ = -1;
+  bool opened_ = false;
+};
+
+// A pipe's reading end held open while the object lives, so that a writer
+// that opens the pipe is let through instead of waiting for ever (a test
+// that watches for the open then fails instead of hanging).
+class PipeReader {
+ public:
+  explicit PipeReader(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+  ~PipeReader() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PipeReader(const PipeReader&) = delete;
+  PipeReader& operator=(const PipeReader&) = delete;
+  bool Open() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// The process's umask set while the object lives.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t old_;
 };
 
 }  // namespace tessar::testing

@@ -1,5 +1,6 @@
 #include "core/forms/transmission_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -277,6 +278,14 @@ void TransmissionRun::PrepareFolders() {
   RunSettings& s = settings_;
   // A folder that cannot be created shows up at the first file operation in it.
   for (const auto* folder : {&s.backupFolder, &s.backupOrigFolder, &s.logFolder, &s.queueFolder}) {
+    // A link another account put in the save folder in place of one of these
+    // would take the run's files, or the files it sends, elsewhere: it is
+    // replaced by a folder. One of this account or root is the
+    // administrator's, and followed.
+    const std::string name = folder->substr(0, folder->size() - 1);
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != ::geteuid() && st.st_uid != 0)
+      ::unlink(name.c_str());
     std::error_code ec;
     std::filesystem::create_directories(*folder, ec);
   }

@@ -89,7 +89,7 @@ int DryRun(TransmissionRun& run, RunLog& log, Messages& messages, const std::str
       if (first.planned >= 0) {
         bytes = plan.firstSegment;
       } else {
-        bytes = ReadWholeFile(s.queueFolder + first.name).value_or("");
+        bytes = ReadRegularFile(s.queueFolder + first.name).value_or("");
       }
       std::vector<portal::RemovedCharacter> removed;
       const std::string payload = portal::PreparePayload(bytes, removed);

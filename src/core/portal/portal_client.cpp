@@ -180,8 +180,9 @@ void SaveXmlLayout(const std::string& path, std::string_view xml, Messages& mess
     content += line;
     content += "\r\n";
   }
-  // Replaced whole, so that a crash never leaves half an exchange to read.
-  WriteFileAtomic(path, content, 0644);
+  // Replaced whole, so that a crash never leaves half an exchange to read;
+  // never through a link, as the answer's text is the portal's.
+  ReplaceFileAtomic(path, content, 0644);
 }
 
 }  // namespace portal
@@ -194,8 +195,9 @@ namespace {
 
 std::string ReadQueueFile(const std::string& path, Messages& messages) {
   std::optional<std::string> bytes;
-  // A file that is there but cannot be read raises with the system's reason.
-  bytes = ReadWholeFile(path);
+  // A file that is there but cannot be read raises with the system's reason;
+  // so does a link or a pipe that took its place since the listing.
+  bytes = ReadRegularFile(path);
   if (!bytes) {
     throw Error(text::Formatta(Messaggio(messages, ws_usws_fwbterminals::kMsg10), {path}));
   }

@@ -257,12 +257,12 @@ std::optional<LastRunSummary> ParseLastRunJson(const std::string& json) {
 
 void WriteLastRun(const std::string& saveFolder, const LastRunSummary& summary) {
   // Readable by a monitoring agent running as another user: it holds no secret.
-  WriteFileAtomic(WithSeparator(saveFolder) + LastRunFile, LastRunJson(summary), 0644);
+  ReplaceFileAtomic(WithSeparator(saveFolder) + LastRunFile, LastRunJson(summary), 0644);
 }
 
 std::optional<LastRunSummary> ReadLastRun(const std::string& saveFolder) {
   try {
-    const auto bytes = ReadWholeFile(WithSeparator(saveFolder) + LastRunFile);
+    const auto bytes = ReadRegularFile(WithSeparator(saveFolder) + LastRunFile);
     if (!bytes) return std::nullopt;
     return ParseLastRunJson(*bytes);
   } catch (const std::exception&) {

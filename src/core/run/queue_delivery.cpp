@@ -1,7 +1,6 @@
 #include "core/run/queue_delivery.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "core/i18n/message_table_operazioni.h"
 #include "core/util/error.h"
 #include "core/util/file_move.h"
+#include "core/util/file_reader.h"
 #include "core/util/helpers.h"
 #include "core/util/io_error.h"
 #include "core/util/text.h"
@@ -27,7 +27,8 @@ using namespace fm_main;
 
 struct QueueListing {
   std::vector<std::string> files;
-  // Entries with a queue name that are not files: folders, pipes, devices.
+  // Entries with a queue name that are not files: folders, pipes, devices,
+  // links (never followed, wherever they point).
   std::vector<std::string> others;
 };
 
@@ -54,7 +55,7 @@ int ScanQueueFolder(const std::string& folder, QueueListing& listing) {
     const std::string name = e->d_name;
     if (std::count(name.begin(), name.end(), QueueSeparator) < 2) continue;
     struct stat st {};
-    if (::stat((dir + name).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (::lstat((dir + name).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
       listing.others.push_back(name);
     } else {
       listing.files.push_back(name);
@@ -66,14 +67,13 @@ int ScanQueueFolder(const std::string& folder, QueueListing& listing) {
   return err;
 }
 
-// Why a queue file cannot be opened for reading, else 0. Never blocks.
+// Why a queue file cannot be opened for reading, else 0. Never blocks, and
+// a link that took the file's place since the listing is not followed.
 int ReadError(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) return errno;
-  struct stat st {};
-  const int err = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EISDIR;
   ::close(fd);
-  return err;
+  return 0;
 }
 
 void Step(const DeliveryHooks& hooks, DeliveryHooks::Step step, const std::string& name) {

@@ -1,13 +1,15 @@
 #include "core/run/queue_overview.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 
 #include "core/i18n/message_table_operazioni.h"
 #include "core/run/queue_delivery.h"
 #include "core/settings/ini_store.h"
+#include "core/util/file_reader.h"
 #include "core/util/helpers.h"
 #include "core/util/text.h"
 
@@ -16,15 +18,18 @@ namespace tessar {
 namespace {
 using namespace operazioni;
 
+// Lines of a queue file; 0 when it is no longer a regular file of its own.
 std::int64_t CountLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return 0;
   char buffer[1 << 16];
   std::int64_t lines = 0;
   bool open = false;
-  while (in) {
-    in.read(buffer, sizeof buffer);
-    const auto n = in.gcount();
-    for (std::streamsize i = 0; i < n; ++i) {
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
       if (buffer[i] == '\n') {
         ++lines;
         open = false;
@@ -33,6 +38,7 @@ std::int64_t CountLines(const std::string& path) {
       }
     }
   }
+  ::close(fd);
   return lines + (open ? 1 : 0);
 }
 }  // namespace
@@ -48,7 +54,7 @@ std::vector<QueuedFile> ListQueueOverview(const std::string& queueFolder,
   for (const std::string& name : ListQueueFiles(folder)) {
     const std::string path = folder + name;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const auto written =
         std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));

@@ -171,8 +171,9 @@ void RunLog::SaveToFile(const std::string& path, const WriteFunction& write) con
       content += "\r\n";
     }
   }
-  // A supervising process of another user may read the logs; they hold no secret.
-  WriteFileAtomic(path, content, 0644, write);
+  // A supervising process of another user may read the logs; they hold no
+  // secret. Never written through a link another account put at the name.
+  ReplaceFileAtomic(path, content, 0644, write);
 }
 
 }  // namespace tessar

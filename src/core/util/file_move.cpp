@@ -1,7 +1,6 @@
 #include "core/util/file_move.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,22 +66,34 @@ std::error_code RenameNoReplace(const std::string& from, const std::string& to) 
 // target's name, syncs that folder, and only then removes source.
 std::error_code CopyThenUnlink(const std::string& source, const std::string& target,
                                const WriteFunction& write) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  // The file itself, never what a link points at; a pipe is not waited on.
+  const int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (in < 0) return LastError();
-  const std::string targetFolder = FolderOf(target);
-  // Hidden and without "!": no listing takes it for a queue file.
-  std::string temp = targetFolder + "/.tessar-move-XXXXXX";
-  const int out = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (out < 0) {
-    const std::error_code error = LastError();
+  struct stat st {};
+  std::error_code error;
+  if (::fstat(in, &st) != 0) {
+    error = LastError();
+  } else if (S_ISDIR(st.st_mode)) {
+    error = std::make_error_code(std::errc::is_a_directory);
+  } else if (!S_ISREG(st.st_mode)) {
+    error = std::make_error_code(std::errc::invalid_argument);
+  }
+  if (error) {
     ::close(in);
     return error;
   }
-  std::error_code error;
-  // The copy keeps the source's permission bits, as a rename would.
-  struct stat st {};
-  if (::fstat(in, &st) != 0 || ::fchmod(out, st.st_mode & 07777) != 0) error = LastError();
-  if (!error) error = CopyAll(in, out, write);
+  const std::string targetFolder = FolderOf(target);
+  // Hidden and without "!": no listing takes it for a queue file. The copy
+  // keeps the source's permission bits, as a rename would, less the umask
+  // and any set-id bit (the source may be another account's file).
+  std::string temp;
+  const int out = CreateUniqueFile(targetFolder, ".tessar-move-", st.st_mode & 0777, temp);
+  if (out < 0) {
+    error = LastError();
+    ::close(in);
+    return error;
+  }
+  error = CopyAll(in, out, write);
   if (!error && ::fsync(out) != 0 && errno != EINVAL) error = LastError();
   if (::close(out) != 0 && !error) error = LastError();
   ::close(in);

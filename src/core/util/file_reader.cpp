@@ -16,14 +16,9 @@ namespace {
 Error ReadError(const std::string& path, int err) {
   return FileError("impossibile leggere il file", path, err);
 }
-}  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    throw ReadError(path, errno);
-  }
+// Reads all of fd (closed here).
+std::string ReadAll(int fd, const std::string& path) {
   std::string content;
   struct stat st {};
   // Queue files run to megabytes: one allocation instead of a growing string.
@@ -43,6 +38,43 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   }
   ::close(fd);
   return content;
+}
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    throw ReadError(path, errno);
+  }
+  return ReadAll(fd, path);
+}
+
+int OpenRegularFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  int err = 0;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    err = EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    err = EINVAL;
+  }
+  if (err == 0) return fd;
+  ::close(fd);
+  errno = err;
+  return -1;
+}
+
+std::optional<std::string> ReadRegularFile(const std::string& path) {
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    throw ReadError(path, errno);
+  }
+  return ReadAll(fd, path);
 }
 
 }  // namespace tessar

@@ -25,7 +25,12 @@ void FileWriter::Create(const std::string& path, std::string displayName) {
   displayName_ = displayName.empty() ? path : std::move(displayName);
   used_ = 0;
   flushed_ = 0;
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A new file of its own, never what stands at the name: an old file, a
+  // link or a pipe there is removed first, never opened nor followed.
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+  fd_ = ::open(path.c_str(), kFlags, 0666);
+  if (fd_ < 0 && errno == EEXIST && (::unlink(path.c_str()) == 0 || errno == ENOENT))
+    fd_ = ::open(path.c_str(), kFlags, 0666);
   if (fd_ < 0) throw FileError("impossibile creare il file", displayName_, errno);
 }
 

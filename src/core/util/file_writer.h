@@ -23,8 +23,9 @@ class FileWriter {
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
 
-  // Creates path, replacing any file of that name. displayName is the name
-  // used in error messages (empty: path).
+  // Creates path as a new file (mode 0666 less the umask), replacing any
+  // file, link or pipe of that name without opening or following it.
+  // displayName is the name used in error messages (empty: path).
   void Create(const std::string& path, std::string displayName = {});
   bool IsOpen() const { return fd_ >= 0; }
 

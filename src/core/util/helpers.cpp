@@ -14,6 +14,7 @@
 #include <limits>
 #include <system_error>
 
+#include "core/util/atomic_file.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -144,12 +145,14 @@ std::string TestoPerNomeFile(std::string_view s, bool blanksAllowed) {
 
 int64_t DimensioneFile(const std::string& fileName) {
   struct stat st {};
-  if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  // A link is not a file of its own, and a pipe never holds the caller up.
+  if (::lstat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   // Opened for writing too, so a file that cannot be replaced later counts as unusable.
-  const int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open(fileName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;
   int64_t size = -1;
-  if (::fstat(fd, &st) == 0 && st.st_size <= std::numeric_limits<int32_t>::max()) size = st.st_size;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= std::numeric_limits<int32_t>::max())
+    size = st.st_size;
   ::close(fd);
   return size;
 }
@@ -157,10 +160,18 @@ int64_t DimensioneFile(const std::string& fileName) {
 bool CartellaScrivibile(const std::string& folder) {
   if (folder.empty() || !IsDirectory(folder)) return false;
   const std::string probe = WithSeparator(folder) + "$$TEST$$.$$$";
-  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+  // A probe an earlier run of this account left behind goes; anything else
+  // at that name (another account's link or pipe) is left as it is, never
+  // opened nor followed, and a probe of a name of its own is made instead.
+  struct stat st {};
+  if (::lstat(probe.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+    ::unlink(probe.c_str());
+  std::string made = probe;
+  int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0 && errno == EEXIST) fd = CreateUniqueFile(folder, "$$TEST$$.", 0600, made);
   if (fd < 0) return false;
   ::close(fd);
-  ::unlink(probe.c_str());
+  ::unlink(made.c_str());
   return true;
 }
 

@@ -28,10 +28,11 @@ int CodiceCarattere(std::string_view s);
 std::string NormalizzaVersione(std::string_view version);
 // Every character unfit for a file name replaced by "~" (per UTF-8 character).
 std::string TestoPerNomeFile(std::string_view s, bool blanksAllowed);
-// Size in bytes, or -1 for a missing, unreadable or non-regular file, or one
-// too big for 32 bits.
+// Size in bytes, or -1 for a missing, unreadable or non-regular file (a link
+// counts as none), or one too big for 32 bits. Never blocks.
 int64_t DimensioneFile(const std::string& fileName);
-// The folder exists and a probe file can be created in it.
+// The folder exists and a new probe file can be created in it. Whatever
+// stands at the probe's name is never opened nor followed.
 bool CartellaScrivibile(const std::string& folder);
 // Names (no path) of the regular files in folder matching mask ("*", "?").
 // False when the folder does not exist.

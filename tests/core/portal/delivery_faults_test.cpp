@@ -145,22 +145,28 @@ class DeliveryFaultsTest : public TempDirTest {
   std::string lastRunTimestamp;
 };
 
-// The copies of the last exchange on a full device. Without last-request the
-// call never leaves: nothing reaches the portal. Without last-response the
-// portal has taken the file: its verdict stands, the file goes to backup (so
-// that it is not sent twice), and the error follows.
+// The copies of the last exchange on a full file system. Without
+// last-request the call never leaves: nothing reaches the portal. Without
+// last-response the portal has taken the file: its verdict stands, the file
+// goes to backup (so that it is not sent twice), and the error follows.
 TEST_F(DeliveryFaultsTest, ExchangeCopyOnAFullDevice) {
   const struct {
     const char* file;
-    int taken;  // files the portal took before the run stopped
-  } cases[] = {{"last-request.xml", 0}, {"last-response.xml", 1}};
+    int taken;          // files the portal took before the run stopped
+    std::size_t pages;  // left free: room for the copy of the request only
+  } cases[] = {{"last-request.xml", 0, 0}, {"last-response.xml", 1, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     StartAfresh();
     QueueFiles(3);
     PortalSim sim;
     {
-      FullDeviceLink full(tmp.str("save/logs/") + c.file);
+      SmallTmpfs logs(tmp.str("save/logs"), "64k");
+      if (!logs.Mounted()) {
+        std::cout << "skipped: a small file system cannot be mounted here\n";
+        continue;
+      }
+      ASSERT_TRUE(FillUp(tmp.str("save/logs/filler"), c.pages));
       EXPECT_EQ(Run(sim), 2);
     }
     EXPECT_TRUE(HasErrorLine("impossibile scrivere il file \"" + tmp.str("save/logs/") + c.file +
@@ -183,12 +189,12 @@ TEST_F(DeliveryFaultsTest, ExchangeCopyOnAFullDevice) {
 TEST_F(DeliveryFaultsTest, RunLogFilesThatCannotBeWritten) {
   const struct {
     const char* name;
-    const char* fullDevice;  // a file of the save folder linked to /dev/full
-    bool ioError;            // every log file's write fails with EIO
-    const char* keptIn;      // the log file that holds the error line
+    const char* folderAtName;  // a file of the save folder that is a folder
+    bool ioError;              // every log file's write fails with EIO
+    const char* keptIn;        // the log file that holds the error line
   } cases[] = {
-      {"lastlog.txt on a full device", "lastlog.txt", false, "per-run"},
-      {"summary on a full device", "lastrun.json", false, "both"},
+      {"lastlog.txt is a folder", "lastlog.txt", false, "per-run"},
+      {"summary is a folder", "lastrun.json", false, "both"},
       {"I/O error on the log files", nullptr, true, nullptr},
   };
   for (const auto& c : cases) {
@@ -203,10 +209,9 @@ TEST_F(DeliveryFaultsTest, RunLogFilesThatCannotBeWritten) {
         return -1;
       };
     }
-    std::unique_ptr<FullDeviceLink> full;
-    if (c.fullDevice) full = std::make_unique<FullDeviceLink>(tmp.str("save/") + c.fullDevice);
+    if (c.folderAtName) fs::create_directory(tmp.path() / "save" / c.folderAtName);
     EXPECT_EQ(Run(sim, hooks), 2);
-    full.reset();
+    if (c.folderAtName) fs::remove(tmp.path() / "save" / c.folderAtName);
 
     EXPECT_EQ(ReceivedBy(sim), Expected(0, 2));
     EXPECT_TRUE(Queued().empty());
@@ -214,12 +219,12 @@ TEST_F(DeliveryFaultsTest, RunLogFilesThatCannotBeWritten) {
     if (const auto summary = ReadLastRun(tmp.str("save"))) {
       EXPECT_EQ(summary->exitCode, 2) << "the summary tells the final outcome";
     } else {
-      EXPECT_STREQ(c.fullDevice, "lastrun.json");
+      EXPECT_STREQ(c.folderAtName, "lastrun.json");
     }
     const std::string perRun = "save/logs/" + lastRunTimestamp + "-log.txt";
-    if (c.fullDevice) {
-      const std::string error = "impossibile scrivere il file \"" + tmp.str("save/") + c.fullDevice +
-                                "\": No space left on device (errno=28)";
+    if (c.folderAtName) {
+      const std::string error = "impossibile scrivere il file \"" + tmp.str("save/") + c.folderAtName +
+                                "\": Is a directory (errno=21)";
       EXPECT_TRUE(HasErrorLine(error)) << LogText();
       EXPECT_NE(tmp.read(perRun).find(error), std::string::npos);
       if (std::string(c.keptIn) == "both") {
@@ -323,7 +328,9 @@ TEST_F(DeliveryFaultsTest, QueueFileThatCannotBeReadStopsTheDeliveryInOrder) {
          fs::remove(path);
          return std::make_shared<int>(0);
        }},
-      {"broken link", "\": No such file or directory (errno=2)", false, false,
+      // A link is not a queue file; one that takes a file's place after the
+      // listing is caught when the file is opened, never followed.
+      {"swapped for a dangling link", "\": Too many levels of symbolic links (errno=40)", false, true,
        [](const std::string& path) {
          fs::rename(path, path + ".away");
          fs::create_symlink(path + ".missing", path);
@@ -332,7 +339,17 @@ TEST_F(DeliveryFaultsTest, QueueFileThatCannotBeReadStopsTheDeliveryInOrder) {
            fs::rename(path + ".away", path);
          });
        }},
-      {"link loop", "\": Too many levels of symbolic links (errno=40)", false, false,
+      {"swapped for a link to a file outside", "\": Too many levels of symbolic links (errno=40)", false,
+       true,
+       [this](const std::string& path) {
+         fs::rename(path, path + ".away");
+         PlantLink(tmp.write("outside/segreto.txt", "segreto\r\n"), path);
+         return Undo([path] {
+           fs::remove(path);
+           fs::rename(path + ".away", path);
+         });
+       }},
+      {"link loop", "\": Too many levels of symbolic links (errno=40)", false, true,
        [](const std::string& path) {
          fs::rename(path, path + ".away");
          fs::create_symlink(path, path);
@@ -426,7 +443,9 @@ TEST_F(DeliveryFaultsTest, SaveFolderGoneBetweenFiles) {
 
 // An entry with a queue name that is not a file can never be sent: it is
 // named in a warning line at every run and skipped, so that it never holds
-// the files after it back; it is left as it is.
+// the files after it back; it is left as it is. A link is not a file either,
+// wherever it points: it is never followed, so a file another account may
+// not read is never sent in its name.
 TEST_F(DeliveryFaultsTest, QueueEntryThatIsNotAFileIsSkippedWithAWarning) {
   const struct {
     const char* name;
@@ -438,6 +457,14 @@ TEST_F(DeliveryFaultsTest, QueueEntryThatIsNotAFileIsSkippedWithAWarning) {
          WriteFile(path + "/dentro.txt", "x");
        }},
       {"pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"link to a file outside",
+       [this](const std::string& path) {
+         const std::string secret = tmp.write("outside/segreto.txt", "segreto\r\n");
+         ::chmod(secret.c_str(), 0600);
+         PlantLink(secret, path);
+       }},
+      {"dangling link", [](const std::string& path) { PlantLink(path + ".missing", path); }},
+      {"link loop", [](const std::string& path) { fs::create_symlink(path, path); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

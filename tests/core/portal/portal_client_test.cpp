@@ -146,6 +146,26 @@ TEST_F(SendQueueFile, UnreadableQueueFileRaisesBeforeAnyLine) {
   EXPECT_FALSE(LogFileExists("last-request.xml"));
 }
 
+// A queue file swapped for a link after the delivery looked at it: what the
+// link points at is neither read nor sent.
+TEST_F(SendQueueFile, QueueFileThatIsALinkIsNeitherReadNorSent) {
+  PortalSim sim;
+  settings.url = sim.Url();
+  const std::string secret = tmp.write("outside/segreto.txt", "segreto\r\n");
+  const std::string path = tmp.str("save/queue/20251211140509357!00001!TESSAR");
+  std::filesystem::create_symlink(secret, path);
+  PortalClient client(settings, log, messages);
+  try {
+    client.SendQueueFile(path, "TESSAR+1");
+    FAIL() << "a link was sent";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "impossibile leggere il file \"" + path + "\": Too many levels of symbolic links (errno=40)");
+  }
+  EXPECT_TRUE(sim.CallLines().empty());
+  EXPECT_FALSE(LogFileExists("last-request.xml"));
+}
+
 TEST_F(SendQueueFile, ControlCharactersAreRemovedAndReported) {
   PortalSim sim;
   ASSERT_TRUE(Send(sim,

@@ -128,6 +128,24 @@ TEST_F(QueueOverviewTest, FilesInDeliveryOrderWithSizeLinesAndAge) {
   EXPECT_TRUE(ListQueueOverview(tmp.str("none", true), now).empty());
 }
 
+// A link is not a queue file, wherever it points, and a link at the
+// summary's name is not the summary: neither is read.
+TEST_F(QueueOverviewTest, LinksAreNeitherListedNorRead) {
+  const std::string outside = tmp.write("outside/segreto.txt", "segreto\r\n");
+  std::filesystem::create_symlink(outside, queue + "20251211090000000!00000!TESSAR");
+  Queue("20251211090000000!00001!TESSAR", "riga\r\n", hours(2));
+  const auto files = ListQueueOverview(queue, now);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].name, "20251211090000000!00001!TESSAR");
+
+  const std::string elsewhere = tmp.str("elsewhere", true);
+  std::filesystem::create_directories(elsewhere);
+  WriteLastRun(elsewhere, Sample());
+  ASSERT_TRUE(ReadLastRun(elsewhere));
+  std::filesystem::create_symlink(elsewhere + "lastrun.json", save + "lastrun.json");
+  EXPECT_FALSE(ReadLastRun(save));
+}
+
 TEST_F(QueueOverviewTest, StaleWarningNamesTheOldestFile) {
   Queue("20251211100000000!00000!TESSAR", "a\r\n", hours(1));
   const auto files = [&] { return ListQueueOverview(queue, now, false); };

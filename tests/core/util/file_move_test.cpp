@@ -149,6 +149,57 @@ TEST(MoveFileTest, FailedCopyAcrossFileSystemsLeavesTheSourceAndNoTarget) {
   }
 }
 
+// A copy between file systems is a file the move creates: it follows the
+// umask and never takes a set-user-id or set-group-id bit from a source that
+// another account may have made. A source that is a link is not moved: what
+// it points at is never copied.
+TEST(MoveFileTest, CopyAcrossFileSystemsFollowsTheUmaskAndNeverALink) {
+  TempDir tmp;
+  OtherFileSystem other(tmp);
+  if (!other.Available()) GTEST_SKIP() << "no second file system";
+  const ScopedUmask umask(077);
+  const std::string from = tmp.write("a.txt", "uno");
+  ASSERT_EQ(::chmod(from.c_str(), 06755), 0);
+  const std::string to = (other.path() / "a.txt").string();
+  EXPECT_FALSE(MoveFile(from, to));
+  struct stat st {};
+  ASSERT_EQ(::stat(to.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(ReadFile(to), "uno");
+
+  const std::string secret = tmp.write("segreto.txt", "segreto");
+  const std::string link = tmp.str("b.txt");
+  fs::create_symlink(secret, link);
+  const std::string linkTo = (other.path() / "b.txt").string();
+  EXPECT_TRUE(MoveFile(link, linkTo));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(linkTo)));
+  for (const std::string& name : Names(other.path())) EXPECT_EQ(name, "a.txt");
+}
+
+// A link another account put at the target's name (a backup name it
+// guessed) is never written through, on one file system or across two: the
+// move is refused as for any existing target, and the source stays.
+TEST(MoveFileTest, LinkAtTheTargetsNameIsNeverWrittenThrough) {
+  TempDir tmp;
+  OtherFileSystem other(tmp);
+  const std::string target = tmp.write("outside/target.txt", "untouched");
+  std::vector<fs::path> folders = {tmp.path() / "backup"};
+  if (other.Available()) folders.push_back(other.path());
+  for (const fs::path& folder : folders) {
+    SCOPED_TRACE(folder.string());
+    fs::create_directories(folder);
+    const std::string from = tmp.write("queue/a.txt", "uno");
+    const std::string to = (folder / "a.txt").string();
+    PlantLink(target, to);
+    EXPECT_EQ(MoveFile(from, to), std::errc::file_exists);
+    EXPECT_EQ(ReadFile(from), "uno");
+    EXPECT_EQ(ReadFile(target), "untouched");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(to)));
+    fs::remove(to);
+  }
+}
+
 // Killed in the middle of a copy between file systems: the source is whole
 // in place and no file stands under the target's name; a later move works.
 TEST(MoveFileTest, KilledDuringACopyAcrossFileSystemsLeavesNoPartialTarget) {

@@ -49,6 +49,34 @@ TEST_F(FileReaderTest, AFailedReadRaises) {
   }
 }
 
+// A file in a folder other accounts write into: a link is never followed,
+// wherever it points, and a pipe is never waited on; each raises with the
+// reason. A regular file reads as ReadWholeFile reads it.
+TEST_F(FileReaderTest, ReadRegularFileTakesNoLinkNorPipe) {
+  EXPECT_EQ(ReadRegularFile(tmp.write("plain", "riga\r\n")), "riga\r\n");
+  EXPECT_EQ(ReadRegularFile(tmp.str("missing")), std::nullopt);
+  std::filesystem::create_symlink(tmp.str("plain"), tmp.str("link"));
+  std::filesystem::create_symlink(tmp.str("missing"), tmp.str("dangling"));
+  ASSERT_EQ(::mkfifo(tmp.str("pipe").c_str(), 0600), 0);
+  std::filesystem::create_directories(tmp.path() / "folder");
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {{"link", "Too many levels of symbolic links (errno=40)"},
+               {"dangling", "Too many levels of symbolic links (errno=40)"},
+               {"pipe", "Invalid argument (errno=22)"},
+               {"folder", "Is a directory (errno=21)"}};
+  for (const auto& c : cases) {
+    const std::string path = tmp.str(c.name);
+    try {
+      ReadRegularFile(path);
+      ADD_FAILURE() << c.name << " was read";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "impossibile leggere il file \"" + path + "\": " + c.reason);
+    }
+  }
+}
+
 TEST_F(FileReaderTest, AFailedOpeningRaises) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const std::string locked = tmp.write("locked", "secret");

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 
+#include "support/real_faults.h"
 #include "support/temp_dir.h"
 
 namespace tessar {
@@ -69,6 +72,9 @@ TEST_F(HelpersFileTest, DimensioneFileCases) {
   EXPECT_EQ(DimensioneFile(tmp.str("folder")), -1);
   ASSERT_EQ(::mkfifo(tmp.str("fifo").c_str(), 0600), 0);
   EXPECT_EQ(DimensioneFile(tmp.str("fifo")), -1);
+  // A link is not a file of its own, wherever it points.
+  std::filesystem::create_symlink(tmp.str("five.txt"), tmp.str("link"));
+  EXPECT_EQ(DimensioneFile(tmp.str("link")), -1);
 }
 
 TEST_F(HelpersFileTest, CartellaScrivibileCases) {
@@ -82,6 +88,42 @@ TEST_F(HelpersFileTest, CartellaScrivibileCases) {
   tmp.write("$$TEST$$.$$$", "old");
   EXPECT_TRUE(CartellaScrivibile(tmp.str()));
   EXPECT_FALSE(std::filesystem::exists(tmp.path() / "$$TEST$$.$$$"));
+}
+
+// Whatever another account put at the probe's name is neither opened nor
+// followed nor removed: a linked file keeps its content, a dangling link
+// creates nothing, and a pipe is never opened, so nothing waits on it.
+TEST_F(HelpersFileTest, CartellaScrivibileLeavesWhatStandsAtTheProbeName) {
+  const std::string probe = tmp.str("$$TEST$$.$$$");
+  const std::string queued = tmp.write("outside/queued", "0001234 2403150730E12100\r\n");
+  const std::string missing = tmp.str("outside/missing");
+  for (const char* kind : {"link to a file", "dangling link", "pipe"}) {
+    SCOPED_TRACE(kind);
+    const std::string k = kind;
+    std::unique_ptr<testing::PipeReader> reader;
+    std::unique_ptr<testing::OpenWatch> watch;
+    if (k == "pipe") {
+      ASSERT_EQ(::mkfifo(probe.c_str(), 0666), 0);
+      reader = std::make_unique<testing::PipeReader>(probe);
+      watch = std::make_unique<testing::OpenWatch>(probe);
+      ASSERT_TRUE(reader->Open() && watch->Active());
+    } else {
+      testing::PlantLink(k == "dangling link" ? missing : queued, probe);
+    }
+    EXPECT_TRUE(CartellaScrivibile(tmp.str()));
+    const auto st = std::filesystem::symlink_status(probe);
+    if (k == "pipe") {
+      EXPECT_TRUE(std::filesystem::is_fifo(st));
+      EXPECT_FALSE(watch->Opened());
+    } else {
+      EXPECT_TRUE(std::filesystem::is_symlink(st));
+    }
+    EXPECT_EQ(testing::ReadFile(queued), "0001234 2403150730E12100\r\n");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    std::filesystem::remove(probe);
+  }
+  // Nothing of the probes is left behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 1);
 }
 
 TEST_F(HelpersFileTest, ElencoFileListsMatchingFilesOnly) {
