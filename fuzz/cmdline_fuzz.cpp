@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/cmdline/cmdline.h"
+#include "core/cmdline/known_switches.h"
 #include "core/util/text.h"
 #include "fuzz_support.h"
 
@@ -61,5 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string azione = cmd.Azione();
   FUZZ_CHECK(cmd.ModoBatch() || azione.empty());
   FUZZ_CHECK(text::Trim(azione) == azione && text::LowerAscii(azione) == azione);
+
+  // The check of the command line: one argument out for each in; a refusal
+  // names printable text; what it accepts, written in the "/" form, is
+  // accepted again with the same mode.
+  const CommandLineCheck check = CheckCommandLine(arguments);
+  FUZZ_CHECK(check.arguments.size() == arguments.size());
+  if (check.unknown)
+    for (const char c : *check.unknown) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
+  if (check.Accepted()) {
+    const CommandLineCheck again = CheckCommandLine(check.arguments);
+    FUZZ_CHECK(again.Accepted() && again.mode == check.mode);
+  }
   return 0;
 }

@@ -1,4 +1,4 @@
-// The tessar executables: read the command line and choose a front. The
+// The tessar executables: check the command line and choose a front. The
 // headless program and the window program share this file; each brings its
 // own StartWindowFront (window_handoff.cpp, window_start.cpp).
 
@@ -8,17 +8,28 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "app/window_start.h"
 #include "core/app/dm_main.h"
+#include "core/app/exit_code.h"
 #include "core/app/help_opener.h"
 #include "core/cmdline/cmdline.h"
+#include "core/cmdline/known_switches.h"
 #include "core/crypto/password_cipher.h"
 #include "core/operations/operation_switch.h"
+#include "core/operations/set_password.h"
 #include "core/util/termination.h"
 #include "fronts/console/console_front.h"
+#include "tessar/version_info.h"
 
 namespace {
+
+using tessar::ExitCode;
+using tessar::ToInt;
+
+// How the program is called in its own messages.
+constexpr const char* kProgramName = "tessar";
 
 void OnTerminate(int) {
   tessar::RequestTermination();
@@ -33,19 +44,19 @@ void InstallTerminationHandlers() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-int RunConsole(int argc, char** argv) {
+int RunConsole(std::vector<std::string> arguments) {
   tessar::Tdm_util_::Options options;
-  options.arguments.assign(argv + 1, argv + argc);
+  options.arguments = std::move(arguments);
   tessar::TdmMain dm(std::move(options));
   dm.ConfigurationDialog = tessar::DialogoConfigurazioneConsole(dm.Catalogue());
   tessar::DesktopHelpOpener helpOpener;
   dm.OpenHelp = [&helpOpener](const std::string& address) { return helpOpener.Open(address); };
-  int code = 0;
+  int code = ToInt(ExitCode::NothingSent);
   if (dm.Start()) {
     tessar::ConsoleFront front(dm);
     code = front.Esegui();
   } else {
-    code = dm.StopExitCode();
+    code = ToInt(dm.StopCode());
   }
   try {
     dm.Close();
@@ -55,6 +66,22 @@ int RunConsole(int argc, char** argv) {
   return code;
 }
 
+// Answers that come before any start-up (a refused command line, the
+// usage), in the language the user chose when it can be found.
+template <typename Answer>
+std::string InUsersLanguage(const std::vector<std::string>& arguments, Answer answer) {
+  try {
+    tessar::Tdm_util_ services{tessar::Tdm_util_::Options(arguments)};
+    services.NomeProdotto = tessar::version::InternalName;
+    return answer(services.TextsWithoutStartUp());
+  } catch (const std::exception&) {
+    // The language is a courtesy: an unusable password key file, say, must
+    // not hide the answer itself.
+    tessar::DefaultMessages builtIn;
+    return answer(builtIn);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,33 +89,60 @@ int main(int argc, char** argv) {
   InstallTerminationHandlers();
   if (!tessar::AutoTestBlowFish()) {
     std::fputs("BlowFish self-test failed !\n", stderr);
-    return tessar::ExitCodeError;
+    return ToInt(ExitCode::Stopped);
+  }
+
+  // A switch the program does not know is refused before anything else: a
+  // mistyped "/dryrun" must not become a real transmission.
+  const tessar::CommandLineCheck check =
+      tessar::CheckCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!check.Accepted()) {
+    const std::string why = InUsersLanguage(check.arguments, [&](tessar::Messages& texts) {
+      return tessar::RefusalText(check, texts, kProgramName);
+    });
+    std::fprintf(stderr, "%s: %s\n", tessar::version::InternalName, why.c_str());
+    return ToInt(ExitCode::Stopped);
+  }
+  switch (check.mode) {
+    case tessar::SwitchMode::Usage:
+      std::fputs(
+          InUsersLanguage(check.arguments,
+                          [](tessar::Messages& texts) { return tessar::UsageText(texts, kProgramName); })
+              .c_str(),
+          stdout);
+      return std::fflush(stdout) == 0 ? ToInt(ExitCode::NothingSent) : ToInt(ExitCode::Stopped);
+    case tessar::SwitchMode::Version:
+      std::printf("%s %s\n", tessar::version::InternalName, tessar::version::FileVersion);
+      return std::fflush(stdout) == 0 ? ToInt(ExitCode::NothingSent) : ToInt(ExitCode::Stopped);
+    case tessar::SwitchMode::SetPassword:
+      return tessar::RunSetPassword(tessar::Tdm_util_::Options(check.arguments));
+    default:
+      break;
   }
 
   // The operator's switches answer on the console, before any front.
-  if (const auto code = tessar::RunOperationSwitch(argc, argv)) return *code;
+  if (const auto code = tessar::RunOperationSwitch(tessar::Tdm_util_::Options(check.arguments))) return *code;
 
-  const tessar::cdsCmdLine cmd(argc, argv);
+  const tessar::cdsCmdLine cmd(check.arguments);
   const bool unattended = cmd.SwitchPresente("batch") || cmd.ParametroPresente("action");
-  const bool help = cmd.SwitchPresente("?") || cmd.SwitchPresente("help");
   // The last guard: whatever escapes is told, never left to abort the process.
   try {
-    if (help) return RunConsole(argc, argv);
+    if (check.mode == tessar::SwitchMode::Guide) return RunConsole(check.arguments);
     // The window wherever a display answers; an unattended run without one
     // goes to the console and still delivers.
     std::string reason;
-    if (const auto code = tessar::app::StartWindowFront(argc, argv, reason)) return *code;
-    if (unattended) return RunConsole(argc, argv);
+    if (const auto code = tessar::app::StartWindowFront(argc, argv, check.arguments, reason)) return *code;
+    if (unattended) return RunConsole(check.arguments);
     std::fprintf(
         stderr,
         "TESSAR: la finestra del programma non può essere aperta: %s.\n"
         "Per una trasmissione senza finestra usare: tessar /batch [/nowait] [/ini=FILE] [/env=NOME]\n",
         reason.c_str());
-    return 3;
+    return ToInt(ExitCode::NoDisplay);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "TESSAR: %s\n", e.what());
   } catch (...) {
     std::fputs("TESSAR: errore imprevisto.\n", stderr);
   }
-  return tessar::ExitCodeError;
+  return ToInt(ExitCode::Stopped);
 }

@@ -27,8 +27,10 @@ bool Named(const char* variable) {
 
 }  // namespace
 
-std::optional<int> StartWindowFront(int argc, char** argv, std::string& reason) {
+std::optional<int> StartWindowFront(int argc, char** argv, const std::vector<std::string>& arguments,
+                                    std::string& reason) {
   (void)argc;
+  (void)arguments;
   // The variables the window program's display probe looks at: without any
   // of them it would find no display either, and Qt stays unloaded.
   if (!Named("QT_QPA_PLATFORM") && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) {

@@ -6,10 +6,11 @@
 
 namespace tessar::app {
 
-std::optional<int> StartWindowFront(int argc, char** argv, std::string& reason) {
+std::optional<int> StartWindowFront(int argc, char** argv, const std::vector<std::string>& arguments,
+                                    std::string& reason) {
   gui::DisplayProbe probe;
   if (!probe.Usable(reason)) return std::nullopt;
-  return gui::RunWindowFront(argc, argv, [&probe] { probe.Release(); });
+  return gui::RunWindowFront(argc, argv, arguments, [&probe] { probe.Release(); });
 }
 
 }  // namespace tessar::app

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tessar::app {
 
@@ -8,7 +9,10 @@ namespace tessar::app {
 // nullopt, with the reason, where it cannot (the caller then runs the console
 // or says why). The window program links Qt and opens the window itself; the
 // headless program hands the start over to the window program installed
-// beside it (window_handoff.cpp).
-std::optional<int> StartWindowFront(int argc, char** argv, std::string& reason);
+// beside it (window_handoff.cpp). arguments: the command line as checked,
+// which the window program in this process takes; a program handed over to
+// gets argv as it was.
+std::optional<int> StartWindowFront(int argc, char** argv, const std::vector<std::string>& arguments,
+                                    std::string& reason);
 
 }  // namespace tessar::app

@@ -46,9 +46,8 @@ class FirstPaintExit : public QObject {
 
 }  // namespace
 
-int RunWindowFront(int argc, char** argv, const std::function<void()>& platformStarted) {
-  // The command line as typed: QApplication takes its own switches out of argv.
-  std::vector<std::string> args(argv + 1, argv + argc);
+int RunWindowFront(int argc, char** argv, std::vector<std::string> arguments,
+                   const std::function<void()>& platformStarted) {
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("TESSAR"));
   QIcon icon;
@@ -58,7 +57,7 @@ int RunWindowFront(int argc, char** argv, const std::function<void()>& platformS
   if (platformStarted) platformStarted();
 
   Tdm_util_::Options options;
-  options.arguments = std::move(args);
+  options.arguments = std::move(arguments);
   TdmMain dm(std::move(options));
   MessageBoxes boxes(dm.Catalogue());
   dm.SetUserMessages(boxes);
@@ -70,8 +69,8 @@ int RunWindowFront(int argc, char** argv, const std::function<void()>& platformS
   TfMain::createLanguageDialog = [](TfMain& window, QAction* origin) { new TfLingua(&window, origin); };
   StartupWindows startup(dm);
 
-  int code = 0;
   const bool started = dm.Start();
+  int code = ToInt(dm.StopCode());
   // The main window comes once the splash is dismissed, or at once when the
   // start-up took longer than the splash's time.
   startup.AwaitSplash(started);
@@ -90,8 +89,6 @@ int RunWindowFront(int argc, char** argv, const std::function<void()>& platformS
     app.exec();
     code = window->ExitCode();
     window.reset();
-  } else {
-    code = dm.StopExitCode();
   }
   Tf_padre_::SetDataModule(nullptr);
   Tf_padre_::SetHelpOpener(nullptr);

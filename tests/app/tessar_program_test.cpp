@@ -2,6 +2,8 @@
 // display would run it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -22,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/crypto/password_cipher.h"
+#include "core/settings/ini_store.h"
 #include "support/portal_sim.h"
 #include "support/temp_dir.h"
 #include "tessar/version_info.h"
@@ -36,12 +40,13 @@ using std::chrono::milliseconds;
 const std::string kIstanzaInEsecuzione = "Una istanza dell'applicazione è già in esecuzione sulla macchina.";
 const std::string kSuccesso = "chiamata eseguita con successo.";
 
-// One run of the executable: standard input from /dev/null, standard output
-// and error into files, a clean environment of our own making.
+// One run of the executable: standard input from a file (/dev/null unless
+// given), standard output and error into files, a clean environment of our
+// own making.
 class Processo {
  public:
   Processo(const std::vector<std::string>& args, const std::vector<std::string>& env,
-           const std::string& outFile, const std::string& errFile)
+           const std::string& outFile, const std::string& errFile, const std::string& inFile = "/dev/null")
       : out_(outFile), err_(errFile) {
     std::vector<std::string> argv{TESSAR_EXE_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -53,7 +58,7 @@ class Processo {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, inFile.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     inizio_ = Clock::now();
@@ -214,16 +219,18 @@ class ProgramTest : public testing::TempDirTest {
     return tmp.write("in/timbrature.txt", text);
   }
 
-  std::unique_ptr<Processo> Start(const std::vector<std::string>& args) {
+  std::unique_ptr<Processo> Start(const std::vector<std::string>& args,
+                                  const std::string& inFile = "/dev/null") {
     const std::string n = std::to_string(++runs_);
     return std::make_unique<Processo>(args, Ambiente(), tmp.str("run" + n + ".out"),
-                                      tmp.str("run" + n + ".err"));
+                                      tmp.str("run" + n + ".err"), inFile);
   }
 
   // Runs to the end within the limit; the test fails when it had to be killed.
   std::unique_ptr<Processo> Esegui(const std::vector<std::string>& args,
-                                   milliseconds limite = milliseconds(30000)) {
-    auto p = Start(args);
+                                   milliseconds limite = milliseconds(30000),
+                                   const std::string& inFile = "/dev/null") {
+    auto p = Start(args, inFile);
     EXPECT_TRUE(p->Attendi(limite)) << "tessar did not end in time";
     return p;
   }
@@ -307,11 +314,13 @@ TEST_F(ProgramTest, ExitCodeIsTheOutcome) {
   }
 }
 
-TEST_F(ProgramTest, InvalidSettingsGiveZeroFaultLinesAndNoLogFile) {
+// Invalid settings are an error of the run for the scheduler; the run itself
+// stays as it was: one line each, nothing stored, nothing created.
+TEST_F(ProgramTest, InvalidSettingsGiveTwoFaultLinesAndNoLogFile) {
   testing::PortalSim sim;
   const std::string input = ScriviInput();
   auto p = Esegui({"/batch", "/nowait", "/ini=" + ScriviConfigurazione(UrlDi(sim), "IDPROCED=AB\nIDCPAZI=")});
-  EXPECT_EQ(p->Codice(), 0) << p->Err();
+  EXPECT_EQ(p->Codice(), 2) << p->Err();
   const std::string out = p->Out();
   EXPECT_TRUE(Contiene(out, "ERRORE: valore non ammesso: procedura")) << out;
   EXPECT_TRUE(Contiene(out, "ERRORE: valore vuoto: ambiente")) << out;
@@ -319,11 +328,13 @@ TEST_F(ProgramTest, InvalidSettingsGiveZeroFaultLinesAndNoLogFile) {
   EXPECT_TRUE(fs::exists(input));
   EXPECT_FALSE(fs::exists(Save("logs")));
   EXPECT_FALSE(fs::exists(Save("lastlog.txt")));
+  EXPECT_FALSE(fs::exists(Save("lastrun.json")));
 }
 
-// An unattended start never answers a question with OK: every question about
-// the configuration file stops it, and the file stays as it was.
-TEST_F(ProgramTest, ConfigurationRefusedInUnattendedModeStopsWithZero) {
+// A configuration that an administrator must put right stops an unattended
+// start with exit code 4 and the reason on standard error; the file stays as
+// it was and nothing is sent or created.
+TEST_F(ProgramTest, ConfigurationThatCannotBeUsedStopsWithFour) {
   const std::string stamped = std::string("versione=") + version::FileVersion;
   const struct {
     const char* nome;
@@ -333,8 +344,6 @@ TEST_F(ProgramTest, ConfigurationRefusedInUnattendedModeStopsWithZero) {
       {"file mancante", std::nullopt, "File di configurazione non trovato."},
       {"versione più recente", "[programma]\nnome=TESSAR\nversione=99.0.0.0\n",
        "è maggiore della versione del programma"},
-      {"versione precedente", "[programma]\nnome=TESSAR\nversione=1.2.5.0\n",
-       "Il programma è stato aggiornato alla nuova versione"},
       {"altro programma", "[programma]\nnome=ALTRO\n" + stamped + "\n",
        "sembra essere il file di configurazione di un'altra applicazione"},
   };
@@ -347,7 +356,7 @@ TEST_F(ProgramTest, ConfigurationRefusedInUnattendedModeStopsWithZero) {
 
     auto p = Esegui({"/batch", "/nowait", "/ini=" + file});
 
-    EXPECT_EQ(p->Codice(), 0);
+    EXPECT_EQ(p->Codice(), 4);
     EXPECT_TRUE(Contiene(p->Err(), c.motivo)) << p->Err();
     EXPECT_TRUE(p->Out().empty()) << p->Out();
     if (c.contenuto) {
@@ -361,12 +370,293 @@ TEST_F(ProgramTest, ConfigurationRefusedInUnattendedModeStopsWithZero) {
   }
 }
 
-TEST_F(ProgramTest, WithoutAConfigurationNameUnattendedStartStops) {
+// A name that is a folder, or a file that cannot be read (reading the
+// process's own memory at offset 0 fails with EIO, even for root).
+TEST_F(ProgramTest, ConfigurationFolderOrUnreadableStopsWithFour) {
+  ScriviInput();
+  fs::create_directories(tmp.path() / "cartella.ini");
+  for (const std::string& file : {tmp.str("cartella.ini"), std::string("/proc/self/mem")}) {
+    SCOPED_TRACE(file);
+    auto p = Esegui({"/batch", "/nowait", "/ini=" + file});
+    EXPECT_EQ(p->Codice(), 4);
+    EXPECT_TRUE(Contiene(p->Err(), "Errore sul file di configurazione:")) << p->Err();
+    EXPECT_TRUE(Contiene(p->Err(), file)) << p->Err();
+    EXPECT_TRUE(p->Out().empty()) << p->Out();
+    EXPECT_TRUE(fs::is_empty(Save()));
+    EXPECT_TRUE(fs::exists(Input()));
+  }
+  EXPECT_TRUE(fs::is_empty(tmp.path() / "cartella.ini"));
+}
+
+TEST_F(ProgramTest, WithoutAConfigurationNameUnattendedStartStopsWithFour) {
   auto p = Esegui({"/batch", "/nowait"});
-  EXPECT_EQ(p->Codice(), 0);
+  EXPECT_EQ(p->Codice(), 4);
   EXPECT_TRUE(Contiene(p->Err(), tmp.str("common/Vestrando/tessar.ini"))) << p->Err();
   EXPECT_FALSE(fs::exists(tmp.path() / "common/Vestrando/tessar.ini"));
   EXPECT_TRUE(p->Out().empty());
+}
+
+// After a package upgrade nobody is there to answer the upgrade question: the
+// scheduled run brings the file up to date by itself, keeps the old one
+// beside it with the same mode, says so in one line, and delivers.
+TEST_F(ProgramTest, OlderConfigurationIsUpgradedUnattendedAndDelivers) {
+  testing::PortalSim sim;
+  ScriviInput();
+  std::string vecchio = testing::ReadFile(ScriviConfigurazione(UrlDi(sim)));
+  vecchio.replace(vecchio.find(version::FileVersion), std::string(version::FileVersion).size(), "1.2.0.0");
+  vecchio.insert(0, "; commento dell'amministratore\n");
+  const std::string ini = tmp.write("tessar.ini", vecchio);
+  fs::permissions(ini, fs::perms(0640));
+
+  auto p = Esegui({"/batch", "/nowait", "/ini=" + ini});
+
+  EXPECT_EQ(p->Codice(), 1) << p->Out() << p->Err();
+  EXPECT_EQ(sim.CallLines().size(), 1u);
+  const std::string backup = ini + ".1.2.0.0.bak";
+  ASSERT_TRUE(fs::is_regular_file(backup));
+  EXPECT_EQ(testing::ReadFile(backup), vecchio);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(fs::status(backup).permissions(), fs::perms(0640 & ~mask))
+      << "the file's mode, as the umask allows";
+  EXPECT_TRUE(Contiene(testing::ReadFile(ini), std::string("versione=") + version::FileVersion));
+  const std::string err = p->Err();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_TRUE(Contiene(err, backup)) << err;
+  EXPECT_TRUE(Contiene(err, "1.2.0.0")) << err;
+
+  // Up to date now: the next run neither asks nor keeps another copy.
+  ScriviInput();
+  auto again = Esegui({"/batch", "/nowait", "/ini=" + ini});
+  EXPECT_EQ(again->Codice(), 1) << again->Err();
+  EXPECT_TRUE(again->Err().empty()) << again->Err();
+  std::size_t copie = 0;
+  for (const auto& name : FileIn(tmp.path())) copie += name.ends_with(".bak") ? 1 : 0;
+  EXPECT_EQ(copie, 1u);
+}
+
+// A password written in clear into a file of the current version is taken,
+// enciphered into passwd and removed, and the portal accepts it.
+TEST_F(ProgramTest, ClearPasswordInACurrentFileIsEncipheredAndRemoved) {
+  testing::PortalSim sim({"--user", "demo", "--password", "Nuova Parola"});
+  ScriviInput();
+  const std::string ini = ScriviConfigurazione(UrlDi(sim), "password=Nuova Parola");
+  auto p = Esegui({"/batch", "/nowait", "/ini=" + ini});
+  EXPECT_EQ(p->Codice(), 1) << p->Out() << p->Err();
+  const std::string text = testing::ReadFile(ini);
+  EXPECT_FALSE(Contiene(text, "Nuova Parola")) << text;
+  const TMemIniFileDERVO saved(ini);
+  EXPECT_FALSE(saved.ValueExists("parameters", "password"));
+  EXPECT_EQ(PasswordCipher().DecriptaPassword(saved.ReadString("parameters", "passwd", "")), "Nuova Parola");
+}
+
+// --set-password takes the new password from a pipe, stores it enciphered
+// and leaves every other line as it was; the next run authenticates with it.
+TEST_F(ProgramTest, SetPasswordFromAPipeStoresItAndChangesNothingElse) {
+  testing::PortalSim sim({"--user", "demo", "--password", "cambiata"});
+  ScriviInput();
+  const std::string ini =
+      ScriviConfigurazione(UrlDi(sim), "passwd=" + PasswordCipher().CriptaPassword("vecchia"));
+  // The run stores its settings: the file is then in the form the program
+  // writes, so that a byte comparison shows any change.
+  auto refused = Esegui({"/batch", "/nowait", "/ini=" + ini});
+  ASSERT_EQ(refused->Codice(), 2) << "the portal must check the password for this test";
+  const std::string before = testing::ReadFile(ini);
+  ScriviInput();
+
+  const std::string pipe = tmp.write("password.txt", "cambiata\n");
+  auto set = Esegui({"--set-password", "--ini=" + ini}, milliseconds(30000), pipe);
+  EXPECT_EQ(set->Codice(), 0) << set->Out() << set->Err();
+  EXPECT_FALSE(Contiene(set->Out() + set->Err(), "cambiata"));
+
+  const std::string after = testing::ReadFile(ini);
+  const TMemIniFileDERVO saved(ini);
+  EXPECT_EQ(PasswordCipher().DecriptaPassword(saved.ReadString("parameters", "passwd", "")), "cambiata");
+  std::string expected = before;
+  const std::string oldLine = "passwd=" + PasswordCipher().CriptaPassword("vecchia");
+  expected.replace(expected.find(oldLine), oldLine.size(),
+                   "passwd=" + PasswordCipher().CriptaPassword("cambiata"));
+  EXPECT_EQ(after, expected);
+  EXPECT_EQ(sim.CallLines().size(), 1u) << "--set-password sends nothing";
+
+  auto accepted = Esegui({"/batch", "/nowait", "/ini=" + ini});
+  EXPECT_EQ(accepted->Codice(), 1) << accepted->Out() << accepted->Err();
+}
+
+// Reads a terminal's output into seen until it holds text; false at the end
+// of the output, or after a generous limit that only stops a hung test.
+bool LeggiFinoA(int master, std::string& seen, const std::string& text) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (seen.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char buffer[512];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) return false;  // EIO once the child has closed its side
+    seen.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// On a terminal the password is asked twice and never shown; two different
+// answers store nothing.
+TEST_F(ProgramTest, SetPasswordOnATerminalIsNotShownAndAskedTwice) {
+  const std::string passwd = "passwd=" + PasswordCipher().CriptaPassword("vecchia");
+  const struct {
+    const char* nome;
+    const char* prima;
+    const char* seconda;
+    int codice;
+    const char* salvata;
+  } casi[] = {
+      {"uguali", "Segreta Nuova", "Segreta Nuova", 0, "Segreta Nuova"},
+      {"diverse", "Segreta Nuova", "Segreta Nueva", 4, "vecchia"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const std::string ini = ScriviConfigurazione("127.0.0.1:9/WOLDERAN", passwd);
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    std::vector<std::string> argv{TESSAR_EXE_PATH, "--set-password", "/ini=" + ini};
+    std::vector<char*> cargv, cenv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    auto env = Ambiente();
+    for (auto& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    const std::string out = tmp.str(std::string("pty-") + c.nome + ".out");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, slave, 0);
+    posix_spawn_file_actions_adddup2(&actions, slave, 2);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addclose(&actions, master);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(slave);
+
+    std::string seen;
+    EXPECT_TRUE(LeggiFinoA(master, seen, "Nuova password del portale per \"" + ini + "\": ")) << seen;
+    const std::string first = std::string(c.prima) + "\n";
+    ASSERT_EQ(::write(master, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    EXPECT_TRUE(LeggiFinoA(master, seen, "Ripetere la password: ")) << seen;
+    const std::string second = std::string(c.seconda) + "\n";
+    ASSERT_EQ(::write(master, second.data(), second.size()), static_cast<ssize_t>(second.size()));
+    LeggiFinoA(master, seen, "\x01");  // everything until the child closes the terminal
+    ::close(master);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.codice) << seen;
+    EXPECT_EQ(seen.find("Segreta"), std::string::npos) << "the password was shown: " << seen;
+    const TMemIniFileDERVO saved(ini);
+    EXPECT_EQ(PasswordCipher().DecriptaPassword(saved.ReadString("parameters", "passwd", "")), c.salvata);
+    if (c.codice == 4) {
+      EXPECT_TRUE(Contiene(seen, "le due password non coincidono")) << seen;
+    }
+  }
+}
+
+// A switch the program does not know is refused before anything is sent,
+// named in the message; the GNU form of the dry run is the dry run.
+TEST_F(ProgramTest, UnknownSwitchSendsNothingAndNamesIt) {
+  const struct {
+    const char* arg;
+    int codice;
+    const char* atteso;  // on standard error for 4, on standard output for 0
+  } casi[] = {
+      {"/dryrn", 4, "\"/dryrn\""},
+      {"--frobnicate", 4, "\"--frobnicate\""},
+      {"timbrature.txt", 4, "\"timbrature.txt\""},
+      {"--dry-run", 0, "esito: una trasmissione reale procederebbe."},
+  };
+  testing::PortalSim sim;
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.arg);
+    fs::remove_all(Save());
+    fs::create_directories(Save());
+    const std::string input = ScriviInput();
+    auto p = Esegui({"/batch", c.arg, "/nowait", "/ini=" + ScriviConfigurazione(UrlDi(sim))});
+    EXPECT_EQ(p->Codice(), c.codice) << p->Out() << p->Err();
+    EXPECT_TRUE(Contiene(c.codice == 4 ? p->Err() : p->Out(), c.atteso)) << p->Out() << p->Err();
+    EXPECT_TRUE(sim.CallLines().empty());
+    EXPECT_TRUE(fs::exists(input));
+    EXPECT_TRUE(fs::is_empty(Save()));
+  }
+}
+
+// Every form the command line took before keeps its meaning, the GNU long
+// forms included: each of these runs one transmission.
+TEST_F(ProgramTest, EveryAcceptedFormStillRuns) {
+  testing::PortalSim sim;
+  const std::string ini = ScriviConfigurazione(UrlDi(sim));
+  const std::string other = tmp.str("non-usato.ini");
+  const std::vector<std::vector<std::string>> forme = {
+      {"-BATCH", "-NoWait", "-INI=" + ini},
+      {"/Batch", "/nowait", "ini=" + ini},
+      {"/batch", "/nowait", "/ini=" + ini, "/ini=" + other},
+      {"action=invia", "/nowait", "nosplash", "env=prova", "/ini=" + ini},
+      {"batch", "/action", "-nowait", "/NOSPLASH", "/ini=" + ini},
+      {"--batch", "--nowait", "--nosplash", "--ini=" + ini, "--env=prova"},
+      {"--BATCH", "--NoWait", "/ini=" + ini},
+  };
+  std::size_t calls = 0;
+  for (const auto& args : forme) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    ScriviInput();
+    auto p = Esegui(args);
+    EXPECT_EQ(p->Codice(), 1) << p->Out() << p->Err();
+    EXPECT_EQ(sim.CallLines().size(), ++calls);
+    EXPECT_FALSE(fs::exists(other));
+  }
+}
+
+TEST_F(ProgramTest, ConflictingModesAreRefused) {
+  testing::PortalSim sim;
+  const std::string ini = ScriviConfigurazione(UrlDi(sim));
+  const struct {
+    std::vector<std::string> args;
+    const char* primo;
+    const char* secondo;
+  } casi[] = {
+      {{"/test", "/batch"}, "/test", "/batch"},
+      {{"/status", "-TEST"}, "/status", "-TEST"},
+      {{"--dry-run", "--status"}, "--dry-run", "--status"},
+      {{"/batch", "--set-password"}, "/batch", "--set-password"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.primo);
+    ScriviInput();
+    auto args = c.args;
+    args.push_back("/ini=" + ini);
+    auto p = Esegui(args);
+    EXPECT_EQ(p->Codice(), 4) << p->Out() << p->Err();
+    EXPECT_TRUE(Contiene(p->Err(), std::string("\"") + c.primo + "\"")) << p->Err();
+    EXPECT_TRUE(Contiene(p->Err(), std::string("\"") + c.secondo + "\"")) << p->Err();
+    EXPECT_TRUE(p->Out().empty()) << p->Out();
+    EXPECT_TRUE(sim.CallLines().empty());
+    EXPECT_TRUE(fs::is_empty(Save()));
+  }
+}
+
+// --help and --version answer on standard output without a display (the
+// environment has no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) and touch
+// nothing.
+TEST_F(ProgramTest, HelpAndVersionAnswerWithoutADisplay) {
+  auto help = Esegui({"--help"});
+  EXPECT_EQ(help->Codice(), 0) << help->Err();
+  for (const char* part : {"--batch", "/batch", "--dry-run", "--ini=", "--set-password", "--version", "/?"})
+    EXPECT_TRUE(Contiene(help->Out(), part)) << part << "\n" << help->Out();
+  EXPECT_TRUE(help->Err().empty()) << help->Err();
+
+  auto ver = Esegui({"--version"});
+  EXPECT_EQ(ver->Codice(), 0) << ver->Err();
+  EXPECT_EQ(ver->Out(), std::string("TESSAR ") + version::FileVersion + "\n");
+  EXPECT_TRUE(ver->Err().empty()) << ver->Err();
+
+  for (const char* d : {"data", "config", "common", "lock"}) EXPECT_TRUE(fs::is_empty(tmp.path() / d)) << d;
 }
 
 TEST_F(ProgramTest, WithoutBatchTheWindowIsNotAvailable) {
@@ -400,7 +690,7 @@ TEST_F(ProgramTest, SecondInstanceIsRefusedUntilTheFirstIsKilled) {
   auto second = Esegui({"/batch", "/nowait", "/ini=" + ini});
   ASSERT_TRUE(first->InEsecuzione()) << "the first instance ended too early for the check";
   EXPECT_EQ(second->Codice(), 0);
-  EXPECT_TRUE(Contiene(second->Err(), kIstanzaInEsecuzione)) << second->Err();
+  EXPECT_EQ(second->Err(), "TESSAR: " + kIstanzaInEsecuzione + "\n") << "one line for the scheduler's log";
   EXPECT_TRUE(second->Out().empty()) << second->Out();
   EXPECT_EQ(sim.CallLines().size(), 1u);
   EXPECT_TRUE(fs::exists(Input()));

@@ -8,7 +8,8 @@
 namespace tessar::testing {
 
 // Message boxes recorded instead of shown. A question (OK and Cancel) gets
-// `answer`; every other box is closed with OK.
+// `answer`, or its default button when canAsk is false (nobody to answer);
+// every other box is closed with OK.
 class RecordingMessages : public UserMessages {
  public:
   enum class Kind { Warning, Information, Error, Question };
@@ -27,9 +28,14 @@ class RecordingMessages : public UserMessages {
     if ((flags & 0xF0) == MB_ICONERROR) kind = Kind::Error;
     if ((flags & 0xF0) == MB_ICONWARNING) kind = Kind::Warning;
     if ((flags & 0x0F) == MB_OKCANCEL) kind = Kind::Question;
-    shown.push_back({caption, text, flags, kind, (flags & MB_DEFBUTTON2) == 0});
-    return kind == Kind::Question ? answer : IDOK;
+    const bool defaultOk = (flags & MB_DEFBUTTON2) == 0;
+    shown.push_back({caption, text, flags, kind, defaultOk});
+    if (kind != Kind::Question) return IDOK;
+    if (!canAsk) return defaultOk ? IDOK : IDCANCEL;
+    return answer;
   }
+
+  bool CanAsk() const override { return canAsk; }
 
   std::vector<std::string> Texts() const {
     std::vector<std::string> out;
@@ -49,6 +55,7 @@ class RecordingMessages : public UserMessages {
 
   std::vector<Shown> shown;
   int answer;
+  bool canAsk = true;
 };
 
 }  // namespace tessar::testing

@@ -1,10 +1,18 @@
 #include "core/app/config_selection.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 
 #include "core/i18n/message_table_dm_main.h"
+#include "core/util/atomic_file.h"
 #include "core/util/error.h"
+#include "core/util/file_reader.h"
 #include "core/util/helpers.h"
+#include "core/util/io_error.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -21,6 +29,27 @@ std::string Quote(const std::string& s) {
   return out + "\"";
 }
 
+// The version as part of a file name: what a version holds, anything else "_".
+std::string VersionForName(const std::string& version) {
+  std::string out = text::Utf8Left(version, 64);
+  for (char& c : out) {
+    const bool kept = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                      c == '.' || c == '-' || c == '_';
+    if (!kept) c = '_';
+  }
+  return out;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 std::string Unquote(const std::string& s) {
   if (s.size() < 2 || s.front() != '"' || s.back() != '"') return s;
   std::string out;
@@ -31,6 +60,43 @@ std::string Unquote(const std::string& s) {
   return out;
 }
 }  // namespace
+
+std::string KeepPreviousConfiguration(const std::string& file, const std::string& version,
+                                      std::string_view bytes, Messages& messages) {
+  const std::string what = Messaggio(messages, kCopyNotKept);
+  struct stat original {};
+  if (::stat(file.c_str(), &original) != 0) throw FileError(what, file, errno);
+  const std::string base = file + "." + VersionForName(version) + ".bak";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = attempt == 0 ? base : base + "." + std::to_string(attempt);
+    // O_EXCL never opens what is there, a link included; the umask may
+    // only tighten the mode.
+    const int fd =
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, original.st_mode & 0777);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) throw FileError(what, name, errno);
+    // The owner first, while the file is still empty; only root may give a
+    // file away, and anyone else's copy is theirs as the rewritten file will be.
+    if ((original.st_uid != ::geteuid() || original.st_gid != ::getegid()) &&
+        ::fchown(fd, original.st_uid, original.st_gid) != 0 && errno != EPERM) {
+      const int err = errno;
+      ::close(fd);
+      ::unlink(name.c_str());
+      throw FileError(what, name, err);
+    }
+    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
+      const int err = errno;
+      ::close(fd);
+      ::unlink(name.c_str());
+      throw FileError(what, name, err);
+    }
+    ::close(fd);
+    const std::string folder = std::filesystem::path(name).parent_path().string();
+    if (const auto ec = SyncFolder(folder.empty() ? "." : folder)) throw FileError(what, name, ec.value());
+    return name;
+  }
+  throw FileError(what, base, EEXIST);
+}
 
 std::string NameFromDialog(const std::string& text, const std::string& appFolder) {
   std::filesystem::path p(Unquote(text));
@@ -43,6 +109,15 @@ SelectionOutcome SelectConfigurationFile(const ConfigSelection& in, Messages& me
   SelectionOutcome out;
   std::string name = in.iniOnCommandLine ? in.iniValue : in.rememberedName;
   const std::string programVersion = NormalizzaVersione(in.fileVersion);
+  const bool canAsk = ui.CanAsk();
+  // A Cancel is the operator's choice; with nobody to answer, the stop is on
+  // something an administrator must put right.
+  const ExitCode refused = canAsk ? ExitCode::NothingSent : ExitCode::Stopped;
+  const auto stop = [&out](ExitCode code) {
+    out.ini.reset();
+    out.stopCode = code;
+    return std::move(out);
+  };
 
   for (;;) {
     bool openIt = !name.empty() && !in.forceDialog();
@@ -53,7 +128,7 @@ SelectionOutcome SelectConfigurationFile(const ConfigSelection& in, Messages& me
       std::error_code lookup;
       if (!std::filesystem::exists(name, lookup)) {
         const std::string question = Messaggio(messages, kMsg07) + name;
-        if (!ui.Conferma(question, false)) return {};
+        if (!ui.Conferma(question, false)) return stop(refused);
         out.newConfiguration = true;
       }
       try {
@@ -68,9 +143,10 @@ SelectionOutcome SelectConfigurationFile(const ConfigSelection& in, Messages& me
         if (owner != in.productName) {
           const std::string question = text::Formatta(Messaggio(messages, kMsg08), {name, owner});
           // Nothing has been changed in the store yet, so dropping it writes nothing.
-          if (!ui.Conferma(question, false)) return {};
+          if (!ui.Conferma(question, false)) return stop(refused);
         }
 
+        std::string notice;
         const std::string version = ini.ReadString("programma", "versione", "");
         if (version.empty()) {
           out.newConfiguration = true;
@@ -80,12 +156,24 @@ SelectionOutcome SelectConfigurationFile(const ConfigSelection& in, Messages& me
             ui.MessaggioErrore(
                 text::Formatta(Messaggio(messages, kMsg03),
                                {std::filesystem::path(name).filename().string(), version, in.fileVersion}));
-            return {};
+            return stop(ExitCode::Stopped);
           }
           if (fileVersion < programVersion) {
-            const std::string question =
-                text::Formatta(Messaggio(messages, kMsg06), {in.fileVersion, version});
-            if (!ui.Conferma(question, false)) return {};
+            if (canAsk) {
+              const std::string question =
+                  text::Formatta(Messaggio(messages, kMsg06), {in.fileVersion, version});
+              if (!ui.Conferma(question, false)) return stop(ExitCode::NothingSent);
+            } else {
+              // After a package upgrade every scheduled run would stop here:
+              // the answer an operator would give, with the old file kept.
+              std::string previous = ReadWholeFile(name).value_or(std::string());
+              TMemIniFileDERVO withoutClearSecret = ini;
+              if (in.encipherClearPassword && in.encipherClearPassword(withoutClearSecret))
+                previous = withoutClearSecret.Text();
+              out.previousCopy = KeepPreviousConfiguration(name, version, previous, messages);
+              notice = text::Formatta(Messaggio(messages, kUpgradedUnasked),
+                                      {name, version, in.fileVersion, out.previousCopy});
+            }
             out.previousVersion = version;
           }
         }
@@ -93,20 +181,24 @@ SelectionOutcome SelectConfigurationFile(const ConfigSelection& in, Messages& me
         ini.WriteString("programma", "nome", in.productName);
         ini.WriteString("programma", "versione", in.fileVersion);
         ini.UpdateFile();
+        if (!notice.empty() && in.notice) in.notice(notice);
         if (!in.iniOnCommandLine && in.remember) in.remember(ini.FileName());
         return out;
       } catch (const std::exception& e) {
         ui.MessaggioErrore(
             text::Formatta(Messaggio(messages, kMsg09), {text::NormalizeCrLf(e.what()), name}));
         out.ini.reset();
+        out.previousVersion.clear();
+        // Nobody could correct the name in the dialog.
+        if (!canAsk) return stop(ExitCode::Stopped);
       }
     }
 
     // The dialog: only reached while no store is open.
     std::string proposed = name.find(' ') != std::string::npos ? Quote(name) : name;
-    if (!in.dialog) return {};
+    if (!in.dialog) return stop(ExitCode::Stopped);
     auto chosen = in.dialog(proposed);
-    if (!chosen) return {};
+    if (!chosen) return stop(refused);
     name = NameFromDialog(*chosen, in.appFolder);
   }
 }

@@ -3,7 +3,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "core/app/exit_code.h"
 #include "core/i18n/messages.h"
 #include "core/settings/ini_store.h"
 #include "core/ui/user_messages.h"
@@ -13,6 +15,10 @@ namespace tessar {
 // Choice of the configuration file at start-up: open it without asking when
 // possible, offer to create a missing one, check that it belongs to this
 // program and was not written by a newer version, stamp it and remember it.
+// With nobody to answer (UserMessages::CanAsk false) a file of an older
+// version is brought up to date without the question, its previous content
+// kept beside it; every other question takes Cancel, and a stop on the file
+// is one an administrator must put right.
 struct ConfigSelection {
   std::string productName;  // NomeProdotto (internal name)
   std::string fileVersion;  // FileVersion
@@ -27,16 +33,35 @@ struct ConfigSelection {
   std::function<std::optional<std::string>(const std::string&)> dialog;
   // Remembers the chosen name for the user. May raise Error.
   std::function<void(const std::string&)> remember;
+  // Moves a clear password of a store into its enciphered key; true when
+  // there was one. The copy kept of an older file never holds it in clear.
+  std::function<bool(TMemIniFileDERVO&)> encipherClearPassword;
+  // Tells, in one line, what was done without asking.
+  std::function<void(const std::string&)> notice;
 };
 
 struct SelectionOutcome {
   std::unique_ptr<TMemIniFileDERVO> ini;  // null: start-up stops
   bool newConfiguration = false;
   std::string previousVersion;
+  // Why start-up stops: NothingSent for an operator's Cancel, Stopped for a
+  // file that cannot be used.
+  ExitCode stopCode = ExitCode::NothingSent;
+  // The copy of an older file kept before it was brought up to date unasked.
+  std::string previousCopy;
 };
 
 SelectionOutcome SelectConfigurationFile(const ConfigSelection& in, Messages& messages,
                                          UserMessages& userMessages);
+
+// Keeps bytes, a configuration file's content before an upgrade, beside it
+// as "<file>.<version>.bak" (".bak.1", ".bak.2", ... when that name is
+// taken). The copy is created exclusively, so no existing file and no link
+// is ever written through; it gets the file's owner and permission bits (as
+// far as the umask allows) before anything is written into it, and is
+// synced. Returns its name; raises Error when no copy could be made.
+std::string KeepPreviousConfiguration(const std::string& file, const std::string& version,
+                                      std::string_view bytes, Messages& messages);
 
 // What the dialog's text becomes after it closes: one pair of surrounding
 // quotes removed, extension made ".ini", made absolute against appFolder.

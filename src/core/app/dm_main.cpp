@@ -25,6 +25,19 @@ std::string LockFolderFromEnvironment() {
 }
 }  // namespace
 
+bool EncipherClearPassword(TMemIniFileDERVO& ini, const PasswordCipher& cipher) {
+  const std::string clear = ini.ReadString("parameters", "password", "");
+  if (text::Trim(clear).empty()) return false;
+  ini.WriteString("parameters", "passwd", cipher.CriptaPassword(clear));
+  ini.DeleteKey("parameters", "password");
+  return true;
+}
+
+void StorePortalPassword(TMemIniFileDERVO& ini, const PasswordCipher& cipher, std::string_view password) {
+  ini.WriteString("parameters", "passwd", cipher.CriptaPassword(password));
+  if (ini.ValueExists("parameters", "password")) ini.DeleteKey("parameters", "password");
+}
+
 std::string ComposeVersionText(int major, int minor, int release, const std::string& fileVersion,
                                bool preRelease) {
   if (preRelease) return fileVersion + "-pre";
@@ -34,7 +47,18 @@ std::string ComposeVersionText(int major, int minor, int release, const std::str
 Tdm_main_::Tdm_main_(Options options, Parameters parameters)
     : Tdm_util_(std::move(options)),
       parameters_(std::move(parameters)),
-      guard_(Catalogue(), Boxes(), parameters_.lockFolder) {}
+      guardNotices_(*this, Boxes()),
+      guard_(Catalogue(), guardNotices_, parameters_.lockFolder) {}
+
+int Tdm_main_::GuardNotices::MostraMessaggio(const std::string&, const std::string& text, int flags) {
+  if (boxes_.CanAsk() || (flags & 0xF) == MB_OKCANCEL)
+    return boxes_.MostraMessaggio(boxes_.Caption(), text, flags);
+  std::string line = text::NormalizeCrLf(text);
+  for (std::size_t at; (at = line.find("\r\n")) != std::string::npos;) line.replace(at, 2, " ");
+  std::fprintf(stderr, "%s: %s\n", dm_.NomeProdotto.c_str(), line.c_str());
+  std::fflush(stderr);
+  return IDOK;
+}
 
 Tdm_main_::~Tdm_main_() = default;
 
@@ -43,6 +67,7 @@ void Tdm_main_::WriteIdentity(const std::string& name, const std::string& value)
 }
 
 bool Tdm_main_::Start() {
+  stopCode_ = ExitCode::Stopped;
   // Identity, version and language: nothing here is expected to fail with an
   // intact installation; a failure is still told and stops the start-up.
   try {
@@ -88,6 +113,7 @@ bool Tdm_main_::Start() {
     if (SwitchPresente("?") || SwitchPresente("help")) {
       if (!OpenHelp || !OpenHelp(HelpAddress(HelpFile, kHelpContents)))
         std::fprintf(stderr, "%s: guida in linea: %s\n", NomeProdotto.c_str(), HelpFile.c_str());
+      stopCode_ = ExitCode::NothingSent;
       return false;
     }
 
@@ -104,14 +130,11 @@ bool Tdm_main_::Start() {
     WindowsUser = ud.user;
     WindowsDomain = ud.domain;
 
-    try {
-      if (!guard_.TestUnicitaApplicazione(parameters_.InstanceScope, NomeProdotto, ExecutablePath()))
-        return false;
-    } catch (const LockFileError&) {
-      // Another run holding the lock is a quiet stop; anything else keeping the
-      // program from the lock is an error a scheduler must see.
-      stopExitCode_ = ExitCodeError;
-      throw;
+    // Another run under way is no fault: this one simply has nothing to do.
+    // A lock that cannot be taken at all raises, and stops with Stopped.
+    if (!guard_.TestUnicitaApplicazione(parameters_.InstanceScope, NomeProdotto, ExecutablePath())) {
+      stopCode_ = ExitCode::NothingSent;
+      return false;
     }
 
     NewConfiguration = false;
@@ -120,13 +143,16 @@ bool Tdm_main_::Start() {
     CurrentUser = WindowsUser;
 
     if (parameters_.LoginMode == 2) {
-      if (!SelectConfiguration()) return false;
+      if (!SelectConfiguration()) return false;  // stopCode_ set there
       ConfigFileName =
           text::LowerAscii(std::filesystem::path(IniConfigurazione->FileName()).filename().string());
     }
-    return InitApplication();
+    if (!InitApplication()) return false;
+    stopCode_ = ExitCode::NothingSent;
+    return true;
   } catch (const std::exception& e) {
     MessaggioErrore(Messaggio(dm_main::kMsg37) + "\r\n" + text::NormalizeCrLf(e.what()));
+    stopCode_ = ExitCode::Stopped;
     return false;
   }
 }
@@ -146,10 +172,18 @@ bool Tdm_main_::SelectConfiguration() {
   in.remember = [this](const std::string& name) {
     ChiaveApplicazione().WriteString("login\\ini", "filename", name);
   };
+  in.encipherClearPassword = [this](TMemIniFileDERVO& ini) { return EncipherClearPassword(ini, Cipher()); };
+  in.notice = [this](const std::string& line) {
+    std::fprintf(stderr, "%s: %s\n", NomeProdotto.c_str(), line.c_str());
+    std::fflush(stderr);
+  };
 
   SelectionOutcome esito = SelectConfigurationFile(in, Catalogue(), Boxes());
   if (esito.newConfiguration) NewConfiguration = true;
-  if (!esito.ini) return false;
+  if (!esito.ini) {
+    stopCode_ = esito.stopCode;
+    return false;
+  }
   IniConfigurazione = std::move(esito.ini);
   PreviousVersion = esito.previousVersion;
   return true;
@@ -173,16 +207,9 @@ bool TdmMain::InitApplication() {
     }
   }
 
-  const bool olderThan130 =
-      !PreviousVersion.empty() && NormalizzaVersione(PreviousVersion) < NormalizzaVersione("1.3.0");
-  if (NewConfiguration || olderThan130) {
-    const std::string legacy = ini.ReadString("parameters", "password", "");
-    if (!text::Trim(legacy).empty()) {
-      ini.WriteString("parameters", "passwd", CriptaPassword(legacy));
-      ini.DeleteKey("parameters", "password");
-      ini.UpdateFile();
-    }
-  }
+  // A clear password is enciphered whatever the file's age: an administrator
+  // sets a new one by writing it in clear, and it must not stay so.
+  if (EncipherClearPassword(ini, Cipher())) ini.UpdateFile();
 
   // The proxy's password, kept in clear by older versions (and by any other
   // program that shares the file and writes it again), is enciphered as the

@@ -5,20 +5,24 @@
 #include <string>
 
 #include "core/app/dm_util.h"
+#include "core/app/exit_code.h"
 #include "core/app/single_instance_guard.h"
 
 namespace tessar {
 
-// Exit code of a process that stops on an error outside a run: a password key
-// file or a configuration value it cannot take, a single-instance lock it
-// cannot take, or an unexpected failure. The reason is on standard error; a
-// run ends with its outcome (0, 1 or 2).
-inline constexpr int ExitCodeError = 4;
+// The portal password's place in the configuration file: enciphered under
+// "passwd" of section "parameters". A clear "password" there (an older
+// file's, or written by hand) never stays: EncipherClearPassword moves a
+// non-blank one into "passwd" and removes it (true when it did; a blank one
+// changes nothing); StorePortalPassword sets a new password and removes any
+// clear one. Neither writes the file.
+bool EncipherClearPassword(TMemIniFileDERVO& ini, const PasswordCipher& cipher);
+void StorePortalPassword(TMemIniFileDERVO& ini, const PasswordCipher& cipher, std::string_view password);
 
 // The program's start-up: identity, language, working folder, single
 // instance, configuration file, application hook. Start-up either succeeds
-// (the main front is created) or stops after telling why; a stop ends the
-// process with StopExitCode().
+// (the main front is created) or stops after telling why; StopCode then
+// says how the process ends.
 class Tdm_main_ : public Tdm_util_ {
  public:
   struct Parameters {
@@ -34,10 +38,10 @@ class Tdm_main_ : public Tdm_util_ {
 
   // The start-up sequence. True when the main front may be created.
   bool Start();
-  // Exit code of a start-up that stopped: 0, or ExitCodeError when the
-  // single-instance lock could not be taken for a reason other than another
-  // run holding it.
-  int StopExitCode() const { return stopExitCode_; }
+  // After Start returned false: NothingSent when nothing is wrong (a help
+  // request, another run under way, an operator's Cancel), Stopped when an
+  // administrator must put something right (the reason has been told).
+  ExitCode StopCode() const { return stopCode_; }
 
   // Application hook, run once after the configuration file is chosen.
   virtual bool InitApplication() = 0;
@@ -72,9 +76,24 @@ class Tdm_main_ : public Tdm_util_ {
   void WriteIdentity(const std::string& name, const std::string& value);
   bool SelectConfiguration();
 
+  // The guard's notice that another run is under way: a box as any other
+  // where someone can see it; for a scheduler, to which a run that finds
+  // another under way is routine, one line on standard error.
+  class GuardNotices final : public UserMessages {
+   public:
+    GuardNotices(const Tdm_main_& dm, UserMessages& boxes) : dm_(dm), boxes_(boxes) {}
+    int MostraMessaggio(const std::string& caption, const std::string& text, int flags) override;
+    bool CanAsk() const override { return boxes_.CanAsk(); }
+
+   private:
+    const Tdm_main_& dm_;
+    UserMessages& boxes_;
+  };
+
   Parameters parameters_;
+  GuardNotices guardNotices_;
   SingleInstanceGuard guard_;
-  int stopExitCode_ = 0;
+  ExitCode stopCode_ = ExitCode::NothingSent;
 };
 
 // The version text shown to people: "01.03.00", or FileVersion + "-pre".

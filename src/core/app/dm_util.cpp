@@ -104,6 +104,15 @@ void Tdm_util_::TranslateConsoleTexts() {
   consoleBoxes_->SetTexts(std::move(consoleTexts));
 }
 
+Messages& Tdm_util_::TextsWithoutStartUp() {
+  // Italian is the built-in default: nothing to activate for it, and a user
+  // who chose nothing gets nothing written.
+  const std::string saved = ChiaveApplicazione({}, {}, {}, false).ReadString("localization", "language", "");
+  if (saved.empty() || saved == "Italiano") return builtInTexts_;
+  catalogue_.ImpostaLingua(catalogue_.LinguaSalvata());
+  return catalogue_;
+}
+
 void Tdm_util_::SetUserMessages(UserMessages& userMessages) {
   userMessages_ = &userMessages;
   catalogue_.SetUserMessages(userMessages);

@@ -93,6 +93,10 @@ class Tdm_util_ {
   // The console boxes' texts from the active language (unit "console"); the
   // window front's boxes translate themselves.
   void TranslateConsoleTexts();
+  // The texts of the language the user chose, activated without writing to
+  // the per-user store, else the built-in Italian ones: for answers given
+  // without a start-up (NomeProdotto must name the product first).
+  Messages& TextsWithoutStartUp();
 
   // Per-user store: "\SOFTWARE\" + company + "\" + product + "\" + environment,
   // an empty argument replaced by NomeSocieta, NomeProdotto, Ambiente.
@@ -127,6 +131,7 @@ class Tdm_util_ {
   tessar::Registro registry_;
   PasswordCipher cipher_;
   MessageCatalogue catalogue_;
+  DefaultMessages builtInTexts_;
   bool chiuso_ = false;
 };
 

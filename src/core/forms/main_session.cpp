@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/app/exit_code.h"
 #include "core/forms/configuration_file.h"
 #include "core/i18n/message_table_dm_main.h"
 #include "core/i18n/message_table_main.h"
@@ -66,8 +67,16 @@ TransmissionRun& MainSession::Run() {
   return *run_;
 }
 
+static_assert(ToInt(ExitCode::NothingSent) == OutcomeNothingSent &&
+                  ToInt(ExitCode::Accepted) == OutcomeAccepted && ToInt(ExitCode::Failed) == OutcomeFailed,
+              "an unattended run ends with its outcome");
+
 int MainSession::ExitCode() const {
-  return dm_.ModoBatch && run_ ? run_->Outcome() : 0;
+  if (!dm_.ModoBatch || !run_) return ToInt(tessar::ExitCode::NothingSent);
+  // Settings that stop the run are an error for whoever scheduled it; the
+  // outcome itself stays "nothing sent", as the run log and summary tell.
+  if (run_->SettingsRefused()) return ToInt(tessar::ExitCode::Failed);
+  return run_->Outcome();
 }
 
 }  // namespace tessar

@@ -131,6 +131,7 @@ bool TransmissionRun::BeginRun() {
   d_.log.LogLine("", false);
 
   settingsValid_ = ReadAndCheckSettings();
+  settingsRefused_ = !settingsValid_;
   if (!settingsValid_) return false;
   // A configuration file that cannot be written must not leave the run
   // half-done and the window stuck in Running: it is handled as a run error.

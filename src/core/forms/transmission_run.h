@@ -101,6 +101,8 @@ class TransmissionRun {
   RunState State() const { return state_.load(); }
   // May be read from any thread; final once RunQueue has returned.
   int Outcome() const { return outcome_.load(); }
+  // The last BeginRun found the settings invalid (the run stopped there).
+  bool SettingsRefused() const { return settingsRefused_; }
   // Both kept until the next run; read them when no RunQueue is working.
   const RunSettings& Settings() const { return settings_; }
   const std::vector<std::string>& QueueList() const { return queueList_; }
@@ -133,6 +135,7 @@ class TransmissionRun {
   std::atomic<RunState> state_{RunState::Idle};
   std::atomic<int> outcome_{OutcomeNothingSent};
   bool settingsValid_ = false;
+  bool settingsRefused_ = false;
   RunSettings settings_;
   // Taken at BeginRun: the tab may change while the queue runs.
   ConversionSettings conversionSettings_{};

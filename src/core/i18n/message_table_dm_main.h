@@ -17,6 +17,10 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "msg08", "%s\r\nsembra essere il file di configurazione di un'altra applicazione\r\n\"%s\"."},
     {kUnit, "msg09", "Errore sul file di configurazione:\r\n%s\r\n%s"},
     {kUnit, "msg37", "Errore inatteso durante l'inizializzazione della procedura:"},
+    {kUnit, "agg01",
+     "file di configurazione \"%s\" aggiornato senza chiedere dalla versione %s alla %s (nessuno può "
+     "rispondere); il file precedente è conservato in \"%s\"."},
+    {kUnit, "agg02", "impossibile conservare la copia del file di configurazione"},
 };
 
 inline constexpr MessageRecord kMsg03 = FindRecord(kTable, "msg03");
@@ -25,5 +29,7 @@ inline constexpr MessageRecord kMsg07 = FindRecord(kTable, "msg07");
 inline constexpr MessageRecord kMsg08 = FindRecord(kTable, "msg08");
 inline constexpr MessageRecord kMsg09 = FindRecord(kTable, "msg09");
 inline constexpr MessageRecord kMsg37 = FindRecord(kTable, "msg37");
+inline constexpr MessageRecord kUpgradedUnasked = FindRecord(kTable, "agg01");
+inline constexpr MessageRecord kCopyNotKept = FindRecord(kTable, "agg02");
 
 }  // namespace tessar::dm_main

@@ -53,8 +53,8 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "conf04",
      "il file di configurazione \"%s\" è stato scritto dalla versione %s, più recente di questa (%s)."},
     {kUnit, "conf05",
-     "il file di configurazione è della versione %s: una trasmissione senza terminale si fermerebbe "
-     "chiedendo di aggiornarlo."},
+     "il file di configurazione è della versione %s: una trasmissione senza terminale lo aggiornerebbe da "
+     "sé, conservando accanto il file attuale."},
     {kUnit, "conf06", "file di configurazione \"%s\" non leggibile: %s"},
     {kUnit, "coda01",
      "ATTENZIONE: il file \"%s\" attende nella coda di trasmissione da %s ore (soglia %s ore)."},
@@ -74,6 +74,12 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "esito2", "rifiuto o errore"},
     {kUnit, "progresso01", "segmentazione: %s di %s byte"},
     {kUnit, "progresso02", "invio: file %s di %s"},
+    {kUnit, "pw01", "Nuova password del portale per \"%s\": "},
+    {kUnit, "pw02", "Ripetere la password: "},
+    {kUnit, "pw03", "le due password non coincidono: niente è stato cambiato."},
+    {kUnit, "pw04", "nessuna password letta dallo standard input: niente è stato cambiato."},
+    {kUnit, "pw05", "password del portale memorizzata in \"%s\"."},
+    {kUnit, "pw06", "password non memorizzata: è in corso un'altra esecuzione; riprovare al suo termine."},
 };
 
 inline constexpr MessageRecord kTest01 = FindRecord(kTable, "test01");
@@ -133,5 +139,11 @@ inline constexpr MessageRecord kEsito1 = FindRecord(kTable, "esito1");
 inline constexpr MessageRecord kEsito2 = FindRecord(kTable, "esito2");
 inline constexpr MessageRecord kProgresso01 = FindRecord(kTable, "progresso01");
 inline constexpr MessageRecord kProgresso02 = FindRecord(kTable, "progresso02");
+inline constexpr MessageRecord kPassword01 = FindRecord(kTable, "pw01");
+inline constexpr MessageRecord kPassword02 = FindRecord(kTable, "pw02");
+inline constexpr MessageRecord kPassword03 = FindRecord(kTable, "pw03");
+inline constexpr MessageRecord kPassword04 = FindRecord(kTable, "pw04");
+inline constexpr MessageRecord kPassword05 = FindRecord(kTable, "pw05");
+inline constexpr MessageRecord kPassword06 = FindRecord(kTable, "pw06");
 
 }  // namespace tessar::operazioni

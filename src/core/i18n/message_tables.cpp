@@ -11,6 +11,7 @@
 #include "core/i18n/message_table_main.h"
 #include "core/i18n/message_table_operazioni.h"
 #include "core/i18n/message_table_portal.h"
+#include "core/i18n/message_table_riga_comando.h"
 
 namespace tessar {
 
@@ -25,7 +26,8 @@ std::span<const MessageTable> MessageTables() {
                                         gui_messages::kTable,
                                         gui_tools_messages::kTable,
                                         f_login_ini::kTable,
-                                        help_messages::kTable};
+                                        help_messages::kTable,
+                                        riga_comando::kTable};
   return tables;
 }
 

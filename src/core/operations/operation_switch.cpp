@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/app/dm_main.h"
+#include "core/app/exit_code.h"
 #include "core/forms/configuration_file.h"
 #include "core/forms/conversion_tab_model.h"
 #include "core/forms/main_form_model.h"
@@ -46,19 +47,12 @@ class Operator {
     dm_.FileVersion = version::FileVersion;
     dm_.VersionText = ComposeVersionText(version::Major, version::Minor, version::Release, dm_.FileVersion,
                                          version::PreRelease);
-    // The language the user chose, activated without touching the per-user
-    // store when it holds none: Italian is the built-in default.
-    const std::string saved =
-        dm_.ChiaveApplicazione({}, {}, {}, false).ReadString("localization", "language", "");
-    if (!saved.empty() && saved != "Italiano") {
-      dm_.Catalogue().ImpostaLingua(dm_.Catalogue().LinguaSalvata());
-      messages_ = &dm_.Catalogue();
-    }
+    messages_ = &dm_.TextsWithoutStartUp();
   }
 
   int Run() {
     // What cannot be known: /status says "unknown", the others "failed".
-    const int cannot = op_ == Operation::Status ? 3 : 2;
+    const int cannot = op_ == Operation::Status ? ToInt(StatusCode::Unknown) : ToInt(ExitCode::Failed);
     if (!OpenConfiguration()) return cannot;
     LoadModels();
     switch (op_) {
@@ -82,40 +76,17 @@ class Operator {
   // Which file and whether it may be read, as the start-up would decide,
   // without creating, stamping or remembering anything.
   bool OpenConfiguration() {
-    std::string name;
-    if (dm_.ParametroPresente("ini")) {
-      name = dm_.ValoreParametro("", "ini");
-    } else {
-      name = dm_.ChiaveApplicazione({}, {}, {}, false).ReadString("login\\ini", "filename", "");
-    }
-    if (name.empty())
-      name = dm_.PercorsoShellWindows(CSIDL_COMMON_APPDATA) + "/" + dm_.NomeSocieta + "/" +
-             text::LowerAscii(dm_.NomeProdotto) + ".ini";
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec)) {
-      Print(streams_.err, dm_.NomeProdotto + ": " + Msg(kConf02, {name}));
+    const std::string name = ConfigurationFileOfARun(dm_);
+    ReadOnlyConfiguration conf = OpenConfigurationReadOnly(name, dm_.NomeProdotto, dm_.FileVersion, Texts());
+    if (!conf.ini) {
+      Print(streams_.err, dm_.NomeProdotto + ": " + conf.reason);
       return false;
     }
-    try {
-      ini_ = std::make_unique<TMemIniFileDERVO>(name);
-    } catch (const std::exception& e) {
-      Print(streams_.err, dm_.NomeProdotto + ": " + Msg(kConf06, {name, text::NormalizeCrLf(e.what())}));
-      return false;
-    }
-    const std::string owner = ini_->ReadString("programma", "nome", dm_.NomeProdotto);
-    if (owner != dm_.NomeProdotto) {
-      Print(streams_.err, dm_.NomeProdotto + ": " + Msg(kConf03, {name, owner}));
-      return false;
-    }
-    const std::string version = ini_->ReadString("programma", "versione", "");
-    if (!version.empty() && NormalizzaVersione(version) > NormalizzaVersione(dm_.FileVersion)) {
-      Print(streams_.err, dm_.NomeProdotto + ": " + Msg(kConf04, {name, version, dm_.FileVersion}));
-      return false;
-    }
+    ini_ = std::move(conf.ini);
     if (op_ != Operation::Status) Print(streams_.out, Msg(kConf01, {name}));
-    if (!version.empty() && NormalizzaVersione(version) < NormalizzaVersione(dm_.FileVersion) &&
+    if (!conf.version.empty() && NormalizzaVersione(conf.version) < NormalizzaVersione(dm_.FileVersion) &&
         op_ == Operation::DryRun)
-      Print(streams_.out, Msg(kConf05, {version}));
+      Print(streams_.out, Msg(kConf05, {conf.version}));
     return true;
   }
 
@@ -127,13 +98,10 @@ class Operator {
     LoadParametersAndSystem(
         *ini_, model_, [this](const std::string& s) { return dm_.DecriptaPassword(s); }, computerName_,
         defaultDataFolder_);
-    // A file without a version or older than 1.3.0 has its password still in
-    // clear: the start-up of a run enciphers it first, then uses it.
-    const std::string version = ini_->ReadString("programma", "versione", "");
-    const std::string legacy = ini_->ReadString("parameters", "password", "");
-    if ((version.empty() || NormalizzaVersione(version) < NormalizzaVersione("1.3.0")) &&
-        !text::Trim(legacy).empty())
-      model_.edPassword.text = text::Trim(legacy);
+    // A password written in clear is the one a run takes: its start-up
+    // enciphers it first, whatever the file's age.
+    const std::string clear = ini_->ReadString("parameters", "password", "");
+    if (!text::Trim(clear).empty()) model_.edPassword.text = text::Trim(clear);
     conversion_.Load(*ini_);
     conversion_.edConv_Change();
   }
@@ -143,7 +111,7 @@ class Operator {
     const auto result = portal::TestConnection(s, Texts(), [this](const portal::ConnectionStep& step) {
       Print(streams_.out, portal::FormatStep(step));
     });
-    return result.passed ? 0 : 2;
+    return ToInt(result.passed ? ExitCode::NothingSent : ExitCode::Failed);
   }
 
   int Dry() {
@@ -175,8 +143,7 @@ class Operator {
   }
 
   TdmMain dm_;
-  DefaultMessages builtIn_;
-  Messages* messages_ = &builtIn_;
+  Messages* messages_ = nullptr;
   OperationStreams streams_;
   Operation op_;
   std::unique_ptr<TMemIniFileDERVO> ini_;
@@ -196,6 +163,42 @@ std::optional<Operation> Requested(const cdsCmdLine& cmd) {
 
 }  // namespace
 
+std::string ConfigurationFileOfARun(Tdm_util_& dm) {
+  std::string name;
+  if (dm.ParametroPresente("ini")) {
+    name = dm.ValoreParametro("", "ini");
+  } else {
+    name = dm.ChiaveApplicazione({}, {}, {}, false).ReadString("login\\ini", "filename", "");
+  }
+  if (name.empty())
+    name = dm.PercorsoShellWindows(CSIDL_COMMON_APPDATA) + "/" + dm.NomeSocieta + "/" +
+           text::LowerAscii(dm.NomeProdotto) + ".ini";
+  return name;
+}
+
+ReadOnlyConfiguration OpenConfigurationReadOnly(const std::string& name, const std::string& product,
+                                                const std::string& fileVersion, Messages& messages) {
+  ReadOnlyConfiguration out;
+  const auto refuse = [&](const MessageRecord& record, const std::vector<std::string>& args) {
+    out.ini.reset();
+    out.reason = text::Formatta(Messaggio(messages, record), args);
+    return std::move(out);
+  };
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(name, ec)) return refuse(kConf02, {name});
+  try {
+    out.ini = std::make_unique<TMemIniFileDERVO>(name);
+  } catch (const std::exception& e) {
+    return refuse(kConf06, {name, text::NormalizeCrLf(e.what())});
+  }
+  const std::string owner = out.ini->ReadString("programma", "nome", product);
+  if (owner != product) return refuse(kConf03, {name, owner});
+  out.version = out.ini->ReadString("programma", "versione", "");
+  if (!out.version.empty() && NormalizzaVersione(out.version) > NormalizzaVersione(fileVersion))
+    return refuse(kConf04, {name, out.version, fileVersion});
+  return out;
+}
+
 std::optional<int> RunOperationSwitch(Tdm_util_::Options options, const OperationStreams& streams) {
   const cdsCmdLine cmd(options.arguments);
   const auto op = Requested(cmd);
@@ -205,7 +208,7 @@ std::optional<int> RunOperationSwitch(Tdm_util_::Options options, const Operatio
     return o.Run();
   } catch (const std::exception& e) {
     Print(streams.err, std::string(version::InternalName) + ": " + text::NormalizeCrLf(e.what()));
-    return *op == Operation::Status ? 3 : 2;
+    return *op == Operation::Status ? ToInt(StatusCode::Unknown) : ToInt(ExitCode::Failed);
   }
 }
 

@@ -68,7 +68,7 @@ RunStatus EvaluateStatus(const QueueOverview& o, const std::string& saveFolder,
   };
 
   if (!o.lastRun) {
-    st.code = 3;
+    st.code = ToInt(StatusCode::Unknown);
     details.push_back(Msg(messages, kStato01, {saveFolder}));
   } else {
     const LastRunSummary& r = *o.lastRun;
@@ -82,7 +82,7 @@ RunStatus EvaluateStatus(const QueueOverview& o, const std::string& saveFolder,
     if (silent) details.push_back(Msg(messages, kStato06, {hoursOf(sinceRun)}));
     if (o.stale) details.push_back(Msg(messages, kStato07, {std::to_string(o.staleHours)}));
     if (!r.firstError.empty()) details.push_back(Msg(messages, kStato05, {r.firstError}));
-    st.code = failed || silent ? 2 : o.stale ? 1 : 0;
+    st.code = ToInt(failed || silent ? StatusCode::Critical : o.stale ? StatusCode::Warning : StatusCode::Ok);
   }
   std::string queue = Msg(messages, kStato03, {std::to_string(o.files.size())});
   if (oldest) queue += ", " + Msg(messages, kStato04, {hoursOf(*oldest)});

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <string>
 
+#include "core/app/exit_code.h"
 #include "core/i18n/messages.h"
 #include "core/run/queue_overview.h"
 
@@ -12,7 +13,7 @@ namespace tessar {
 // run ended with an error or a refusal, or no run for twice
 // the stale time), 3 unknown (no summary yet).
 struct RunStatus {
-  int code = 3;
+  int code = ToInt(StatusCode::Unknown);
   // "OK", "WARNING", "CRITICAL", "UNKNOWN": the plugins' words, not translated.
   std::string word;
   // One line for people: program, word, details.

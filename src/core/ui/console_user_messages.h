@@ -43,6 +43,7 @@ class ConsoleUserMessages : public UserMessages {
   explicit ConsoleUserMessages(int inFd = 0, int errFd = 2, std::optional<bool> interactive = std::nullopt);
 
   int MostraMessaggio(const std::string& caption, const std::string& text, int flags) override;
+  bool CanAsk() const override { return Interactive(); }
 
   // Set once, before the boxes may be shown from more than one thread.
   void SetTexts(ConsoleTexts texts) { texts_ = std::move(texts); }

@@ -23,6 +23,9 @@ class UserMessages {
 
   virtual ~UserMessages() = default;
   virtual int MostraMessaggio(const std::string& caption, const std::string& text, int flags) = 0;
+  // Whether someone can answer a question; when not, Conferma takes the
+  // default button at once. A window can always ask.
+  virtual bool CanAsk() const { return true; }
 
   void SetCaption(std::string caption) { caption_ = std::move(caption); }
   const std::string& Caption() const { return caption_; }

@@ -61,7 +61,7 @@ int ConsoleFront::Esegui() {
     session_.FormActivate();
   } catch (const std::exception& e) {
     session_.Dm().MessaggioErrore(text::NormalizeCrLf(e.what()));
-    return ExitCodeError;
+    return ToInt(ExitCode::Stopped);
   }
   TransmissionRun& run = session_.Run();
   run.onEnableExitTimer = [this] { exitTimerEnabled_ = true; };

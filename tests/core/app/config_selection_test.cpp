@@ -1,10 +1,14 @@
 #include "core/app/config_selection.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 
+#include "core/app/dm_main.h"
+#include "core/crypto/password_cipher.h"
 #include "core/util/error.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
@@ -366,6 +370,137 @@ TEST_F(SelezioneTest, HeldKeyShowsTheDialogAgainWhileHeld) {
   ASSERT_NE(esito.ini, nullptr);
   EXPECT_EQ(dialogs, (std::vector<std::string>{file, file}));
   EXPECT_TRUE(ui.shown.empty());
+}
+
+// Why the selection stopped: an operator's Cancel ends quietly; with nobody
+// to answer, or on a file no answer can mend, an administrator must act.
+TEST_F(SelezioneTest, StopCodeTellsTheOperatorsCancelFromAFileThatCannotBeUsed) {
+  namespace fs = std::filesystem;
+  const auto missing = [this] { return tmp.str("manca/tessar.ini"); };
+  const auto file = [this](const std::string& programma) {
+    return tmp.write("conf/tessar.ini", Ini(programma));
+  };
+  const auto folder = [this] {
+    fs::create_directories(tmp.path() / "cartella.ini");
+    return tmp.str("cartella.ini");
+  };
+  const struct {
+    const char* nome;
+    std::function<std::string()> name;  // the name proposed
+    bool canAsk;
+    ExitCode code;
+    std::size_t dialogs;
+  } casi[] = {
+      {"mancante, Annulla", missing, true, ExitCode::NothingSent, 0},
+      {"mancante, nessuno risponde", missing, false, ExitCode::Stopped, 0},
+      {"altro programma, Annulla", [&] { return file("nome=ALTRO\r\nversione=1.3.0.1000"); }, true,
+       ExitCode::NothingSent, 0},
+      {"altro programma, nessuno risponde", [&] { return file("nome=ALTRO\r\nversione=1.3.0.1000"); }, false,
+       ExitCode::Stopped, 0},
+      {"più recente", [&] { return file("nome=TESSAR\r\nversione=9.0"); }, true, ExitCode::Stopped, 0},
+      {"più recente, nessuno risponde", [&] { return file("nome=TESSAR\r\nversione=9.0"); }, false,
+       ExitCode::Stopped, 0},
+      {"aggiornamento rifiutato", [&] { return file("nome=TESSAR\r\nversione=1.2"); }, true,
+       ExitCode::NothingSent, 0},
+      {"cartella, dialogo annullato", folder, true, ExitCode::NothingSent, 1},
+      {"cartella, nessuno risponde", folder, false, ExitCode::Stopped, 0},
+      {"nessun nome, dialogo annullato", [] { return std::string(); }, true, ExitCode::NothingSent, 1},
+      {"nessun nome, nessuno risponde", [] { return std::string(); }, false, ExitCode::Stopped, 1},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    fs::remove_all(tmp.path() / "conf");
+    ui.shown.clear();
+    ui.answer = Annulla;
+    ui.canAsk = c.canAsk;
+    dialogs.clear();
+    const SelectionOutcome esito = Seleziona(In(c.name()));
+    EXPECT_EQ(esito.ini, nullptr);
+    EXPECT_EQ(esito.stopCode, c.code);
+    EXPECT_EQ(dialogs.size(), c.dialogs);
+  }
+  EXPECT_FALSE(fs::exists(tmp.path() / "manca"));
+}
+
+// After a package upgrade nobody is there to answer: an older file is
+// brought up to date as an answered question would, with its previous
+// content kept beside it (same mode, comments and all) and one line told.
+TEST_F(SelezioneTest, OlderFileWithNobodyToAnswerIsUpgradedAndKept) {
+  namespace fs = std::filesystem;
+  ui.canAsk = false;
+  const std::string original = "; scritto a mano\r\n" + Ini("nome=TESSAR\r\nversione=1.2.5.0");
+  const std::string file = tmp.write("conf/tessar.ini", original);
+  fs::permissions(file, fs::perms(0640));
+  std::vector<std::string> notices;
+  auto in = In(file);
+  in.notice = [&notices](const std::string& line) { notices.push_back(line); };
+
+  const SelectionOutcome esito = Seleziona(in);
+
+  ASSERT_NE(esito.ini, nullptr);
+  EXPECT_TRUE(ui.shown.empty()) << "nothing asked, nothing shown as a box";
+  EXPECT_EQ(esito.previousVersion, "1.2.5.0");
+  EXPECT_FALSE(esito.newConfiguration);
+  const std::string copy = file + ".1.2.5.0.bak";
+  EXPECT_EQ(esito.previousCopy, copy);
+  EXPECT_EQ(testing::ReadFile(copy), original);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(fs::status(copy).permissions(), fs::perms(0640 & ~mask))
+      << "the file's mode, as the umask allows";
+  EXPECT_EQ(Rileggi(file).ReadString("programma", "versione", ""), "1.3.0.1000");
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find(copy), std::string::npos) << notices[0];
+  EXPECT_NE(notices[0].find("1.2.5.0"), std::string::npos) << notices[0];
+  EXPECT_EQ(notices[0].find('\n'), std::string::npos) << "one line";
+  EXPECT_EQ(ricordati, std::vector<std::string>{file});
+}
+
+// The copy never overwrites what is there and never writes through a link:
+// the next free name is taken.
+TEST_F(SelezioneTest, PreviousCopyTakesTheNextFreeNameAndFollowsNoLink) {
+  namespace fs = std::filesystem;
+  ui.canAsk = false;
+  const std::string file = tmp.write("tessar.ini", Ini("nome=TESSAR\r\nversione=1.2.5.0"));
+  tmp.write("tessar.ini.1.2.5.0.bak", "copia precedente");
+  fs::create_symlink(tmp.path() / "bersaglio", tmp.path() / "tessar.ini.1.2.5.0.bak.1");
+
+  const SelectionOutcome esito = Seleziona(In(file));
+
+  ASSERT_NE(esito.ini, nullptr);
+  EXPECT_EQ(esito.previousCopy, file + ".1.2.5.0.bak.2");
+  EXPECT_EQ(tmp.read("tessar.ini.1.2.5.0.bak"), "copia precedente");
+  EXPECT_FALSE(fs::exists(tmp.path() / "bersaglio")) << "written through the link";
+  EXPECT_TRUE(fs::is_symlink(tmp.path() / "tessar.ini.1.2.5.0.bak.1"));
+  EXPECT_EQ(testing::ReadFile(esito.previousCopy), Ini("nome=TESSAR\r\nversione=1.2.5.0"));
+}
+
+// A version read from the file cannot lead the copy out of the folder.
+TEST_F(SelezioneTest, PreviousCopyNameKeepsOnlyWhatAVersionHolds) {
+  ui.canAsk = false;
+  const std::string file = tmp.write("conf/tessar.ini", Ini("nome=TESSAR\r\nversione=1.2/../../x y"));
+  const SelectionOutcome esito = Seleziona(In(file));
+  ASSERT_NE(esito.ini, nullptr);
+  EXPECT_EQ(esito.previousCopy, file + ".1.2_.._.._x_y.bak");
+}
+
+// An older file with a password in clear: the copy kept holds it enciphered.
+TEST_F(SelezioneTest, PreviousCopyHoldsNoClearPassword) {
+  ui.canAsk = false;
+  const PasswordCipher cipher;
+  const std::string file = tmp.write(
+      "tessar.ini", "[programma]\r\nnome=TESSAR\r\nversione=1.2.0\r\n[parameters]\r\npassword=segreto\r\n");
+  auto in = In(file);
+  in.encipherClearPassword = [&cipher](TMemIniFileDERVO& ini) { return EncipherClearPassword(ini, cipher); };
+
+  const SelectionOutcome esito = Seleziona(in);
+
+  ASSERT_NE(esito.ini, nullptr);
+  const std::string copy = testing::ReadFile(esito.previousCopy);
+  EXPECT_EQ(copy.find("segreto"), std::string::npos) << copy;
+  const TMemIniFileDERVO kept(esito.previousCopy);
+  EXPECT_EQ(kept.ReadString("programma", "versione", ""), "1.2.0");
+  EXPECT_EQ(cipher.DecriptaPassword(kept.ReadString("parameters", "passwd", "")), "segreto");
 }
 
 TEST(NameFromDialog, AbsoluteIniName) {

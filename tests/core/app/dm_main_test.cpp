@@ -352,9 +352,10 @@ TEST_F(AvvioTest, RegistryPasswordBecomesPasswdInTheSameStart) {
   EXPECT_EQ(dm->DecriptaPassword(saved.ReadString("parameters", "passwd", "")), "segreto");
 }
 
-// The legacy plain "password" key of the file becomes the encrypted "passwd"
-// for a new file and for an upgrade from before 1.3.0.
-TEST_F(AvvioTest, LegacyPasswordMigration) {
+// A plain "password" key of the file becomes the encrypted "passwd" whatever
+// the file's age: the legacy key of an older file, or a new password an
+// administrator wrote in clear into a current one. A blank one changes nothing.
+TEST_F(AvvioTest, ClearPasswordIsEncipheredWhateverTheFilesAge) {
   const struct {
     const char* nome;
     std::string programma;
@@ -365,27 +366,33 @@ TEST_F(AvvioTest, LegacyPasswordMigration) {
       {"file senza versione", "nome=TESSAR", "segreto", true, ""},
       {"da 1.2.9", "nome=TESSAR\r\nversione=1.2.9", "segreto", true, "1.2.9"},
       {"da 1.2.9.9999", "nome=TESSAR\r\nversione=1.2.9.9999", "segreto", true, "1.2.9.9999"},
-      {"da 1.3.0", "nome=TESSAR\r\nversione=1.3.0", "segreto", false, "1.3.0"},
-      {"da 1.3.0.0", "nome=TESSAR\r\nversione=1.3.0.0", "segreto", false, "1.3.0.0"},
-      {"versione corrente", std::string("nome=TESSAR\r\nversione=") + version::FileVersion, "segreto", false,
+      {"da 1.3.0", "nome=TESSAR\r\nversione=1.3.0", "segreto", true, "1.3.0"},
+      {"da 1.3.0.0", "nome=TESSAR\r\nversione=1.3.0.0", "segreto", true, "1.3.0.0"},
+      {"versione corrente", std::string("nome=TESSAR\r\nversione=") + version::FileVersion, "segreto", true,
        ""},
+      {"versione corrente, con spazi", std::string("nome=TESSAR\r\nversione=") + version::FileVersion,
+       "nuova parola", true, ""},
       {"password vuota", "nome=TESSAR", "   ", false, ""},
+      {"password vuota, versione corrente", std::string("nome=TESSAR\r\nversione=") + version::FileVersion,
+       "", false, ""},
   };
   int n = 0;
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
     const std::string child = "conf" + std::to_string(++n) + "/tessar.ini";
     const std::string file =
-        tmp.write(child, Ini(c.programma, std::string("url=http://portale/\r\npassword=") + c.password));
+        tmp.write(child, Ini(c.programma, std::string("url=http://portale/\r\npassword=") + c.password +
+                                              "\r\npasswd=" + PasswordCipher().CriptaPassword("vecchia")));
     auto dm = Crea({"/batch", "/ini=" + file});
     ASSERT_TRUE(dm->Start());
     EXPECT_EQ(dm->PreviousVersion, c.precedente);
 
     const TMemIniFileDERVO saved(file);
     EXPECT_EQ(saved.ValueExists("parameters", "password"), !c.convertita);
-    EXPECT_EQ(saved.ValueExists("parameters", "passwd"), c.convertita);
+    EXPECT_EQ(dm->DecriptaPassword(saved.ReadString("parameters", "passwd", "")),
+              c.convertita ? c.password : "vecchia");
     if (c.convertita) {
-      EXPECT_EQ(dm->DecriptaPassword(saved.ReadString("parameters", "passwd", "")), "segreto");
+      EXPECT_EQ(testing::ReadFile(file).find(c.password), std::string::npos) << "left in clear";
     } else {
       EXPECT_EQ(saved.ReadString("parameters", "password", "?"), text::Trim(c.password));
     }
@@ -424,6 +431,47 @@ TEST_F(AvvioTest, ClearProxyPasswordIsEncipheredUnderItsOwnKey) {
     // The other keys stay.
     EXPECT_EQ(saved.ReadString("parameters", "url", ""), "http://portale/");
   }
+}
+
+// How a stopped start ends the process: quietly when nothing is wrong, with
+// the administrator's code when something must be put right.
+TEST_F(AvvioTest, StopCodeOfEachStop) {
+  const std::string corrente = tmp.write("tessar.ini", Corrente());
+  {
+    auto help = Crea({"/?", "/ini=" + corrente});
+    EXPECT_FALSE(help->Start());
+    EXPECT_EQ(help->StopCode(), ExitCode::NothingSent) << "help";
+  }
+  {
+    auto first = Crea({"/batch", "/ini=" + corrente});
+    ASSERT_TRUE(first->Start());
+    auto second = Crea({"/batch", "/ini=" + corrente});
+    EXPECT_FALSE(second->Start());
+    EXPECT_EQ(second->StopCode(), ExitCode::NothingSent) << "another run under way";
+  }
+  ui.answer = UserMessages::IDCANCEL;
+  {
+    auto cancelled = Crea({"/batch", "/ini=" + tmp.str("manca.ini")});
+    EXPECT_FALSE(cancelled->Start());
+    EXPECT_EQ(cancelled->StopCode(), ExitCode::NothingSent) << "the operator's Cancel";
+  }
+  ui.canAsk = false;
+  {
+    auto unattended = Crea({"/batch", "/ini=" + tmp.str("manca.ini")});
+    EXPECT_FALSE(unattended->Start());
+    EXPECT_EQ(unattended->StopCode(), ExitCode::Stopped) << "missing, nobody to answer";
+  }
+  {
+    auto newer = Crea({"/batch", "/ini=" + tmp.write("nuovo.ini", Ini("nome=TESSAR\r\nversione=99.0"))});
+    EXPECT_FALSE(newer->Start());
+    EXPECT_EQ(newer->StopCode(), ExitCode::Stopped) << "newer version";
+  }
+  {
+    auto lockless = Crea({"/batch", "/ini=" + corrente}, nullptr, tmp.str("manca/lock"));
+    EXPECT_FALSE(lockless->Start());
+    EXPECT_EQ(lockless->StopCode(), ExitCode::Stopped) << "a lock that cannot be taken";
+  }
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "manca.ini"));
 }
 
 TEST_F(AvvioTest, HelpSwitchOpensTheHelpAndStopsBeforeAnythingElse) {
@@ -509,7 +557,7 @@ TEST_F(AvvioTest, LockThatCannotBeTakenStopsWithExitCodeFour) {
     RecordingMessages boxes{UserMessages::IDOK};
     auto dm = Crea({"/batch", "/ini=" + file}, &boxes, folder);
     EXPECT_FALSE(dm->Start());
-    EXPECT_EQ(dm->StopExitCode(), ExitCodeError);
+    EXPECT_EQ(dm->StopCode(), ExitCode::Stopped);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].kind, Kind::Error);
     EXPECT_TRUE(boxes.shown[0].text.ends_with(c.motivo)) << boxes.shown[0].text;
@@ -522,7 +570,7 @@ TEST_F(AvvioTest, LockThatCannotBeTakenStopsWithExitCodeFour) {
   RecordingMessages second{UserMessages::IDOK};
   auto other = Crea({"/batch", "/ini=" + file}, &second);
   EXPECT_FALSE(other->Start());
-  EXPECT_EQ(other->StopExitCode(), 0);
+  EXPECT_EQ(other->StopCode(), ExitCode::NothingSent);
   EXPECT_EQ(second.Texts(), std::vector<std::string>{kIstanzaInEsecuzione});
 }
 
