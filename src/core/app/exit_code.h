@@ -17,7 +17,7 @@ enum class ExitCode : int {
   Accepted = 1,     // every file sent was accepted
   Failed = 2,       // a refusal or an error during the run, invalid settings included
   NoDisplay = 3,    // the window was asked for and no display answers
-  Stopped = 4,      // stopped before any run on what an administrator must put right
+  Stopped = 4,      // stopped before any run on what an administrator must put right; a refused queue action
 };
 
 constexpr int ToInt(ExitCode code) {

@@ -12,7 +12,22 @@ namespace tessar {
 
 // What a switch asks the program to do; None for the switches that only
 // qualify a mode (nowait, ini, ...). A start without a mode opens the window.
-enum class SwitchMode { None, Batch, Test, DryRun, Status, Guide, Usage, Version, SetPassword };
+enum class SwitchMode {
+  None,
+  Batch,
+  Test,
+  DryRun,
+  Status,
+  Guide,
+  Usage,
+  Version,
+  SetPassword,
+  Queue,
+  Hold,
+  Release,
+  Show,
+  Resend,
+};
 
 // One switch the program knows.
 struct KnownSwitch {
@@ -47,6 +62,11 @@ inline constexpr KnownSwitch kKnownSwitches[] = {
     {"dryrun", "dry-run", SwitchMode::DryRun, false, {}, riga_comando::kDryRun},
     {"status", "status", SwitchMode::Status, false, {}, riga_comando::kStatus},
     {"json", "json", SwitchMode::None, false, {}, riga_comando::kJson},
+    {"queue", "queue", SwitchMode::Queue, false, {}, riga_comando::kQueue},
+    {"hold", "hold", SwitchMode::Hold, false, riga_comando::kValueName, riga_comando::kHold},
+    {"release", "release", SwitchMode::Release, false, riga_comando::kValueName, riga_comando::kRelease},
+    {"show", "show", SwitchMode::Show, false, riga_comando::kValueName, riga_comando::kShow},
+    {"resend", "resend", SwitchMode::Resend, false, riga_comando::kValueName, riga_comando::kResend},
     {"?", "", SwitchMode::Guide, false, {}, riga_comando::kGuide},
     {"help", "", SwitchMode::Guide, false, {}, riga_comando::kGuide},
     {"", "help", SwitchMode::Usage, false, {}, riga_comando::kUsageSwitch},

@@ -298,6 +298,7 @@ void TransmissionRun::SetFolderPaths() {
   s.backupOrigFolder = s.saveFolder + "backup-orig/";
   s.logFolder = s.saveFolder + "logs/";
   s.queueFolder = s.saveFolder + "queue/";
+  s.holdFolder = s.saveFolder + std::string(HoldFolderName) + "/";
   s.runTimestamp = CompactTimestamp(false);
   // The transport takes the proxy credentials only when the proxy is in use.
   if (!s.proxyEnabled) {

@@ -37,7 +37,19 @@ inline constexpr MessageRecord kTable[] = {
      "fermerebbe)"},
     {kUnit, "status",
      "l'ultima trasmissione e la coda in una riga (0 bene, 1 avviso, 2 critico, 3 sconosciuto)"},
-    {kUnit, "json", "con /status: un oggetto JSON invece della riga"},
+    {kUnit, "json", "con /status o /queue: un oggetto JSON invece del testo"},
+    {kUnit, "coda",
+     "elenca i file della coda di trasmissione in ordine di invio e quelli trattenuti, con dimensione, "
+     "righe, attesa e stato"},
+    {kUnit, "trattieni",
+     "mette da parte il file NOME della coda (cartella hold): la trasmissione prosegue senza di esso (0 "
+     "fatto, 4 rifiutato)"},
+    {kUnit, "rilascia",
+     "rimette in coda, al suo posto nell'ordine, il file trattenuto NOME (0 fatto, 4 rifiutato)"},
+    {kUnit, "mostra",
+     "mostra il file NOME (in coda, trattenuto o inviato) come lo riceve il portale (0 fatto, 4 rifiutato)"},
+    {kUnit, "reinvia",
+     "rimette in coda, dopo ogni file in coda, una copia del file inviato NOME (0 fatto, 4 rifiutato)"},
     {kUnit, "guida", "apre la guida dell'utente e termina"},
     {kUnit, "uso", "mostra questo elenco e termina"},
     {kUnit, "versione", "mostra il nome e la versione del programma e termina"},
@@ -51,7 +63,7 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "uscita4",
      "avvio interrotto su ciò che un amministratore deve correggere (parametro sconosciuto, file di "
      "configurazione mancante, illeggibile, di una versione più recente o di un altro programma, valore "
-     "non utilizzabile); il motivo è sullo standard error"},
+     "non utilizzabile), o azione sulla coda rifiutata; il motivo è sullo standard error"},
 };
 
 inline constexpr MessageRecord kUnknownSwitch = FindRecord(kTable, "msg01");
@@ -73,6 +85,11 @@ inline constexpr MessageRecord kTest = FindRecord(kTable, "test");
 inline constexpr MessageRecord kDryRun = FindRecord(kTable, "dryrun");
 inline constexpr MessageRecord kStatus = FindRecord(kTable, "status");
 inline constexpr MessageRecord kJson = FindRecord(kTable, "json");
+inline constexpr MessageRecord kQueue = FindRecord(kTable, "coda");
+inline constexpr MessageRecord kHold = FindRecord(kTable, "trattieni");
+inline constexpr MessageRecord kRelease = FindRecord(kTable, "rilascia");
+inline constexpr MessageRecord kShow = FindRecord(kTable, "mostra");
+inline constexpr MessageRecord kResend = FindRecord(kTable, "reinvia");
 inline constexpr MessageRecord kGuide = FindRecord(kTable, "guida");
 inline constexpr MessageRecord kUsageSwitch = FindRecord(kTable, "uso");
 inline constexpr MessageRecord kVersion = FindRecord(kTable, "versione");

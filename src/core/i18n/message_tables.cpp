@@ -1,5 +1,6 @@
 #include "core/i18n/message_tables.h"
 
+#include "core/i18n/message_table_coda.h"
 #include "core/i18n/message_table_console.h"
 #include "core/i18n/message_table_dm_main.h"
 #include "core/i18n/message_table_dm_util.h"
@@ -27,7 +28,8 @@ std::span<const MessageTable> MessageTables() {
                                         gui_tools_messages::kTable,
                                         f_login_ini::kTable,
                                         help_messages::kTable,
-                                        riga_comando::kTable};
+                                        riga_comando::kTable,
+                                        azioni_coda::kTable};
   return tables;
 }
 

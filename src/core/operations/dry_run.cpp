@@ -9,6 +9,7 @@
 #include "core/portal/portal_client.h"
 #include "core/portal/soap_client.h"
 #include "core/run/queue_delivery.h"
+#include "core/run/queue_overview.h"
 #include "core/run/segment_plan.h"
 #include "core/run/segmentation.h"
 #include "core/util/error.h"
@@ -67,6 +68,8 @@ int DryRun(TransmissionRun& run, RunLog& log, Messages& messages, const std::str
     log.LogLine("", false);
     log.LogLine(Msg(messages, kProva05), false);
     log.LogLine(text::Formatta(Messaggio(messages, fm_main::kMsg11), {std::to_string(queue.size())}), false);
+    if (!s.holdFolder.empty())
+      for (const std::string& line : HeldFileWarnings(s.holdFolder, messages)) log.LogLine(line, false);
     const std::string separator = ListSeparator();
     for (const Listed& f : queue) {
       const auto parts = QueueNameParts(f.name);

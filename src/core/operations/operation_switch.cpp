@@ -1,19 +1,25 @@
 #include "core/operations/operation_switch.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
 
 #include "core/app/dm_main.h"
 #include "core/app/exit_code.h"
+#include "core/app/single_instance_guard.h"
 #include "core/forms/configuration_file.h"
 #include "core/forms/conversion_tab_model.h"
 #include "core/forms/main_form_model.h"
 #include "core/forms/queue_tab_view.h"
 #include "core/forms/transmission_run.h"
+#include "core/i18n/message_table_coda.h"
 #include "core/i18n/message_table_dm_main.h"
+#include "core/i18n/message_table_main.h"
 #include "core/i18n/message_table_operazioni.h"
 #include "core/operations/dry_run.h"
+#include "core/operations/queue_actions.h"
 #include "core/operations/run_status.h"
 #include "core/portal/connection_test.h"
 #include "core/run/queue_overview.h"
@@ -29,7 +35,36 @@ namespace {
 
 using namespace operazioni;
 
-enum class Operation { Test, DryRun, Status };
+enum class Operation { Test, DryRun, Status, Queue, Hold, Release, Show, Resend };
+
+// The switch of a queue action, as the action log names it.
+const char* SwitchOf(Operation op) {
+  switch (op) {
+    case Operation::Hold:
+      return "hold";
+    case Operation::Release:
+      return "release";
+    case Operation::Show:
+      return "show";
+    case Operation::Resend:
+      return "resend";
+    default:
+      return "queue";
+  }
+}
+
+bool IsQueueOperation(Operation op) {
+  return op == Operation::Queue || op == Operation::Hold || op == Operation::Release ||
+         op == Operation::Show || op == Operation::Resend;
+}
+
+// What cannot be known or done: /status says "unknown", a queue action
+// "refused", the others "failed".
+int CannotCode(Operation op) {
+  if (op == Operation::Status) return ToInt(StatusCode::Unknown);
+  if (IsQueueOperation(op)) return ToInt(ExitCode::Stopped);
+  return ToInt(ExitCode::Failed);
+}
 
 void Print(std::FILE* f, const std::string& line) {
   std::fputs(line.c_str(), f);
@@ -51,8 +86,7 @@ class Operator {
   }
 
   int Run() {
-    // What cannot be known: /status says "unknown", the others "failed".
-    const int cannot = op_ == Operation::Status ? ToInt(StatusCode::Unknown) : ToInt(ExitCode::Failed);
+    const int cannot = CannotCode(op_);
     if (!OpenConfiguration()) return cannot;
     LoadModels();
     switch (op_) {
@@ -62,6 +96,14 @@ class Operator {
         return Dry();
       case Operation::Status:
         return Status();
+      case Operation::Queue:
+        return ListQueue();
+      case Operation::Show:
+        return Show();
+      case Operation::Hold:
+      case Operation::Release:
+      case Operation::Resend:
+        return ChangeQueue();
     }
     return cannot;
   }
@@ -83,7 +125,8 @@ class Operator {
       return false;
     }
     ini_ = std::move(conf.ini);
-    if (op_ != Operation::Status) Print(streams_.out, Msg(kConf01, {name}));
+    // The answers meant for a script or a pipe stay as they are.
+    if (op_ == Operation::Test || op_ == Operation::DryRun) Print(streams_.out, Msg(kConf01, {name}));
     if (!conf.version.empty() && NormalizzaVersione(conf.version) < NormalizzaVersione(dm_.FileVersion) &&
         op_ == Operation::DryRun)
       Print(streams_.out, Msg(kConf05, {conf.version}));
@@ -142,6 +185,71 @@ class Operator {
     return st.code;
   }
 
+  QueueFolders Folders() { return QueueFoldersOf(QueueSaveFolder(model_, defaultDataFolder_)); }
+
+  int Refuse(const std::string& reason) {
+    Print(streams_.err, dm_.NomeProdotto + ": " + reason);
+    return ToInt(ExitCode::Stopped);
+  }
+
+  int ListQueue() {
+    const QueueFolders folders = Folders();
+    const QueueListing listing = ListQueueAndHeld(folders, std::chrono::system_clock::now());
+    const std::string out = dm_.SwitchPresente("json") ? QueueListingJson(listing, folders)
+                                                       : QueueListingText(listing, folders, Texts());
+    std::fputs(out.c_str(), streams_.out);
+    return std::fflush(streams_.out) == 0 ? ToInt(ExitCode::NothingSent) : ToInt(ExitCode::Stopped);
+  }
+
+  // Reads only: it needs no lock, and a run under way does not hold it up.
+  int Show() {
+    const std::string name = dm_.ValoreParametro("", SwitchOf(op_));
+    if (name.empty()) return Refuse(text::Formatta(Messaggio(Texts(), azioni_coda::kNoName), {"/show"}));
+    const ShownFile shown = ShowQueueFile(Folders(), name, Texts());
+    if (!shown.found) return Refuse(shown.reason);
+    // The delivery's own words for each character it leaves out.
+    for (const auto& r : shown.removed)
+      Print(streams_.err, text::Formatta(Messaggio(Texts(), fm_main::kMsg14),
+                                         {std::to_string(r.code), std::to_string(r.position)}));
+    std::fwrite(shown.text.data(), 1, shown.text.size(), streams_.out);
+    return std::fflush(streams_.out) == 0 ? ToInt(ExitCode::NothingSent) : ToInt(ExitCode::Stopped);
+  }
+
+  // Hold, release, resend: under the single-instance lock, so that they
+  // never race a run or an open window; each attempt is one line of the
+  // action log.
+  int ChangeQueue() {
+    const char* action = SwitchOf(op_);
+    const std::string name = dm_.ValoreParametro("", action);
+    const QueueFolders folders = Folders();
+    QueueActionResult result;
+    if (name.empty()) {
+      result.message = text::Formatta(Messaggio(Texts(), azioni_coda::kNoName), {std::string("/") + action});
+    } else {
+      try {
+        if (!dm_.Guard().TestUnicitaApplicazione(0, dm_.NomeProdotto, ExecutablePath())) {
+          result.message = Messaggio(Texts(), azioni_coda::kLocked);
+        } else if (op_ == Operation::Hold) {
+          result = HoldQueueFile(folders, name, Texts());
+        } else if (op_ == Operation::Release) {
+          result = ReleaseHeldFile(folders, name, Texts());
+        } else {
+          result = ResendBackupFile(folders, name, dm_.NomeProdotto, CompactTimestamp(false), Texts());
+        }
+      } catch (const std::exception& e) {
+        result = {};
+        result.message = text::NormalizeCrLf(e.what());
+      }
+    }
+    std::string account, domain;
+    if (!GetCurrentUserAndDomain(account, domain)) account = std::to_string(::geteuid());
+    const std::string logged = AppendQueueActionLog(folders, action, name, result, account,
+                                                    std::chrono::system_clock::now(), Texts());
+    if (result.done) Print(streams_.out, result.message);
+    if (!logged.empty()) Print(streams_.err, dm_.NomeProdotto + ": " + logged);
+    return result.done ? ToInt(ExitCode::NothingSent) : Refuse(result.message);
+  }
+
   TdmMain dm_;
   Messages* messages_ = nullptr;
   OperationStreams streams_;
@@ -158,6 +266,11 @@ std::optional<Operation> Requested(const cdsCmdLine& cmd) {
   if (cmd.SwitchPresente("test")) return Operation::Test;
   if (cmd.SwitchPresente("dryrun")) return Operation::DryRun;
   if (cmd.SwitchPresente("status")) return Operation::Status;
+  if (cmd.SwitchPresente("queue")) return Operation::Queue;
+  if (cmd.SwitchPresente("hold")) return Operation::Hold;
+  if (cmd.SwitchPresente("release")) return Operation::Release;
+  if (cmd.SwitchPresente("show")) return Operation::Show;
+  if (cmd.SwitchPresente("resend")) return Operation::Resend;
   return std::nullopt;
 }
 
@@ -208,7 +321,7 @@ std::optional<int> RunOperationSwitch(Tdm_util_::Options options, const Operatio
     return o.Run();
   } catch (const std::exception& e) {
     Print(streams.err, std::string(version::InternalName) + ": " + text::NormalizeCrLf(e.what()));
-    return *op == Operation::Status ? ToInt(StatusCode::Unknown) : ToInt(ExitCode::Failed);
+    return CannotCode(*op);
   }
 }
 

@@ -1,7 +1,9 @@
 #include "core/operations/run_status.h"
 
+#include <algorithm>
 #include <ctime>
 
+#include "core/i18n/message_table_coda.h"
 #include "core/i18n/message_table_operazioni.h"
 #include "core/util/helpers.h"
 #include "core/util/text.h"
@@ -84,6 +86,14 @@ RunStatus EvaluateStatus(const QueueOverview& o, const std::string& saveFolder,
     if (!r.firstError.empty()) details.push_back(Msg(messages, kStato05, {r.firstError}));
     st.code = ToInt(failed || silent ? StatusCode::Critical : o.stale ? StatusCode::Warning : StatusCode::Ok);
   }
+  // Held files wait for the operator: a warning, unless something worse applies.
+  const auto heldOldest = std::max_element(
+      o.held.begin(), o.held.end(), [](const QueuedFile& a, const QueuedFile& b) { return a.age < b.age; });
+  if (heldOldest != o.held.end()) {
+    details.push_back(Msg(messages, azioni_coda::kStatusHeld,
+                          {std::to_string(o.held.size()), heldOldest->name, hoursOf(heldOldest->age)}));
+    if (st.code == ToInt(StatusCode::Ok)) st.code = ToInt(StatusCode::Warning);
+  }
   std::string queue = Msg(messages, kStato03, {std::to_string(o.files.size())});
   if (oldest) queue += ", " + Msg(messages, kStato04, {hoursOf(*oldest)});
   details.insert(details.begin() + 1, queue);
@@ -101,6 +111,11 @@ RunStatus EvaluateStatus(const QueueOverview& o, const std::string& saveFolder,
   json += "  \"queue\": {\"files\": " + std::to_string(o.files.size()) +
           ", \"oldest_age_seconds\": " + (oldest ? std::to_string(oldest->count()) : std::string("null")) +
           ", \"stale\": " + (o.stale ? "true" : "false") + "},\n";
+  json += "  \"held\": {\"files\": " + std::to_string(o.held.size()) +
+          ", \"oldest\": " + (heldOldest != o.held.end() ? JsonText(heldOldest->name) : std::string("null")) +
+          ", \"oldest_age_seconds\": " +
+          (heldOldest != o.held.end() ? std::to_string(heldOldest->age.count()) : std::string("null")) +
+          "},\n";
   std::string last = o.lastRun ? LastRunJson(*o.lastRun) : "null";
   // Nested one level deeper.
   while (!last.empty() && last.back() == '\n') last.pop_back();

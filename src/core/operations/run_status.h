@@ -9,7 +9,7 @@
 namespace tessar {
 
 // The state of an installation for a monitoring system, with the exit codes
-// its plugins use: 0 fine, 1 warning (a stale queue), 2 critical (the last
+// its plugins use: 0 fine, 1 warning (a stale queue, a held file), 2 critical (the last
 // run ended with an error or a refusal, or no run for twice
 // the stale time), 3 unknown (no summary yet).
 struct RunStatus {

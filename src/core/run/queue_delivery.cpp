@@ -13,6 +13,7 @@
 
 #include "core/i18n/message_table_main.h"
 #include "core/i18n/message_table_operazioni.h"
+#include "core/run/queue_overview.h"
 #include "core/util/error.h"
 #include "core/util/file_move.h"
 #include "core/util/file_reader.h"
@@ -134,6 +135,10 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
     log.LogLine(text::Formatta(Messaggio(messages, operazioni::kCoda02), {settings.queueFolder + other}),
                 true);
   }
+  // Set aside by the operator: the queue goes on without them, and every
+  // run says so until they are released.
+  if (!settings.holdFolder.empty())
+    for (const std::string& line : HeldFileWarnings(settings.holdFolder, messages)) log.LogLine(line, true);
 
   const std::string separator = ListSeparator();
   const auto report = [&](std::size_t done, const std::string& name) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/i18n/message_table_coda.h"
 #include "core/i18n/message_table_operazioni.h"
 #include "core/run/queue_delivery.h"
 #include "core/settings/ini_store.h"
@@ -91,10 +92,18 @@ std::optional<std::string> StaleQueueWarning(const std::vector<QueuedFile>& file
                         {oldest->name, std::to_string(hours), std::to_string(staleHours)});
 }
 
+std::vector<std::string> HeldFileWarnings(const std::string& holdFolder, Messages& messages) {
+  std::vector<std::string> lines;
+  for (const std::string& name : ListQueueFiles(holdFolder))
+    lines.push_back(text::Formatta(Messaggio(messages, azioni_coda::kHeldInRun), {name, holdFolder}));
+  return lines;
+}
+
 QueueOverview ReadQueueOverview(const std::string& saveFolder, std::int32_t staleHours,
                                 std::chrono::system_clock::time_point now) {
   QueueOverview o;
   o.files = ListQueueOverview(WithSeparator(saveFolder) + "queue/", now);
+  o.held = ListQueueOverview(WithSeparator(saveFolder) + std::string(HoldFolderName) + "/", now);
   o.lastRun = ReadLastRun(saveFolder);
   o.staleHours = staleHours;
   o.stale = IsStale(o.files, staleHours);

@@ -41,10 +41,17 @@ bool IsStale(const std::vector<QueuedFile>& files, std::int32_t staleHours);
 std::optional<std::string> StaleQueueWarning(const std::vector<QueuedFile>& files, std::int32_t staleHours,
                                              Messages& messages);
 
-// Everything a queue view shows: the files, the last run's summary, whether
-// the queue is stale.
+// The run log's warning lines, one per file the operator holds in
+// holdFolder, oldest name first; none when the folder is missing or empty.
+std::vector<std::string> HeldFileWarnings(const std::string& holdFolder, Messages& messages);
+
+// Everything a queue view shows: the files, the held files, the last run's
+// summary, whether the queue is stale.
 struct QueueOverview {
   std::vector<QueuedFile> files;
+  // In the save folder's "hold", set aside by the operator: never sent
+  // until released, and no part of the stale-queue warning.
+  std::vector<QueuedFile> held;
   std::optional<LastRunSummary> lastRun;
   std::int32_t staleHours = DefaultStaleQueueHours;
   bool stale = false;

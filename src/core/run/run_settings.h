@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/util/secret_mask.h"
 
@@ -43,6 +44,9 @@ struct RunSettings {
   std::string backupOrigFolder;
   std::string logFolder;
   std::string queueFolder;
+  // Queue files the operator set aside: delivery leaves them there, and
+  // every run's log names them.
+  std::string holdFolder;
   std::string runTimestamp;  // 17 digits
 };
 
@@ -64,5 +68,9 @@ inline constexpr int OutcomeFailed = 2;
 
 // Separator of the three parts of a queue file name.
 inline constexpr char QueueSeparator = '!';
+
+// The folder beside "queue" in the save folder where the operator sets queue
+// files aside ("tessar /hold=NAME"); delivery never looks into it.
+inline constexpr std::string_view HoldFolderName = "hold";
 
 }  // namespace tessar
