@@ -11,6 +11,7 @@
 #include "core/i18n/message_table_main.h"
 #include "core/run/queue_overview.h"
 #include "core/run/run_queue.h"
+#include "core/run/transactions_file.h"
 #include "core/settings/ini_store.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
@@ -298,7 +299,8 @@ void TransmissionRun::SetFolderPaths() {
   s.backupOrigFolder = s.saveFolder + "backup-orig/";
   s.logFolder = s.saveFolder + "logs/";
   s.queueFolder = s.saveFolder + "queue/";
-  s.runTimestamp = CompactTimestamp(false);
+  // After every file already queued, whatever the clock did since they were.
+  s.runTimestamp = QueueTimestampAfter(s, CompactTimestamp(false));
   // The transport takes the proxy credentials only when the proxy is in use.
   if (!s.proxyEnabled) {
     s.proxyText.clear();
