@@ -85,7 +85,13 @@ SelectionOutcome SelectConfigurationFile(const ConfigSelection& in, Messages& me
           if (fileVersion < programVersion) {
             const std::string question =
                 text::Formatta(Messaggio(messages, kMsg06), {in.fileVersion, version});
-            if (!ui.Conferma(question, false)) return {};
+            if (!ui.Conferma(question, false)) {
+              SelectionOutcome refused;
+              refused.notUpgraded = std::move(out.ini);
+              refused.refusal =
+                  text::Formatta(Messaggio(messages, kAvvio01), {name, version, in.fileVersion});
+              return refused;
+            }
             out.previousVersion = version;
           }
         }

@@ -33,6 +33,11 @@ struct SelectionOutcome {
   std::unique_ptr<TMemIniFileDERVO> ini;  // null: start-up stops
   bool newConfiguration = false;
   std::string previousVersion;
+  // This program's file of an older version that was not upgraded: start-up
+  // stops, but the file was read, so where its runs leave their summary is
+  // known. Why it stopped, for whoever reads that summary.
+  std::unique_ptr<TMemIniFileDERVO> notUpgraded;
+  std::string refusal;
 };
 
 SelectionOutcome SelectConfigurationFile(const ConfigSelection& in, Messages& messages,

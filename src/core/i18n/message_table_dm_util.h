@@ -28,6 +28,8 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "msg13",
      "E' stata cambiata la lingua dell'applicazione.\r\n"
      "Il programma verrà chiuso per attivare la nuova configurazione."},
+    {kUnit, "lingua01",
+     "TESSAR_LANGUAGE=\"%s\" ignorata: non è il nome di un file di lingua in \"%s\". Lingua usata: %s."},
 };
 
 inline constexpr MessageRecord kMsg03 = FindRecord(kTable, "msg03");
@@ -35,5 +37,6 @@ inline constexpr MessageRecord kMsg09 = FindRecord(kTable, "msg09");
 inline constexpr MessageRecord kMsg10 = FindRecord(kTable, "msg10");
 inline constexpr MessageRecord kMsg11 = FindRecord(kTable, "msg11");
 inline constexpr MessageRecord kMsg13 = FindRecord(kTable, "msg13");
+inline constexpr MessageRecord kLingua01 = FindRecord(kTable, "lingua01");
 
 }  // namespace tessar::dm_util

@@ -35,6 +35,7 @@ inline constexpr MessageRecord kTable[] = {
      "la risposta del portale %s contiene una dichiarazione DOCTYPE, che un messaggio SOAP non ammette."},
     {kUnit, "msg21", "impossibile leggere il file delle autorità di certificazione"},
     {kUnit, "msg22", "nessun certificato in formato PEM"},
+    {kUnit, "msg23", "risposta del portale: \"%s\""},
 };
 
 inline constexpr MessageRecord kMsg01 = FindRecord(kTable, "msg01");
@@ -59,5 +60,6 @@ inline constexpr MessageRecord kMsg19 = FindRecord(kTable, "msg19");
 inline constexpr MessageRecord kMsg20 = FindRecord(kTable, "msg20");
 inline constexpr MessageRecord kMsg21 = FindRecord(kTable, "msg21");
 inline constexpr MessageRecord kMsg22 = FindRecord(kTable, "msg22");
+inline constexpr MessageRecord kMsg23 = FindRecord(kTable, "msg23");
 
 }  // namespace tessar::ws_usws_fwbterminals

@@ -29,11 +29,40 @@ namespace {
 using namespace operazioni;
 
 enum class Operation { Test, DryRun, Status };
+// How /status answers: the plugin line, a JSON object, Prometheus' metrics.
+enum class StatusForm { Line, Json, Prometheus };
 
 void Print(std::FILE* f, const std::string& line) {
   std::fputs(line.c_str(), f);
   std::fputc('\n', f);
   std::fflush(f);
+}
+
+// "/name", "-name", and "--name" as other tools spell their switches.
+bool Switch(const cdsCmdLine& cmd, const std::string& name) {
+  return cmd.SwitchPresente(name) || cmd.SwitchPresente("-" + name);
+}
+
+StatusForm StatusFormOf(const cdsCmdLine& cmd) {
+  if (Switch(cmd, "prometheus")) return StatusForm::Prometheus;
+  if (Switch(cmd, "json")) return StatusForm::Json;
+  return StatusForm::Line;
+}
+
+// Machine-readable forms are printed as they are, whatever the output is.
+void PrintStatus(std::FILE* out, const RunStatus& st, StatusForm form) {
+  switch (form) {
+    case StatusForm::Json:
+      std::fputs(st.json.c_str(), out);
+      break;
+    case StatusForm::Prometheus:
+      std::fputs(st.prometheus.c_str(), out);
+      break;
+    case StatusForm::Line:
+      std::fputs((st.PluginLine() + "\n").c_str(), out);
+      break;
+  }
+  std::fflush(out);
 }
 
 // The services a run would have, without the start-up's side effects: no
@@ -46,20 +75,35 @@ class Operator {
     dm_.FileVersion = version::FileVersion;
     dm_.VersionText = ComposeVersionText(version::Major, version::Minor, version::Release, dm_.FileVersion,
                                          version::PreRelease);
-    // The language the user chose, activated without touching the per-user
-    // store when it holds none: Italian is the built-in default.
-    const std::string saved =
-        dm_.ChiaveApplicazione({}, {}, {}, false).ReadString("localization", "language", "");
-    if (!saved.empty() && saved != "Italiano") {
-      dm_.Catalogue().ImpostaLingua(dm_.Catalogue().LinguaSalvata());
+    // TESSAR_LANGUAGE's language, else the one the user chose, activated
+    // without touching the per-user store when it holds none: Italian is the
+    // built-in default.
+    std::string ignored;
+    if (const auto language = dm_.EnvironmentLanguage(ignored)) {
+      dm_.Catalogue().UseLanguage(*language);
       messages_ = &dm_.Catalogue();
+    } else {
+      const std::string saved =
+          dm_.ChiaveApplicazione({}, {}, {}, false).ReadString("localization", "language", "");
+      if (!saved.empty() && saved != "Italiano") {
+        dm_.Catalogue().ImpostaLingua(dm_.Catalogue().LinguaSalvata());
+        messages_ = &dm_.Catalogue();
+      }
     }
+    if (!ignored.empty())
+      Print(streams_.err, dm_.NomeProdotto + ": " + dm_.IgnoredLanguageWarning(ignored, Texts()));
   }
 
   int Run() {
     // What cannot be known: /status says "unknown", the others "failed".
     const int cannot = op_ == Operation::Status ? 3 : 2;
-    if (!OpenConfiguration()) return cannot;
+    if (const auto failure = OpenConfiguration()) {
+      // A monitoring system still gets its answer, in the form it reads.
+      if (op_ == Operation::Status)
+        PrintStatus(streams_.out, StatusWithoutConfiguration(configurationFile_, *failure, dm_.NomeProdotto),
+                    StatusFormOf(dm_.CmdLine()));
+      return cannot;
+    }
     LoadModels();
     switch (op_) {
       case Operation::Test:
@@ -80,8 +124,9 @@ class Operator {
   }
 
   // Which file and whether it may be read, as the start-up would decide,
-  // without creating, stamping or remembering anything.
-  bool OpenConfiguration() {
+  // without creating, stamping or remembering anything. The reason, also
+  // told on standard error, when it may not.
+  std::optional<std::string> OpenConfiguration() {
     std::string name;
     if (dm_.ParametroPresente("ini")) {
       name = dm_.ValoreParametro("", "ini");
@@ -91,32 +136,28 @@ class Operator {
     if (name.empty())
       name = dm_.PercorsoShellWindows(CSIDL_COMMON_APPDATA) + "/" + dm_.NomeSocieta + "/" +
              text::LowerAscii(dm_.NomeProdotto) + ".ini";
+    configurationFile_ = name;
+    const auto refuse = [this](const std::string& reason) {
+      Print(streams_.err, dm_.NomeProdotto + ": " + reason);
+      return std::optional<std::string>(reason);
+    };
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec)) {
-      Print(streams_.err, dm_.NomeProdotto + ": " + Msg(kConf02, {name}));
-      return false;
-    }
+    if (!std::filesystem::is_regular_file(name, ec)) return refuse(Msg(kConf02, {name}));
     try {
       ini_ = std::make_unique<TMemIniFileDERVO>(name);
     } catch (const std::exception& e) {
-      Print(streams_.err, dm_.NomeProdotto + ": " + Msg(kConf06, {name, text::NormalizeCrLf(e.what())}));
-      return false;
+      return refuse(Msg(kConf06, {name, text::NormalizeCrLf(e.what())}));
     }
     const std::string owner = ini_->ReadString("programma", "nome", dm_.NomeProdotto);
-    if (owner != dm_.NomeProdotto) {
-      Print(streams_.err, dm_.NomeProdotto + ": " + Msg(kConf03, {name, owner}));
-      return false;
-    }
+    if (owner != dm_.NomeProdotto) return refuse(Msg(kConf03, {name, owner}));
     const std::string version = ini_->ReadString("programma", "versione", "");
-    if (!version.empty() && NormalizzaVersione(version) > NormalizzaVersione(dm_.FileVersion)) {
-      Print(streams_.err, dm_.NomeProdotto + ": " + Msg(kConf04, {name, version, dm_.FileVersion}));
-      return false;
-    }
+    if (!version.empty() && NormalizzaVersione(version) > NormalizzaVersione(dm_.FileVersion))
+      return refuse(Msg(kConf04, {name, version, dm_.FileVersion}));
     if (op_ != Operation::Status) Print(streams_.out, Msg(kConf01, {name}));
     if (!version.empty() && NormalizzaVersione(version) < NormalizzaVersione(dm_.FileVersion) &&
         op_ == Operation::DryRun)
       Print(streams_.out, Msg(kConf05, {version}));
-    return true;
+    return std::nullopt;
   }
 
   void LoadModels() {
@@ -124,9 +165,14 @@ class Operator {
     identity_ = AppIdentity{dm_.NomeSocieta, dm_.NomeProdotto, dm_.VersionText, dm_.Ambiente};
     defaultDataFolder_ = DefaultDataFolder(dm_.PercorsoShellWindows(CSIDL_COMMON_APPDATA), identity_);
     model_.TranslateLabels(Texts());
+    // /status needs no password: one the cipher cannot take is the run's
+    // fault, told by the summary it left, not a reason to know nothing.
     LoadParametersAndSystem(
-        *ini_, model_, [this](const std::string& s) { return dm_.DecriptaPassword(s); }, computerName_,
-        defaultDataFolder_);
+        *ini_, model_,
+        [this](const std::string& s) {
+          return op_ == Operation::Status ? std::string() : dm_.DecriptaPassword(s);
+        },
+        computerName_, defaultDataFolder_);
     // A file without a version or older than 1.3.0 has its password still in
     // clear: the start-up of a run enciphers it first, then uses it.
     const std::string version = ini_->ReadString("programma", "versione", "");
@@ -161,13 +207,9 @@ class Operator {
     const std::string saveFolder = QueueSaveFolder(model_, defaultDataFolder_);
     const auto now = std::chrono::system_clock::now();
     const QueueOverview overview = ReadQueueOverview(saveFolder, StaleQueueHours(*ini_), now);
-    const RunStatus st = EvaluateStatus(overview, saveFolder, now, dm_.NomeProdotto, Texts());
-    if (dm_.SwitchPresente("json")) {
-      std::fputs(st.json.c_str(), streams_.out);
-      std::fflush(streams_.out);
-    } else {
-      Print(streams_.out, st.line);
-    }
+    const RunStatus st =
+        EvaluateStatus(overview, saveFolder, configurationFile_, now, dm_.NomeProdotto, Texts());
+    PrintStatus(streams_.out, st, StatusFormOf(dm_.CmdLine()));
     return st.code;
   }
 
@@ -176,6 +218,7 @@ class Operator {
   Messages* messages_ = &builtIn_;
   OperationStreams streams_;
   Operation op_;
+  std::string configurationFile_;
   std::unique_ptr<TMemIniFileDERVO> ini_;
   MainFormModel model_;
   ConversionTabModel conversion_;
@@ -185,9 +228,9 @@ class Operator {
 };
 
 std::optional<Operation> Requested(const cdsCmdLine& cmd) {
-  if (cmd.SwitchPresente("test")) return Operation::Test;
-  if (cmd.SwitchPresente("dryrun")) return Operation::DryRun;
-  if (cmd.SwitchPresente("status")) return Operation::Status;
+  if (Switch(cmd, "test")) return Operation::Test;
+  if (Switch(cmd, "dryrun")) return Operation::DryRun;
+  if (Switch(cmd, "status")) return Operation::Status;
   return std::nullopt;
 }
 
@@ -201,8 +244,15 @@ std::optional<int> RunOperationSwitch(Tdm_util_::Options options, const Operatio
     Operator o(std::move(options), streams, *op);
     return o.Run();
   } catch (const std::exception& e) {
-    Print(streams.err, std::string(version::InternalName) + ": " + text::NormalizeCrLf(e.what()));
-    return *op == Operation::Status ? 3 : 2;
+    // What stops a start before its configuration is read (a password key
+    // file it cannot take) stops /status the same way, and says so.
+    const std::string reason = text::NormalizeCrLf(e.what());
+    Print(streams.err, std::string(version::InternalName) + ": " + reason);
+    if (*op != Operation::Status) return 2;
+    PrintStatus(streams.out,
+                StatusWithoutConfiguration(cmd.ValoreParametro("", "ini"), reason, version::InternalName),
+                StatusFormOf(cmd));
+    return 3;
   }
 }
 

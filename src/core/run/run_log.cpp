@@ -26,26 +26,26 @@ std::string RunLog::SettingLine(const std::string& label, const std::string& val
   return ": " + std::string(20 - len, ' ') + cut + " = " + value;
 }
 
-void RunLog::LogLine(const std::string& text, bool withTimestamp) {
-  Append(withTimestamp ? TimestampPrefix(std::chrono::system_clock::now()) + text : text);
+void RunLog::LogLine(const std::string& text, bool withTimestamp, LogSeverity severity) {
+  Append(withTimestamp ? TimestampPrefix(std::chrono::system_clock::now()) + text : text, severity);
 }
 
 void RunLog::LogError(const std::string& text) {
   // Looked up at each call so that a language file's prefix applies at once.
   const std::string prefix = Messaggio(messages_, fm_main::kMsg01);
-  Append(TimestampPrefix(std::chrono::system_clock::now()) + prefix + " " + text);
+  Append(TimestampPrefix(std::chrono::system_clock::now()) + prefix + " " + text, LogSeverity::Error);
 }
 
 void RunLog::LogSetting(const std::string& label, const std::string& value) {
-  Append(SettingLine(label, value));
+  Append(SettingLine(label, value), LogSeverity::Info);
 }
 
-void RunLog::Append(std::string line) {
-  Deliver(Event{false, 0, std::move(line)});
+void RunLog::Append(std::string line, LogSeverity severity) {
+  Deliver(Event{false, 0, std::move(line), severity});
 }
 
 void RunLog::Clear() {
-  Deliver(Event{true, 0, {}});
+  Deliver(Event{true, 0, {}, LogSeverity::Info});
 }
 
 void RunLog::Deliver(Event event) {
@@ -93,6 +93,8 @@ void RunLog::Deliver(Event event) {
       if (r->removed.load()) continue;
       if (e.cleared) {
         if (r->observer.cleared) r->observer.cleared();
+      } else if (r->observer.lineWithSeverity) {
+        r->observer.lineWithSeverity(e.index, e.line, e.severity);
       } else if (r->observer.lineAdded) {
         r->observer.lineAdded(e.index, e.line);
       }
