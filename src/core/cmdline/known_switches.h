@@ -47,6 +47,7 @@ inline constexpr KnownSwitch kKnownSwitches[] = {
     {"dryrun", "dry-run", SwitchMode::DryRun, false, {}, riga_comando::kDryRun},
     {"status", "status", SwitchMode::Status, false, {}, riga_comando::kStatus},
     {"json", "json", SwitchMode::None, false, {}, riga_comando::kJson},
+    {"prometheus", "prometheus", SwitchMode::None, false, {}, riga_comando::kPrometheus},
     {"?", "", SwitchMode::Guide, false, {}, riga_comando::kGuide},
     {"help", "", SwitchMode::Guide, false, {}, riga_comando::kGuide},
     {"", "help", SwitchMode::Usage, false, {}, riga_comando::kUsageSwitch},

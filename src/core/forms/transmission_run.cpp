@@ -71,12 +71,6 @@ RunSettings ConnectionTestSettings(const MainFormModel& m, const TMemIniFileDERV
   return s;
 }
 
-std::string DefaultDataFolder(const std::string& commonAppData, const AppIdentity& id) {
-  std::string folder = WithSeparator(commonAppData) + id.company + "/" + id.program + "/";
-  if (id.environment != kDefaultEnvironment) folder += TestoPerNomeFile(id.environment, true) + "/";
-  return folder;
-}
-
 void TransmissionRun::SetState(RunState s) {
   state_.store(s);
   if (onStateChanged) onStateChanged(s);
@@ -174,7 +168,8 @@ bool TransmissionRun::ReadAndCheckSettings() {
     if (asError) {
       log.LogError(text);
     } else {
-      log.LogLine(text, false);
+      // Written as a plain line, yet it stops the run like the others.
+      log.LogLine(text, false, LogSeverity::Error);
     }
     NoteError(text);
     valid = false;
@@ -342,13 +337,10 @@ void TransmissionRun::NoteError(const std::string& text) {
 void TransmissionRun::WarnIfQueueStale() {
   const auto files = ListQueueOverview(settings_.queueFolder, std::chrono::system_clock::now(), false);
   if (auto warning = StaleQueueWarning(files, StaleQueueHours(d_.config), d_.messages))
-    d_.log.LogLine(*warning, true);
+    d_.log.LogLine(*warning, true, LogSeverity::Warning);
 }
 
 bool TransmissionRun::WriteLastRunSummary() {
-  // A run with invalid settings writes no file at all; the summary of the
-  // last run that went ahead stays, and its age tells the supervisor.
-  if (!settingsValid_) return true;
   const auto now = std::chrono::system_clock::now();
   LastRunSummary& s = lastRun_;
   s = {};
@@ -360,14 +352,35 @@ bool TransmissionRun::WriteLastRunSummary() {
   s.outcome = s.exitCode >= OutcomeFailed     ? LastRunSummary::Outcome::Failed
               : s.exitCode == OutcomeAccepted ? LastRunSummary::Outcome::Accepted
                                               : LastRunSummary::Outcome::NothingSent;
+  // Invalid settings send nothing, yet no run will ever go ahead with them:
+  // for a supervisor that is a failure, whatever the operator's exit code.
+  if (!settingsValid_) {
+    s.outcome = LastRunSummary::Outcome::Failed;
+    s.exitCode = OutcomeFailed;
+  }
   s.filesSent = counts_.sent;
   s.filesRefused = counts_.refused;
   s.bytesSent = counts_.bytesSent;
-  const auto files = ListQueueOverview(settings_.queueFolder, now, false);
+  s.bytesRefused = counts_.bytesRefused;
+  const auto files = ListQueueOverview(settings_.saveFolder + "queue/", now, false);
   s.filesQueued = static_cast<std::int64_t>(files.size());
   if (auto oldest = OldestAge(files)) s.oldestQueuedSeconds = oldest->count();
   // An error text may quote what was typed; the secrets stay out of the file.
   s.firstError = d_.log.Mask(firstError_);
+
+  if (!settingsValid_) {
+    // Unattended, the faults would otherwise reach nobody until the summary
+    // went stale; an operator sees them on the screen. Only an existing save
+    // folder is written into: invalid settings create nothing.
+    std::error_code ec;
+    if (!d_.unattended || !std::filesystem::is_directory(settings_.saveFolder, ec)) return true;
+    try {
+      WriteLastRun(settings_.saveFolder, s);
+    } catch (const std::exception& e) {
+      d_.log.LogError(text::NormalizeCrLf(e.what()));
+    }
+    return true;
+  }
   try {
     WriteLastRun(settings_.saveFolder, s);
     return true;

@@ -72,6 +72,8 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "stato05", "primo errore: %s"},
     {kUnit, "stato06", "nessuna trasmissione da %s ore"},
     {kUnit, "stato07", "coda ferma oltre %s ore"},
+    {kUnit, "stato08", "riepilogo dell'ultima trasmissione \"%s\" non leggibile: %s"},
+    {kUnit, "stato09", "il contenuto non è un riepilogo di questo programma"},
     {kUnit, "esito0", "nulla inviato"},
     {kUnit, "esito1", "file accettati"},
     {kUnit, "esito2", "rifiuto o errore"},
@@ -139,6 +141,8 @@ inline constexpr MessageRecord kStato04 = FindRecord(kTable, "stato04");
 inline constexpr MessageRecord kStato05 = FindRecord(kTable, "stato05");
 inline constexpr MessageRecord kStato06 = FindRecord(kTable, "stato06");
 inline constexpr MessageRecord kStato07 = FindRecord(kTable, "stato07");
+inline constexpr MessageRecord kStato08 = FindRecord(kTable, "stato08");
+inline constexpr MessageRecord kStato09 = FindRecord(kTable, "stato09");
 inline constexpr MessageRecord kEsito0 = FindRecord(kTable, "esito0");
 inline constexpr MessageRecord kEsito1 = FindRecord(kTable, "esito1");
 inline constexpr MessageRecord kEsito2 = FindRecord(kTable, "esito2");

@@ -38,6 +38,7 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "status",
      "l'ultima trasmissione e la coda in una riga (0 bene, 1 avviso, 2 critico, 3 sconosciuto)"},
     {kUnit, "json", "con /status: un oggetto JSON invece della riga"},
+    {kUnit, "prometheus", "con /status: le metriche nel formato di testo di Prometheus invece della riga"},
     {kUnit, "guida", "apre la guida dell'utente e termina"},
     {kUnit, "uso", "mostra questo elenco e termina"},
     {kUnit, "versione", "mostra il nome e la versione del programma e termina"},
@@ -73,6 +74,7 @@ inline constexpr MessageRecord kTest = FindRecord(kTable, "test");
 inline constexpr MessageRecord kDryRun = FindRecord(kTable, "dryrun");
 inline constexpr MessageRecord kStatus = FindRecord(kTable, "status");
 inline constexpr MessageRecord kJson = FindRecord(kTable, "json");
+inline constexpr MessageRecord kPrometheus = FindRecord(kTable, "prometheus");
 inline constexpr MessageRecord kGuide = FindRecord(kTable, "guida");
 inline constexpr MessageRecord kUsageSwitch = FindRecord(kTable, "uso");
 inline constexpr MessageRecord kVersion = FindRecord(kTable, "versione");

@@ -132,7 +132,7 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
   // Never sendable, so never waited for: told at every run until removed.
   for (const std::string& other : listing.others) {
     log.LogLine(text::Formatta(Messaggio(messages, operazioni::kCoda02), {settings.queueFolder + other}),
-                true);
+                true, LogSeverity::Warning);
   }
 
   const std::string separator = ListSeparator();

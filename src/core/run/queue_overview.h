@@ -46,6 +46,10 @@ std::optional<std::string> StaleQueueWarning(const std::vector<QueuedFile>& file
 struct QueueOverview {
   std::vector<QueuedFile> files;
   std::optional<LastRunSummary> lastRun;
+  // Whether the summary was missing, read or damaged, and why it was damaged.
+  LastRunRead::State lastRunState = LastRunRead::State::Missing;
+  std::string lastRunPath;
+  std::string lastRunProblem;
   std::int32_t staleHours = DefaultStaleQueueHours;
   bool stale = false;
 };

@@ -428,8 +428,9 @@ void ConvertLines(LineReader& reader, Segmenter& segmenter, const ConversionSett
     if (segmenter.WriteConverted(converter, line, fault)) continue;
     std::string refused = ">";
     refused += line;
-    log.LogLine(refused, false);
-    log.LogLine(converter.FaultMessage(fault, line, messages), false);
+    // A refused clocking never reaches the portal: worth a warning.
+    log.LogLine(refused, false, LogSeverity::Warning);
+    log.LogLine(converter.FaultMessage(fault, line, messages), false, LogSeverity::Warning);
   }
 }
 

@@ -116,6 +116,18 @@ TEST_F(TransmissionRunTest, InvalidSettingsAreReportedInFieldOrderAndNothingIsWr
   EXPECT_EQ(run.State(), RunState::Finished);
   EXPECT_TRUE(exitTimer);
   EXPECT_FALSE(fs::exists(tmp.path() / "tessar.ini"));
+  // Unattended, the summary tells the supervisor; it is the only file written.
+  EXPECT_EQ(ListDir(tmp.path() / "save"), std::vector<std::string>{"lastrun.json"});
+  const auto summary = ReadLastRun(tmp.str("save"));
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->outcome, LastRunSummary::Outcome::Failed);
+  EXPECT_EQ(summary->firstError, "valore vuoto: nome utente");
+
+  // An operator sees the faults on the screen: nothing is written.
+  fs::remove(tmp.path() / "save/lastrun.json");
+  auto operatorRun = h.MakeRun(false);
+  operatorRun.btnElaboraClick();
+  EXPECT_EQ(h.log.Lines().size(), 5u);
   EXPECT_TRUE(ListDir(tmp.path() / "save").empty());
 }
 
