@@ -450,6 +450,9 @@ purge_case "purge keeps a queue with files and the configuration" purge \
   "$d/lastrun.json $d/backup/b1 $d/.config/x/.values $q/f1 $q/f2 etc/tessar/tessar.ini" \
   "$q/f1 $q/f2 etc/tessar/tessar.ini" "$d/lastrun.json $d/backup $d/.config"
 grep -q "still wait for delivery" "$last_purge_err" || fail "purge did not say why it kept the queue"
+purge_case "purge keeps the files the operator held" purge \
+  "$d/lastrun.json $d/queue/ $d/Vestrando/hold/h1 etc/tessar/tessar.ini" \
+  "$d/Vestrando/hold/h1 etc/tessar/tessar.ini" "$d/lastrun.json $d/queue"
 purge_case "purge keeps a transactions file that waits in the input folder" purge \
   "$d/lastrun.json $d/logs/x-log.txt $d/input/timbrature.txt etc/tessar/tessar.ini" \
   "$d/input/timbrature.txt etc/tessar/tessar.ini" "$d/lastrun.json $d/logs"

@@ -12,9 +12,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -23,6 +26,7 @@
 #include "core/crypto/password_cipher.h"
 #include "core/portal/portal_client.h"
 #include "core/run/last_run.h"
+#include "support/json_object.h"
 #include "support/portal_sim.h"
 #include "support/temp_dir.h"
 #include "tessar/version_info.h"
@@ -59,13 +63,15 @@ class OperationSwitchTest : public TempDirTest {
   // Runs tessar to its end with standard input from /dev/null; output and
   // errors go to files outside the folders under test. With a terminal,
   // standard error is a pseudo-terminal whose output is collected.
-  Result Run(const std::vector<std::string>& args, bool terminal = false) {
+  Result Run(const std::vector<std::string>& args, bool terminal = false,
+             const std::vector<std::string>& extraEnvironment = {}) {
     std::vector<std::string> argv{TESSAR_EXE_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv, cenv;
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
     auto env = Environment();
+    env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
     for (auto& e : env) cenv.push_back(e.data());
     cenv.push_back(nullptr);
     const std::string n = std::to_string(++runs_);
@@ -323,6 +329,8 @@ TEST_F(OperationSwitchTest, StatusExitCodesAsMonitoringPluginsExpect) {
       {"refusal or error", [&] { summary(O::Failed, 2, std::chrono::hours(1)); }, 2, "CRITICAL"},
       {"no run for twice the stale time", [&] { summary(O::Accepted, 1, std::chrono::hours(21)); }, 2,
        "CRITICAL"},
+      // Summaries are written whole: one that cannot be read is a fault, not a fresh installation.
+      {"damaged summary", [&] { tmp.write("save/lastrun.json", "{\"outcome\": \"acc"); }, 2, "CRITICAL"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -386,6 +394,282 @@ TEST_F(OperationSwitchTest, ProgressLineOnlyWhenStandardErrorIsATerminal) {
   EXPECT_TRUE(terminal.err.ends_with("\r\033[K")) << terminal.err;
   // Standard output holds the same log lines as a scheduled run's.
   EXPECT_EQ(Lines(terminal.out).size(), Lines(scheduled.out).size());
+}
+
+// What a monitoring system is given in each of the states it must tell
+// apart, in every form /status answers.
+class StatusFormsTest : public OperationSwitchTest {
+ protected:
+  struct Scene {
+    const char* name;
+    std::function<void()> prepare;
+    std::vector<std::string> extraEnvironment;
+  };
+
+  std::string ini;
+  std::string save;
+
+  void SetUp() override {
+    OperationSwitchTest::SetUp();
+    ini = WriteConfiguration("127.0.0.1:1/WOLDERAN", {}, "stale-queue-hours=10\r\n");
+    save = tmp.str("save", true);
+  }
+
+  void Summary(LastRunSummary::Outcome outcome, int code, std::chrono::hours ago,
+               const std::string& error = {}) {
+    LastRunSummary s;
+    s.program = "TESSAR";
+    s.version = "01.03.00";
+    s.outcome = outcome;
+    s.exitCode = code;
+    s.end = Clock::now() - ago;
+    s.start = s.end - std::chrono::seconds(3);
+    s.filesSent = 2;
+    s.bytesSent = 10;
+    s.firstError = error;
+    WriteLastRun(save, s);
+  }
+
+  std::vector<Scene> Scenes() {
+    using O = LastRunSummary::Outcome;
+    return {
+        {"no summary yet", [] {}, {}},
+        {"a failed run and a queued file",
+         [this] {
+           Summary(O::Failed, 2, std::chrono::hours(1), "rifiuto");
+           tmp.write("save/queue/20240101080000000!00000!TESSAR", "x\r\n");
+         },
+         {}},
+        {"damaged summary", [this] { tmp.write("save/lastrun.json", "non JSON"); }, {}},
+        {"configuration missing", [this] { fs::remove(ini); }, {}},
+        {"password key file unreadable", [] {}, {"TESSAR_PASSWORD_KEY_FILE=" + tmp.str("manca.key")}},
+    };
+  }
+
+  void Reset() {
+    fs::remove_all(save);
+    fs::create_directories(save);
+    ini = WriteConfiguration("127.0.0.1:1/WOLDERAN", {}, "stale-queue-hours=10\r\n");
+  }
+};
+
+bool IsPerfItem(const std::string& item) {
+  // 'label'=value[UOM];[warn];[crit];[min];[max], value "U" when unknown.
+  static const std::regex re(
+      R"(('[^'=]+'|[^'= |]+)=(U|-?[0-9]+(\.[0-9]+)?(s|ms|us|%|B|KB|MB|TB|c)?)(;(-?[0-9.]*)?){0,4})");
+  return std::regex_match(item, re);
+}
+
+std::map<std::string, std::string> PerfItems(const std::string& perfdata) {
+  std::map<std::string, std::string> items;
+  std::size_t from = 0;
+  while (from < perfdata.size()) {
+    auto end = perfdata.find(' ', from);
+    if (end == std::string::npos) end = perfdata.size();
+    const std::string item = perfdata.substr(from, end - from);
+    EXPECT_TRUE(IsPerfItem(item)) << "'" << item << "'";
+    items[item.substr(0, item.find('='))] = item.substr(item.find('=') + 1);
+    from = end + 1;
+  }
+  return items;
+}
+
+TEST_F(StatusFormsTest, StatusLineEndsWithPerformanceData) {
+  using O = LastRunSummary::Outcome;
+  // An error quoting a "|" and a line break must not leak into the performance data.
+  Summary(O::Accepted, 1, std::chrono::hours(2), "risposta: a|b\r\nseconda riga");
+  Age(tmp.write("save/queue/20240101080000000!00000!TESSAR", "x\r\n"), std::chrono::hours(3));
+  Result r = Run({"/status", "/ini=" + ini});
+  EXPECT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(Lines(r.out).size(), 1u) << r.out;
+  ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '|'), 1) << r.out;
+  const std::string line = Lines(r.out)[0];
+  const auto bar = line.find(" | ");
+  ASSERT_NE(bar, std::string::npos) << line;
+  EXPECT_TRUE(Has(line.substr(0, bar), "risposta: a/b  seconda riga")) << line;
+  auto items = PerfItems(line.substr(bar + 3));
+  EXPECT_EQ(items["queued"], "1;;;0");
+  EXPECT_TRUE(std::regex_match(items["oldest"], std::regex(R"(1080\ds;36000;;0)"))) << items["oldest"];
+  EXPECT_TRUE(std::regex_match(items["last_run"], std::regex(R"(720\ds;;72000;0)"))) << items["last_run"];
+  EXPECT_EQ(items["sent"], "2;;;0");
+  EXPECT_EQ(items["refused"], "0;;;0");
+  EXPECT_EQ(items["sent_bytes"], "10B;;;0");
+
+  // Nothing known yet: the labels stay, their values are "U".
+  Reset();
+  r = Run({"/status", "/ini=" + ini});
+  EXPECT_EQ(r.code, 3);
+  items = PerfItems(r.out.substr(r.out.find(" | ") + 3, r.out.size() - r.out.find(" | ") - 4));
+  EXPECT_EQ(items["queued"], "0;;;0");
+  EXPECT_EQ(items["last_run"], "U");
+  EXPECT_EQ(items["sent"], "U");
+}
+
+// A monitoring system that reads JSON always gets one object, also when the
+// configuration cannot be read, with the status and the reason.
+TEST_F(StatusFormsTest, EveryFormAnswersWhenTheConfigurationCannotBeRead) {
+  const struct {
+    const char* name;
+    std::function<void()> prepare;
+    std::vector<std::string> extraEnvironment;
+    std::string reason;
+  } cases[] = {
+      {"missing", [this] { fs::remove(ini); }, {}, "non trovato"},
+      {"another program's",
+       [this] { tmp.write("tessar.ini", "[programma]\r\nnome=ALTRO\r\n"); },
+       {},
+       "appartiene al programma \"ALTRO\""},
+      {"written by a newer version",
+       [this] { tmp.write("tessar.ini", "[programma]\r\nnome=TESSAR\r\nversione=99.0.0.0\r\n"); },
+       {},
+       "più recente"},
+      {"password key file unreadable",
+       [] {},
+       {"TESSAR_PASSWORD_KEY_FILE=" + tmp.str("manca.key")},
+       "manca.key"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    c.prepare();
+    const Result json = Run({"/status", "/json", "/ini=" + ini}, false, c.extraEnvironment);
+    EXPECT_EQ(json.code, 3);
+    std::string error;
+    const auto object = ReadJsonObject(json.out, &error);
+    ASSERT_TRUE(object) << error << "\n" << json.out;
+    EXPECT_EQ(object->at("schema"), "1");
+    EXPECT_EQ(object->at("status"), "\"UNKNOWN\"");
+    EXPECT_EQ(object->at("exit_code"), "3");
+    EXPECT_TRUE(Has(JsonString(object->at("reason")).value_or(""), c.reason)) << json.out;
+    EXPECT_EQ(object->at("last_run"), "null");
+
+    const Result line = Run({"/status", "/ini=" + ini}, false, c.extraEnvironment);
+    EXPECT_EQ(line.code, 3);
+    EXPECT_TRUE(line.out.starts_with("TESSAR UNKNOWN - ")) << line.out;
+    EXPECT_TRUE(Has(line.out, c.reason)) << line.out;
+    EXPECT_TRUE(Has(line.err, c.reason)) << line.err;
+
+    const Result metrics = Run({"/status", "--prometheus", "/ini=" + ini}, false, c.extraEnvironment);
+    EXPECT_EQ(metrics.code, 3);
+    EXPECT_TRUE(Has(metrics.out, "\ntessar_status 3\n")) << metrics.out;
+    EXPECT_TRUE(Has(metrics.out, "\ntessar_configuration_readable 0\n")) << metrics.out;
+  }
+}
+
+TEST_F(StatusFormsTest, DamagedSummaryIsToldApartFromAMissingOne) {
+  tmp.write("save/lastrun.json", "{\"outcome\": \"acc");
+  Result r = Run({"/status", "/ini=" + ini});
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_TRUE(Has(r.out, "riepilogo dell'ultima trasmissione \"" + save + "lastrun.json\" non leggibile"))
+      << r.out;
+  r = Run({"/status", "/json", "/ini=" + ini});
+  auto object = ReadJsonObject(r.out);
+  ASSERT_TRUE(object) << r.out;
+  EXPECT_EQ(object->at("last_run_state"), "\"damaged\"");
+  EXPECT_NE(object->at("reason"), "null");
+  r = Run({"/status", "/prometheus", "/ini=" + ini});
+  EXPECT_TRUE(Has(r.out, "\ntessar_last_run_file_readable 0\n")) << r.out;
+
+  fs::remove(save + "lastrun.json");
+  r = Run({"/status", "/json", "/ini=" + ini});
+  EXPECT_EQ(r.code, 3);
+  object = ReadJsonObject(r.out);
+  ASSERT_TRUE(object) << r.out;
+  EXPECT_EQ(object->at("last_run_state"), "\"missing\"");
+  EXPECT_EQ(object->at("reason"), "null");
+}
+
+// The names in the first column of the README's table of /status /json
+// fields, and those the manual page lists under STATUS AS JSON.
+std::set<std::string> ReadmeJsonFields() {
+  std::set<std::string> fields;
+  const std::string readme = ReadFile(std::string(TESSAR_SOURCE_DIR) + "/README.md");
+  const auto start = readme.find("#### Fields of `/status /json`");
+  if (start == std::string::npos) return fields;
+  const auto end = readme.find("\n#", start + 1);
+  static const std::regex name("`([a-z_.]+)`");
+  for (const std::string& row : Lines(readme.substr(start, end - start))) {
+    if (!row.starts_with("| `")) continue;
+    const std::string cell = row.substr(1, row.find('|', 1) - 1);
+    for (auto it = std::sregex_iterator(cell.begin(), cell.end(), name); it != std::sregex_iterator(); ++it)
+      fields.insert((*it)[1]);
+  }
+  return fields;
+}
+
+std::set<std::string> ManPageJsonFields() {
+  std::set<std::string> fields;
+  const std::string page = ReadFile(std::string(TESSAR_SOURCE_DIR) + "/packaging/tessar.1.in");
+  const auto start = page.find(".SH STATUS AS JSON");
+  if (start == std::string::npos) return fields;
+  const auto end = page.find("\n.SH", start + 1);
+  const auto lines = Lines(page.substr(start, end - start));
+  static const std::regex quoted("\"[^\"]*\"");
+  static const std::regex name("[a-z_]+(\\.[a-z_]+)?");
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i] != ".TP") continue;
+    const std::string tag = std::regex_replace(lines[i + 1], quoted, " ");
+    if (!tag.starts_with(".B ") && !tag.starts_with(".BR ")) continue;
+    const std::string names = tag.substr(tag.find(' '));
+    for (auto it = std::sregex_iterator(names.begin(), names.end(), name); it != std::sregex_iterator(); ++it)
+      fields.insert((*it)[0]);
+  }
+  return fields;
+}
+
+// Every field /status /json prints is documented in the README and the
+// manual page, and every field they document is printed in some state.
+TEST_F(StatusFormsTest, JsonFieldsAreTheDocumentedOnes) {
+  std::set<std::string> printed;
+  for (const Scene& scene : Scenes()) {
+    SCOPED_TRACE(scene.name);
+    Reset();
+    scene.prepare();
+    const Result r = Run({"/status", "/json", "/ini=" + ini}, false, scene.extraEnvironment);
+    std::string error;
+    const auto object = ReadJsonObject(r.out, &error);
+    ASSERT_TRUE(object) << error << "\n" << r.out;
+    EXPECT_EQ(object->at("schema"), "1");
+    for (const auto& [path, value] : *object) printed.insert(path);
+  }
+  const std::set<std::string> readme = ReadmeJsonFields();
+  const std::set<std::string> manual = ManPageJsonFields();
+  ASSERT_FALSE(readme.empty()) << "no table of fields in README.md";
+  ASSERT_FALSE(manual.empty()) << "no STATUS AS JSON in the manual page";
+  EXPECT_EQ(printed, readme) << "README.md and the output differ";
+  EXPECT_EQ(printed, manual) << "the manual page and the output differ";
+}
+
+std::optional<std::string> Promtool() {
+  for (const char* folder : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+    const std::string path = std::string(folder) + "/promtool";
+    if (::access(path.c_str(), X_OK) == 0) return path;
+  }
+  return std::nullopt;
+}
+
+// The metrics pass Prometheus' own checker in every state, names "tessar_".
+TEST_F(StatusFormsTest, PrometheusMetricsPassPromtool) {
+  const auto promtool = Promtool();
+  if (!promtool) GTEST_SKIP() << "promtool is not installed (Debian package prometheus)";
+  for (const Scene& scene : Scenes()) {
+    SCOPED_TRACE(scene.name);
+    Reset();
+    scene.prepare();
+    const Result r = Run({"/status", "/prometheus", "/ini=" + ini}, false, scene.extraEnvironment);
+    ASSERT_FALSE(r.out.empty());
+    for (const std::string& line : Lines(r.out)) {
+      if (line.starts_with("# HELP ") || line.starts_with("# TYPE "))
+        EXPECT_TRUE(line.substr(7).starts_with("tessar_")) << line;
+      else
+        EXPECT_TRUE(line.starts_with("tessar_")) << line;
+    }
+    const std::string metrics = output.write("metrics.prom", r.out);
+    const std::string report = output.str("promtool.txt");
+    const int rc =
+        std::system((*promtool + " check metrics < '" + metrics + "' > '" + report + "' 2>&1").c_str());
+    EXPECT_EQ(rc, 0) << ReadFile(report) << "\n" << r.out;
+  }
 }
 
 }  // namespace

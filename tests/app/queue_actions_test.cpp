@@ -379,7 +379,7 @@ TEST_F(QueueActionsTest, QueueJsonFieldsAreTheDocumentedOnes) {
   tmp.write("save/hold/20240101070000000!00000!TESSAR", "trattenuta\r\n");
   const Result r = Run({"--queue", "--json"});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_TRUE(Has(r.out, "\"schema_version\": 1,")) << r.out;
+  EXPECT_TRUE(Has(r.out, "\"schema\": 1,")) << r.out;
   const std::set<std::string> printed = JsonKeys(r.out);
 
   // README: the table after "`tessar /queue /json` prints", one `field` a row.
@@ -393,9 +393,9 @@ TEST_F(QueueActionsTest, QueueJsonFieldsAreTheDocumentedOnes) {
     inReadme.insert((*it)[1]);
   EXPECT_EQ(inReadme, printed);
 
-  // Manual page: under ".SS The queue as JSON", one ".B field" a field.
+  // Manual page: under "QUEUE AS JSON", one ".B field" a field.
   const std::string man = ReadFile(std::string(TESSAR_SOURCE_DIR) + "/packaging/tessar.1.in");
-  const auto section = man.find(".SS \"The queue as JSON\"");
+  const auto section = man.find(".SH QUEUE AS JSON");
   ASSERT_NE(section, std::string::npos) << "the manual page documents no /queue /json";
   const std::string fields = man.substr(section, man.find("\n.S", section + 1) - section);
   std::set<std::string> inManual;

@@ -6,7 +6,9 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +27,9 @@
 #include <vector>
 
 #include "core/crypto/password_cipher.h"
+#include "core/run/last_run.h"
 #include "core/settings/ini_store.h"
+#include "support/json_object.h"
 #include "support/portal_sim.h"
 #include "support/temp_dir.h"
 #include "tessar/version_info.h"
@@ -46,9 +50,10 @@ const std::string kSuccesso = "chiamata eseguita con successo.";
 class Processo {
  public:
   Processo(const std::vector<std::string>& args, const std::vector<std::string>& env,
-           const std::string& outFile, const std::string& errFile, const std::string& inFile = "/dev/null")
+           const std::string& outFile, const std::string& errFile, const std::string& inFile = "/dev/null",
+           const std::string& exe = TESSAR_EXE_PATH)
       : out_(outFile), err_(errFile) {
-    std::vector<std::string> argv{TESSAR_EXE_PATH};
+    std::vector<std::string> argv{exe};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv, cenv;
     for (auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
@@ -165,6 +170,89 @@ std::vector<std::string> FileIn(const fs::path& folder) {
 
 bool Contiene(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> Righe(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    auto end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  return lines;
+}
+
+// The executable as the package lays it out: bin/tessar with the language
+// files and the guides in ../lng.
+std::string Installa(const fs::path& root) {
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "lng");
+  fs::copy_file(TESSAR_EXE_PATH, root / "bin/tessar", fs::copy_options::overwrite_existing);
+  for (const auto& e : fs::directory_iterator(fs::path(TESSAR_SOURCE_DIR) / "lng"))
+    fs::copy_file(e.path(), root / "lng" / e.path().filename(), fs::copy_options::overwrite_existing);
+  return (root / "bin/tessar").string();
+}
+
+// Standard output and error into one pipe, as systemd connects a service to
+// the journal; JOURNAL_STREAM is made to name the pipe, or another inode.
+struct Uscita {
+  int code = -1;
+  std::string text;
+};
+Uscita EseguiSulGiornale(const std::vector<std::string>& args, std::vector<std::string> env, bool nominato) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  struct stat st {};
+  ::fstat(fds[1], &st);
+  env.push_back("JOURNAL_STREAM=" + std::to_string(st.st_dev) + ":" +
+                std::to_string(nominato ? st.st_ino : st.st_ino + 1));
+  std::vector<std::string> argv{TESSAR_EXE_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv, cenv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  for (auto& e : env) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    throw std::runtime_error("cannot start tessar");
+  }
+  Uscita u;
+  char buffer[4096];
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, 60000) <= 0) {
+      ::kill(pid, SIGKILL);
+      ADD_FAILURE() << "tessar did not end in time";
+      break;
+    }
+    const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    u.text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  u.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return u;
+}
+
+void Invecchia(const fs::path& path, std::chrono::hours age) {
+  const auto secs =
+      std::chrono::duration_cast<std::chrono::seconds>((Clock::now() - age).time_since_epoch()).count();
+  const timeval times[2] = {{static_cast<time_t>(secs), 0}, {static_cast<time_t>(secs), 0}};
+  ASSERT_EQ(::utimes(path.c_str(), times), 0);
 }
 
 // Run logs ("<timestamp>-log.txt") in the folder.
@@ -833,6 +921,227 @@ TEST_F(ProgramTest, SigtermStopsTheDeliveryBetweenFiles) {
   EXPECT_EQ(FileIn(Save("backup")).size(), sent);
   EXPECT_EQ(FileIn(Save("queue")).size(), queued - sent);
   EXPECT_TRUE(fs::exists(Save("lastlog.txt"))) << "the run ends normally and saves its log";
+  // Its last line sums it up and says that a signal stopped it.
+  EXPECT_EQ(Righe(out).back(), "fine della trasmissione, interrotta da un segnale: file accettati; inviati " +
+                                   std::to_string(sent) + " file, rifiutati 0, in coda " +
+                                   std::to_string(queued - sent) + ".")
+      << out;
+}
+
+// Unattended, invalid settings are a failure for the supervisor at once:
+// the summary is the only file such a run writes, and only into a save
+// folder that exists.
+TEST_F(ProgramTest, InvalidSettingsTurnStatusCriticalAtOnce) {
+  for (const bool saveFolderExists : {true, false}) {
+    SCOPED_TRACE(saveFolderExists ? "save folder exists" : "save folder missing");
+    fs::remove_all(Save());
+    if (saveFolderExists) fs::create_directories(Save());
+    ScriviInput();
+    const std::string ini = ScriviConfigurazione("127.0.0.1:1/WOLDERAN", "IDPROCED=AB\n");
+    auto run = Esegui({"/batch", "/nowait", "/ini=" + ini});
+    EXPECT_TRUE(Contiene(run->Out(), "ERRORE: valore non ammesso: procedura")) << run->Out();
+    auto status = Esegui({"/status", "/ini=" + ini});
+    if (!saveFolderExists) {
+      EXPECT_FALSE(fs::exists(Save())) << "invalid settings create nothing";
+      EXPECT_EQ(status->Codice(), 3) << status->Out();
+      continue;
+    }
+    EXPECT_EQ(FileIn(Save()), std::vector<std::string>{"lastrun.json"});
+    const auto summary = ReadLastRun(Save().string());
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->outcome, LastRunSummary::Outcome::Failed);
+    EXPECT_EQ(summary->exitCode, 2);
+    EXPECT_EQ(summary->firstError, "valore non ammesso: procedura");
+    EXPECT_EQ(status->Codice(), 2) << status->Out();
+    EXPECT_TRUE(Contiene(status->Out(), "primo errore: valore non ammesso: procedura")) << status->Out();
+  }
+}
+
+// A start that gives up once its configuration was read leaves the reason
+// for the supervisor (exit code 4); one that finds another run in progress
+// leaves the summary alone; one stopped before reading the configuration
+// writes nothing, and /status stops on the same configuration the same way.
+TEST_F(ProgramTest, StartThatStopsBeforeItsRunLeavesItsReason) {
+  const std::string older = "versione=1.2.5.0";
+  const struct {
+    const char* nome;
+    std::string parameters;
+    bool older;
+    bool lockHeld;
+    bool removeConfiguration;
+    const char* motivo;  // in the summary's first error; nullptr: no new summary
+  } casi[] = {
+      {"configuration of an older version nobody confirms", {}, true, false, false, "avvio interrotto"},
+      {"a value the program cannot take", "passwd=" + std::string(2 * 8193, 'a'), false, false, false,
+       "password cifrata"},
+      {"another run in progress", {}, false, true, false, nullptr},
+      {"configuration missing", {}, false, false, true, nullptr},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    fs::remove_all(Save());
+    fs::create_directories(Save());
+    ScriviInput();
+    std::string ini = ScriviConfigurazione("127.0.0.1:1/WOLDERAN", c.parameters);
+    if (c.older) {
+      std::string text = testing::ReadFile(ini);
+      text.replace(text.find(std::string("versione=") + version::FileVersion),
+                   std::string("versione=").size() + std::string(version::FileVersion).size(), older);
+      testing::WriteFile(ini, text);
+    }
+    if (c.removeConfiguration) fs::remove(ini);
+    // An earlier run's summary, which only a stop with a reason replaces.
+    LastRunSummary before;
+    before.program = "TESSAR";
+    before.outcome = LastRunSummary::Outcome::Accepted;
+    before.exitCode = 1;
+    before.start = before.end = Clock::now() - std::chrono::minutes(5);
+    WriteLastRun(Save().string(), before);
+    const std::string beforeText = testing::ReadFile(Save("lastrun.json"));
+
+    int lock = -1;
+    if (c.lockHeld) {
+      lock = ::open((tmp.str("lock") + "/Global_Vestrando,TESSAR.lock").c_str(), O_RDWR | O_CREAT, 0666);
+      ASSERT_GE(lock, 0);
+      ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    }
+    auto run = Esegui({"/batch", "/nowait", "/ini=" + ini});
+    if (lock >= 0) ::close(lock);
+    EXPECT_TRUE(fs::exists(Input())) << "nothing was sent";
+
+    if (!c.motivo) {
+      EXPECT_EQ(testing::ReadFile(Save("lastrun.json")), beforeText);
+    } else {
+      const auto summary = ReadLastRun(Save().string());
+      ASSERT_TRUE(summary);
+      EXPECT_EQ(summary->outcome, LastRunSummary::Outcome::Failed);
+      EXPECT_EQ(summary->exitCode, 4);
+      EXPECT_TRUE(Contiene(summary->firstError, c.motivo)) << summary->firstError;
+      auto status = Esegui({"/status", "/ini=" + ini});
+      EXPECT_EQ(status->Codice(), 2) << status->Out();
+      EXPECT_TRUE(Contiene(status->Out(), c.motivo)) << status->Out();
+    }
+    if (c.removeConfiguration) {
+      EXPECT_TRUE(Contiene(run->Err(), ini)) << run->Err();
+      auto status = Esegui({"/status", "/json", "/ini=" + ini});
+      EXPECT_EQ(status->Codice(), 3);
+      const auto object = testing::ReadJsonObject(status->Out());
+      ASSERT_TRUE(object) << status->Out();
+      EXPECT_TRUE(Contiene(testing::JsonString(object->at("reason")).value_or(""), ini)) << status->Out();
+    }
+  }
+}
+
+// On the journal every line carries its syslog priority, so that
+// journalctl -p err shows the errors; elsewhere nothing changes, and the
+// machine-readable forms of /status never carry one.
+TEST_F(ProgramTest, JournalLinesCarryTheirPriority) {
+  const std::string answer = "rifiutato:\nbadge sconosciuto " + std::string(300, 'x');
+  testing::PortalSim sim({"--refuse-every", "1", "--refuse-answer", answer});
+  const std::string ini = ScriviConfigurazione(UrlDi(sim), {}, "stale-queue-hours=1");
+  const auto prepara = [&] {
+    ScriviInput();
+    Invecchia(tmp.write("save/queue/20240101080000000!00000!TESSAR", "0001 1 20240101 0800 x\r\n"),
+              std::chrono::hours(2));
+  };
+
+  prepara();
+  const Uscita journal = EseguiSulGiornale({"/batch", "/nowait", "/ini=" + ini}, Ambiente(), true);
+  EXPECT_EQ(journal.code, 2) << journal.text;
+  const auto lines = Righe(journal.text);
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& l : lines)
+    EXPECT_TRUE(l.starts_with("<3>") || l.starts_with("<4>") || l.starts_with("<6>")) << l;
+  const auto with = [&](const std::string& part) {
+    const auto it =
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return Contiene(l, part); });
+    return it == lines.end() ? std::string() : *it;
+  };
+  EXPECT_TRUE(with("ATTENZIONE: il file").starts_with("<4>")) << journal.text;
+  EXPECT_TRUE(with("nome utente = demo").starts_with("<6>")) << journal.text;
+  // The refusal quotes the portal's answer, on one line and cut short.
+  const std::string refusal = with("ERRORE: chiamata fallita lato portale.");
+  EXPECT_TRUE(refusal.starts_with("<3>")) << journal.text;
+  const std::string quoted =
+      "risposta del portale: \"rifiutato: badge sconosciuto " + std::string(171, 'x') + "...\"";
+  EXPECT_TRUE(refusal.ends_with(quoted)) << refusal;
+  EXPECT_EQ(lines.back(),
+            "<3>fine della trasmissione: rifiuto o errore; inviati 0 file, rifiutati 1, in coda 2.");
+
+  for (const char* form : {"/json", "/prometheus"}) {
+    const Uscita status = EseguiSulGiornale({"/status", form, "/ini=" + ini}, Ambiente(), true);
+    EXPECT_TRUE(status.text.starts_with(std::string(form) == "/json" ? "{" : "# HELP tessar_"))
+        << status.text;
+    EXPECT_FALSE(Contiene(status.text, "<6>") || Contiene(status.text, "<3>")) << status.text;
+  }
+  // A start that stops says why on standard error, as an error.
+  const Uscita noConfiguration = EseguiSulGiornale({"/batch", "/nowait"}, Ambiente(), true);
+  EXPECT_TRUE(noConfiguration.text.starts_with("<3>TESSAR: nessun file di configurazione"))
+      << noConfiguration.text;
+
+  // Not the journal's stream: the lines as they always were.
+  fs::remove_all(Save());
+  fs::create_directories(Save());
+  prepara();
+  const Uscita elsewhere = EseguiSulGiornale({"/batch", "/nowait", "/ini=" + ini}, Ambiente(), false);
+  EXPECT_EQ(elsewhere.code, 2);
+  EXPECT_FALSE(Contiene(elsewhere.text, "<3>") || Contiene(elsewhere.text, "<6>")) << elsewhere.text;
+  EXPECT_TRUE(Contiene(elsewhere.text, "\nfine della trasmissione: rifiuto o errore;")) << elsewhere.text;
+}
+
+// TESSAR_LANGUAGE chooses the language of the process over the user's
+// choice, without storing it; anything but the plain name of a language
+// file is ignored with a warning.
+TEST_F(ProgramTest, LanguageFromTheEnvironment) {
+  const std::string exe = Installa(tmp.path() / "inst");
+  const struct {
+    const char* nome;
+    std::optional<std::string> valore;
+    const char* riga;  // in the log
+    const char* fine;  // the summing-up line
+    bool avviso;       // warning on standard error
+  } casi[] = {
+      {"English", "English", "ERROR: value not allowed: Procedure",
+       "end of the transmission: refusal or error; 0 files sent, 0 refused, 0 left queued.", false},
+      {"not set", std::nullopt, "ERRORE: valore non ammesso: procedura",
+       "fine della trasmissione: rifiuto o errore; inviati 0 file, rifiutati 0, in coda 0.", false},
+      {"a path", "../lng/English", "ERRORE: valore non ammesso: procedura", "fine della trasmissione:", true},
+      {"no such file", "Klingon", "ERRORE: valore non ammesso: procedura", "fine della trasmissione:", true},
+  };
+  const std::string ini = ScriviConfigurazione("127.0.0.1:1/WOLDERAN", "IDPROCED=AB\n");
+  int n = 0;
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    std::vector<std::string> env = Ambiente();
+    if (c.valore) env.push_back("TESSAR_LANGUAGE=" + *c.valore);
+    const std::string id = std::to_string(++n);
+    Processo p({"/batch", "/nowait", "/ini=" + ini}, env, tmp.str("lang" + id + ".out"),
+               tmp.str("lang" + id + ".err"), "/dev/null", exe);
+    ASSERT_TRUE(p.Attendi(milliseconds(30000)));
+    EXPECT_TRUE(Contiene(p.Out(), c.riga)) << p.Out();
+    EXPECT_TRUE(Righe(p.Out()).back().starts_with(c.fine)) << p.Out();
+    EXPECT_EQ(Contiene(p.Err(), "TESSAR_LANGUAGE=\"" + c.valore.value_or("") + "\" ignorata"), c.avviso)
+        << p.Err();
+  }
+  // The user's own choice stays as it was: the variable is not remembered.
+  for (const auto& e : fs::recursive_directory_iterator(tmp.path() / "config"))
+    if (e.is_regular_file()) {
+      EXPECT_FALSE(Contiene(testing::ReadFile(e.path()), "English")) << e.path();
+    }
+}
+
+// On a server nothing can show the guide: /? prints its path on standard
+// output and leaves no forwarding page in TMPDIR.
+TEST_F(ProgramTest, HelpWithoutADisplayPrintsTheGuidesPath) {
+  const std::string exe = Installa(tmp.path() / "inst");
+  fs::create_directories(tmp.path() / "tmpdir");
+  std::vector<std::string> env = Ambiente();
+  env.push_back("TMPDIR=" + tmp.str("tmpdir"));
+  Processo p({"/?"}, env, tmp.str("help.out"), tmp.str("help.err"), "/dev/null", exe);
+  ASSERT_TRUE(p.Attendi(milliseconds(30000)));
+  EXPECT_EQ(p.Codice(), 0);
+  EXPECT_EQ(p.Out(), (tmp.path() / "inst/lng/Italiano.html").string() + "\n") << p.Err();
+  EXPECT_TRUE(fs::is_empty(tmp.path() / "tmpdir")) << FileIn(tmp.path() / "tmpdir")[0];
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include "core/app/config_selection.h"
 #include "core/app/help_opener.h"
 #include "core/i18n/message_table_dm_main.h"
+#include "core/i18n/message_table_help.h"
 #include "core/i18n/message_tables.h"
+#include "core/run/app_identity.h"
+#include "core/run/last_run.h"
 #include "core/settings/shell_folders.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
@@ -87,7 +90,7 @@ bool Tdm_main_::Start() {
 
     Boxes().SetCaption(NomeProdotto);
 
-    Catalogue().ImpostaLingua(Catalogue().LinguaSalvata());
+    const std::string ignoredLanguage = ActivateLanguage();
     Title = Messaggio("app", "titolo", Title);
     Description = Messaggio("app", "descrizione", Description);
     WriteIdentity("2:title", Title);
@@ -100,6 +103,7 @@ bool Tdm_main_::Start() {
     // Every unit's messages, looked up once so that capture mode records them.
     for (const MessageTable table : MessageTables()) LookUpTable(Catalogue(), table);
     TranslateConsoleTexts();
+    if (!ignoredLanguage.empty()) MessaggioAvviso(IgnoredLanguageWarning(ignoredLanguage, Catalogue()));
 
     HelpFile = ExpandPath(CartellaApplicazione + "../lng/" + Catalogue().Lingua() + ".html");
     NoSplash = ParametroPresente("nosplash");
@@ -111,8 +115,18 @@ bool Tdm_main_::Start() {
 
   try {
     if (SwitchPresente("?") || SwitchPresente("help")) {
-      if (!OpenHelp || !OpenHelp(HelpAddress(HelpFile, kHelpContents)))
-        std::fprintf(stderr, "%s: guida in linea: %s\n", NomeProdotto.c_str(), HelpFile.c_str());
+      if (!OpenHelp || !OpenHelp(HelpAddress(HelpFile, kHelpContents))) {
+        std::error_code missing;
+        if (!std::filesystem::is_regular_file(HelpFile, missing)) {
+          MessaggioErrore(text::Formatta(Messaggio(help_messages::kMsg01), {HelpFile}));
+        } else {
+          // A server has nothing to show the guide with: its path on standard
+          // output, for a person or a script to take it elsewhere.
+          std::printf("%s\n", HelpFile.c_str());
+          std::fflush(stdout);
+          MessaggioAvviso(text::Formatta(Messaggio(help_messages::kMsg02), {HelpFile}));
+        }
+      }
       stopCode_ = ExitCode::NothingSent;
       return false;
     }
@@ -151,7 +165,9 @@ bool Tdm_main_::Start() {
     stopCode_ = ExitCode::NothingSent;
     return true;
   } catch (const std::exception& e) {
-    MessaggioErrore(Messaggio(dm_main::kMsg37) + "\r\n" + text::NormalizeCrLf(e.what()));
+    const std::string reason = Messaggio(dm_main::kMsg37) + "\r\n" + text::NormalizeCrLf(e.what());
+    MessaggioErrore(reason);
+    if (IniConfigurazione) WriteStartStoppedSummary(*this, *IniConfigurazione, reason);
     stopCode_ = ExitCode::Stopped;
     return false;
   }
@@ -222,6 +238,19 @@ bool TdmMain::InitApplication() {
 
   if (SwitchPresente("batch")) ModoBatch = true;
   return true;
+}
+
+bool WriteStartStoppedSummary(Tdm_main_& dm, const TMemIniFileDERVO& config, const std::string& reason,
+                              int exitCode) {
+  if (!dm.ModoBatch && !dm.SwitchPresente("batch")) return false;
+  try {
+    const AppIdentity id{dm.NomeSocieta, dm.NomeProdotto, dm.VersionText, dm.Ambiente};
+    const std::string folder =
+        SaveFolderOf(config, DefaultDataFolder(dm.PercorsoShellWindows(CSIDL_COMMON_APPDATA), id));
+    return WriteStoppedSummary(folder, dm.NomeProdotto, dm.VersionText, reason, exitCode);
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 }  // namespace tessar

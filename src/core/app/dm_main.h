@@ -100,6 +100,13 @@ class Tdm_main_ : public Tdm_util_ {
 std::string ComposeVersionText(int major, int minor, int release, const std::string& fileVersion,
                                bool preRelease);
 
+// An unattended start that gives up once its configuration was read leaves
+// the reason in the save folder's summary (lastrun.json), so that monitoring
+// turns critical at once rather than when the last summary grows old. False
+// when nothing was written: not unattended, or no such folder. Never raises.
+bool WriteStartStoppedSummary(Tdm_main_& dm, const TMemIniFileDERVO& config, const std::string& reason,
+                              int exitCode = ExitCodeError);
+
 class TdmMain : public Tdm_main_ {
  public:
   explicit TdmMain(Options options, std::string lockFolder = {});

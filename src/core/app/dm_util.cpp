@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -111,6 +112,37 @@ Messages& Tdm_util_::TextsWithoutStartUp() {
   if (saved.empty() || saved == "Italiano") return builtInTexts_;
   catalogue_.ImpostaLingua(catalogue_.LinguaSalvata());
   return catalogue_;
+}
+
+std::optional<std::string> Tdm_util_::EnvironmentLanguage(std::string& ignored) {
+  ignored.clear();
+  const char* env = std::getenv("TESSAR_LANGUAGE");
+  if (!env || !*env) return std::nullopt;
+  const std::string wanted = env;
+  // A plain name only: never a path that would open a file elsewhere.
+  const bool plain = wanted.find_first_of("/\\") == std::string::npos && wanted.front() != '.';
+  if (plain) {
+    for (const std::string& l : catalogue_.ElencoLingue())
+      if (l == wanted) return wanted;
+  }
+  ignored = wanted;
+  return std::nullopt;
+}
+
+std::string Tdm_util_::ActivateLanguage() {
+  std::string ignored;
+  if (const auto language = EnvironmentLanguage(ignored)) {
+    catalogue_.UseLanguage(*language);
+  } else {
+    catalogue_.ImpostaLingua(catalogue_.LinguaSalvata());
+  }
+  return ignored;
+}
+
+std::string Tdm_util_::IgnoredLanguageWarning(const std::string& ignored, Messages& messages) {
+  const std::string used = catalogue_.Lingua().empty() ? std::string("Italiano") : catalogue_.Lingua();
+  return text::Formatta(tessar::Messaggio(messages, dm_util::kLingua01),
+                        {ignored, catalogue_.LanguageFolder(), used});
 }
 
 void Tdm_util_::SetUserMessages(UserMessages& userMessages) {

@@ -98,6 +98,18 @@ class Tdm_util_ {
   // without a start-up (NomeProdotto must name the product first).
   Messages& TextsWithoutStartUp();
 
+  // The language TESSAR_LANGUAGE names for this process, when it is the plain
+  // name of a language file ("English" for ../lng/English.ini); it wins over
+  // the user's choice and is not stored. Set to anything else, the value
+  // ignored is returned in ignored.
+  std::optional<std::string> EnvironmentLanguage(std::string& ignored);
+  // The process's language: TESSAR_LANGUAGE's, else the user's choice
+  // (ImpostaLingua with LinguaSalvata). A value of TESSAR_LANGUAGE that was
+  // ignored is returned, to be told once the texts are translated.
+  std::string ActivateLanguage();
+  // The warning about an ignored TESSAR_LANGUAGE, in the messages' language.
+  std::string IgnoredLanguageWarning(const std::string& ignored, Messages& messages);
+
   // Per-user store: "\SOFTWARE\" + company + "\" + product + "\" + environment,
   // an empty argument replaced by NomeSocieta, NomeProdotto, Ambiente.
   tessar::Registro& ChiaveApplicazione(const std::string& company = {}, const std::string& product = {},

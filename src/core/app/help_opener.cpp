@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -69,14 +70,19 @@ std::string ForwardingPage(const std::string& address) {
 }
 
 // Starts the opener detached (its child is adopted by init, so no zombie
-// stays behind); false when none is installed or it could not be started.
+// stays behind); false when none is installed, when it could not be started,
+// or when it ended at once with a failure (xdg-open says so with its exit
+// status when nothing can show the page). One still running after a moment
+// has found its program: some openers run the browser in the foreground.
 bool StartOpener(const std::string& target) {
   for (const char* opener : {"/usr/bin/xdg-open", "/usr/local/bin/xdg-open"}) {
     if (::access(opener, X_OK) != 0) continue;
     const pid_t pid = ::fork();
     if (pid < 0) return false;
     if (pid == 0) {
-      if (::fork() == 0) {
+      const pid_t child = ::fork();
+      if (child < 0) ::_exit(127);
+      if (child == 0) {
         const int null = ::open("/dev/null", O_RDWR);
         if (null >= 0) {
           ::dup2(null, STDIN_FILENO);
@@ -85,11 +91,29 @@ bool StartOpener(const std::string& target) {
         ::execl(opener, opener, target.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
       }
+      // Only async-signal-safe calls here: the parent may have threads.
+      const timespec pause{0, 50'000'000};
+      for (int waited = 0; waited < 40; ++waited) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child)
+          ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+        ::nanosleep(&pause, nullptr);
+      }
       ::_exit(0);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return false;
+}
+
+// Whether a graphical session is named: without one no opener can show a
+// page, and a text browser would need the terminal a detached opener lacks.
+bool DisplayNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
   }
   return false;
 }
@@ -132,12 +156,13 @@ bool DesktopHelpOpener::Open(const std::string& address) {
   const std::string file = LocalFileOf(address);
   std::error_code ec;
   if (!file.empty() && !std::filesystem::is_regular_file(file, ec)) return false;
-  std::string target = address;
-  if (!file.empty() && address.find('#') != std::string::npos) {
-    const std::string page = ForwardingPage(address);
-    if (!page.empty()) target = page;
-  }
-  return StartOpener(target);
+  if (!DisplayNamed()) return false;
+  std::string page;
+  if (!file.empty() && address.find('#') != std::string::npos) page = ForwardingPage(address);
+  const bool opened = StartOpener(page.empty() ? address : page);
+  // Nobody will read the page: it must not stay behind.
+  if (!opened && !page.empty()) ::unlink(page.c_str());
+  return opened;
 }
 
 }  // namespace tessar

@@ -20,7 +20,9 @@ class HelpOpener {
 
 // The desktop's opener (xdg-open). Openers that take a local file by its path
 // drop the "#help-N" of the address, so the guide is reached through a small
-// page of the user's own that forwards to the full address.
+// page of the user's own that forwards to the full address. Without a
+// display (DISPLAY, WAYLAND_DISPLAY) nothing is tried; when the opener fails
+// the page is removed again.
 class DesktopHelpOpener final : public HelpOpener {
  public:
   bool Open(const std::string& address) override;

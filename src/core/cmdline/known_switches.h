@@ -62,6 +62,7 @@ inline constexpr KnownSwitch kKnownSwitches[] = {
     {"dryrun", "dry-run", SwitchMode::DryRun, false, {}, riga_comando::kDryRun},
     {"status", "status", SwitchMode::Status, false, {}, riga_comando::kStatus},
     {"json", "json", SwitchMode::None, false, {}, riga_comando::kJson},
+    {"prometheus", "prometheus", SwitchMode::None, false, {}, riga_comando::kPrometheus},
     {"queue", "queue", SwitchMode::Queue, false, {}, riga_comando::kQueue},
     {"hold", "hold", SwitchMode::Hold, false, riga_comando::kValueName, riga_comando::kHold},
     {"release", "release", SwitchMode::Release, false, riga_comando::kValueName, riga_comando::kRelease},

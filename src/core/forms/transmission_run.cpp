@@ -11,6 +11,7 @@
 #include "core/i18n/message_table_main.h"
 #include "core/run/queue_overview.h"
 #include "core/run/run_queue.h"
+#include "core/run/transactions_file.h"
 #include "core/settings/ini_store.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
@@ -68,12 +69,6 @@ RunSettings ConnectionTestSettings(const MainFormModel& m, const TMemIniFileDERV
     s.caFile = CaFile(*config);
   }
   return s;
-}
-
-std::string DefaultDataFolder(const std::string& commonAppData, const AppIdentity& id) {
-  std::string folder = WithSeparator(commonAppData) + id.company + "/" + id.program + "/";
-  if (id.environment != kDefaultEnvironment) folder += TestoPerNomeFile(id.environment, true) + "/";
-  return folder;
 }
 
 void TransmissionRun::SetState(RunState s) {
@@ -173,7 +168,8 @@ bool TransmissionRun::ReadAndCheckSettings() {
     if (asError) {
       log.LogError(text);
     } else {
-      log.LogLine(text, false);
+      // Written as a plain line, yet it stops the run like the others.
+      log.LogLine(text, false, LogSeverity::Error);
     }
     NoteError(text);
     valid = false;
@@ -299,7 +295,8 @@ void TransmissionRun::SetFolderPaths() {
   s.logFolder = s.saveFolder + "logs/";
   s.queueFolder = s.saveFolder + "queue/";
   s.holdFolder = s.saveFolder + std::string(HoldFolderName) + "/";
-  s.runTimestamp = CompactTimestamp(false);
+  // After every file already queued, whatever the clock did since they were.
+  s.runTimestamp = QueueTimestampAfter(s, CompactTimestamp(false));
   // The transport takes the proxy credentials only when the proxy is in use.
   if (!s.proxyEnabled) {
     s.proxyText.clear();
@@ -341,13 +338,10 @@ void TransmissionRun::NoteError(const std::string& text) {
 void TransmissionRun::WarnIfQueueStale() {
   const auto files = ListQueueOverview(settings_.queueFolder, std::chrono::system_clock::now(), false);
   if (auto warning = StaleQueueWarning(files, StaleQueueHours(d_.config), d_.messages))
-    d_.log.LogLine(*warning, true);
+    d_.log.LogLine(*warning, true, LogSeverity::Warning);
 }
 
 bool TransmissionRun::WriteLastRunSummary() {
-  // A run with invalid settings writes no file at all; the summary of the
-  // last run that went ahead stays, and its age tells the supervisor.
-  if (!settingsValid_) return true;
   const auto now = std::chrono::system_clock::now();
   LastRunSummary& s = lastRun_;
   s = {};
@@ -359,14 +353,35 @@ bool TransmissionRun::WriteLastRunSummary() {
   s.outcome = s.exitCode >= OutcomeFailed     ? LastRunSummary::Outcome::Failed
               : s.exitCode == OutcomeAccepted ? LastRunSummary::Outcome::Accepted
                                               : LastRunSummary::Outcome::NothingSent;
+  // Invalid settings send nothing, yet no run will ever go ahead with them:
+  // for a supervisor that is a failure, whatever the operator's exit code.
+  if (!settingsValid_) {
+    s.outcome = LastRunSummary::Outcome::Failed;
+    s.exitCode = OutcomeFailed;
+  }
   s.filesSent = counts_.sent;
   s.filesRefused = counts_.refused;
   s.bytesSent = counts_.bytesSent;
-  const auto files = ListQueueOverview(settings_.queueFolder, now, false);
+  s.bytesRefused = counts_.bytesRefused;
+  const auto files = ListQueueOverview(settings_.saveFolder + "queue/", now, false);
   s.filesQueued = static_cast<std::int64_t>(files.size());
   if (auto oldest = OldestAge(files)) s.oldestQueuedSeconds = oldest->count();
   // An error text may quote what was typed; the secrets stay out of the file.
   s.firstError = d_.log.Mask(firstError_);
+
+  if (!settingsValid_) {
+    // Unattended, the faults would otherwise reach nobody until the summary
+    // went stale; an operator sees them on the screen. Only an existing save
+    // folder is written into: invalid settings create nothing.
+    std::error_code ec;
+    if (!d_.unattended || !std::filesystem::is_directory(settings_.saveFolder, ec)) return true;
+    try {
+      WriteLastRun(settings_.saveFolder, s);
+    } catch (const std::exception& e) {
+      d_.log.LogError(text::NormalizeCrLf(e.what()));
+    }
+    return true;
+  }
   try {
     WriteLastRun(settings_.saveFolder, s);
     return true;

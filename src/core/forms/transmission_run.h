@@ -35,9 +35,6 @@ RunSettings ConnectionTestSettings(const MainFormModel& model, const TMemIniFile
 // the password in the portal's or the proxy's address.
 SecretMask FieldSecrets(const MainFormModel& model);
 
-// Common application data + company + program [+ environment] + "/".
-std::string DefaultDataFolder(const std::string& commonAppData, const AppIdentity& id);
-
 // One transmission run, what the "TRASMISSIONE" button does. A window runs
 // BeginRun and EndRun on its own thread and RunQueue on a worker between
 // them; the console runs all three with btnElaboraClick. During RunQueue the
@@ -95,7 +92,8 @@ class TransmissionRun {
   const ConversionSettings* QueueConversion() const {
     return settings_.conversionEnabled ? &conversionSettings_ : nullptr;
   }
-  // The summary EndRun wrote in the save folder (also kept when it could not be written).
+  // The summary EndRun made: written in the save folder except for an
+  // operator's run with invalid settings; kept also when it could not be written.
   const LastRunSummary& LastRun() const { return lastRun_; }
 
   RunState State() const { return state_.load(); }

@@ -182,7 +182,12 @@ void MessageCatalogue::ImpostaLingua(const std::string& lingua) {
     }
     return;
   }
+  UseLanguage(lingua);
+}
+
+void MessageCatalogue::UseLanguage(const std::string& lingua) {
   const std::lock_guard lock(mutex_);
+  if (!language_.empty()) return;
   language_ = lingua;
   languageIni_.reset();
   languageIni_ = std::make_unique<TMemIniFileDERVO>(LanguageFile(lingua));

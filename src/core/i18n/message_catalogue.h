@@ -56,6 +56,10 @@ class MessageCatalogue : public Messages {
   const std::vector<std::string>& ElencoLingue();
   std::string LinguaSalvata();
   void ImpostaLingua(const std::string& lingua);
+  // The first activation of a language for this process only, the user's
+  // choice left as it is (a service's language set by its administrator).
+  // Nothing happens once a language is active.
+  void UseLanguage(const std::string& lingua);
   // Looks up the unit's own messages (recording them in capture mode), then
   // translates the data module when one is given.
   void PreparaMessaggi(Component* modulo = nullptr);

@@ -25,6 +25,9 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "msg03",
      "nessun file di configurazione indicato con /ini=FILE né ricordato dall'ultimo avvio, e senza un "
      "terminale non se ne può chiedere uno (proposto: %s). Avvio interrotto."},
+    {kUnit, "msg04", "fine della trasmissione: %s; inviati %s file, rifiutati %s, in coda %s."},
+    {kUnit, "msg05",
+     "fine della trasmissione, interrotta da un segnale: %s; inviati %s file, rifiutati %s, in coda %s."},
 };
 
 inline constexpr MessageRecord kError = FindRecord(kTable, "errore");
@@ -38,5 +41,7 @@ inline constexpr MessageRecord kAskCancel = FindRecord(kTable, "chiediannulla");
 inline constexpr MessageRecord kMsg01 = FindRecord(kTable, "msg01");
 inline constexpr MessageRecord kMsg02 = FindRecord(kTable, "msg02");
 inline constexpr MessageRecord kMsg03 = FindRecord(kTable, "msg03");
+inline constexpr MessageRecord kMsg04 = FindRecord(kTable, "msg04");
+inline constexpr MessageRecord kMsg05 = FindRecord(kTable, "msg05");
 
 }  // namespace tessar::console

@@ -34,6 +34,8 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "blocco03", "Il file di blocco \"%s\" non può essere aperto da questo utente: accesso negato."},
     {kUnit, "blocco04", "La cartella del file di blocco \"%s\" non esiste."},
     {kUnit, "blocco05", "Il file di blocco \"%s\" non può essere né aperto né creato."},
+    {kUnit, "lingua01",
+     "TESSAR_LANGUAGE=\"%s\" ignorata: non è il nome di un file di lingua in \"%s\". Lingua usata: %s."},
 };
 
 inline constexpr MessageRecord kMsg03 = FindRecord(kTable, "msg03");
@@ -46,5 +48,6 @@ inline constexpr MessageRecord kBlocco02 = FindRecord(kTable, "blocco02");
 inline constexpr MessageRecord kBlocco03 = FindRecord(kTable, "blocco03");
 inline constexpr MessageRecord kBlocco04 = FindRecord(kTable, "blocco04");
 inline constexpr MessageRecord kBlocco05 = FindRecord(kTable, "blocco05");
+inline constexpr MessageRecord kLingua01 = FindRecord(kTable, "lingua01");
 
 }  // namespace tessar::dm_util

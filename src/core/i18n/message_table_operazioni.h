@@ -61,6 +61,9 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "coda02", "ATTENZIONE: \"%s\" nella coda di trasmissione non è un file: ignorato."},
     {kUnit, "coda03", "impossibile leggere il file della coda"},
     {kUnit, "coda04", "impossibile leggere la cartella della coda"},
+    {kUnit, "trans01",
+     "il file transazioni \"%s\" è un collegamento di un altro utente: non viene letto né spostato."},
+    {kUnit, "trans02", "il file transazioni \"%s\" non è un file regolare: non viene letto né spostato."},
     {kUnit, "stato01", "nessun riepilogo di una trasmissione in \"%s\"."},
     {kUnit, "stato02",
      "ultima trasmissione %s, esito %s (codice %s), inviati %s file (%s byte), rifiutati %s"},
@@ -69,6 +72,8 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "stato05", "primo errore: %s"},
     {kUnit, "stato06", "nessuna trasmissione da %s ore"},
     {kUnit, "stato07", "coda ferma oltre %s ore"},
+    {kUnit, "stato08", "riepilogo dell'ultima trasmissione \"%s\" non leggibile: %s"},
+    {kUnit, "stato09", "il contenuto non è un riepilogo di questo programma"},
     {kUnit, "esito0", "nulla inviato"},
     {kUnit, "esito1", "file accettati"},
     {kUnit, "esito2", "rifiuto o errore"},
@@ -127,6 +132,8 @@ inline constexpr MessageRecord kCoda01 = FindRecord(kTable, "coda01");
 inline constexpr MessageRecord kCoda02 = FindRecord(kTable, "coda02");
 inline constexpr MessageRecord kCoda03 = FindRecord(kTable, "coda03");
 inline constexpr MessageRecord kCoda04 = FindRecord(kTable, "coda04");
+inline constexpr MessageRecord kTrans01 = FindRecord(kTable, "trans01");
+inline constexpr MessageRecord kTrans02 = FindRecord(kTable, "trans02");
 inline constexpr MessageRecord kStato01 = FindRecord(kTable, "stato01");
 inline constexpr MessageRecord kStato02 = FindRecord(kTable, "stato02");
 inline constexpr MessageRecord kStato03 = FindRecord(kTable, "stato03");
@@ -134,6 +141,8 @@ inline constexpr MessageRecord kStato04 = FindRecord(kTable, "stato04");
 inline constexpr MessageRecord kStato05 = FindRecord(kTable, "stato05");
 inline constexpr MessageRecord kStato06 = FindRecord(kTable, "stato06");
 inline constexpr MessageRecord kStato07 = FindRecord(kTable, "stato07");
+inline constexpr MessageRecord kStato08 = FindRecord(kTable, "stato08");
+inline constexpr MessageRecord kStato09 = FindRecord(kTable, "stato09");
 inline constexpr MessageRecord kEsito0 = FindRecord(kTable, "esito0");
 inline constexpr MessageRecord kEsito1 = FindRecord(kTable, "esito1");
 inline constexpr MessageRecord kEsito2 = FindRecord(kTable, "esito2");

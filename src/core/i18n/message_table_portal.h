@@ -36,6 +36,7 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "msg21", "impossibile leggere il file delle autorità di certificazione"},
     {kUnit, "msg22", "nessun certificato in formato PEM"},
     {kUnit, "msg23", "il portale %s ha risposto con lo stato HTTP 500 senza un errore SOAP."},
+    {kUnit, "msg24", "risposta del portale: \"%s\""},
 };
 
 inline constexpr MessageRecord kMsg01 = FindRecord(kTable, "msg01");

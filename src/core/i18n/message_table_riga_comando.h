@@ -38,6 +38,7 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "status",
      "l'ultima trasmissione e la coda in una riga (0 bene, 1 avviso, 2 critico, 3 sconosciuto)"},
     {kUnit, "json", "con /status o /queue: un oggetto JSON invece del testo"},
+    {kUnit, "prometheus", "con /status: le metriche nel formato di testo di Prometheus invece della riga"},
     {kUnit, "coda",
      "elenca i file della coda di trasmissione in ordine di invio e quelli trattenuti, con dimensione, "
      "righe, attesa e stato"},
@@ -85,6 +86,7 @@ inline constexpr MessageRecord kTest = FindRecord(kTable, "test");
 inline constexpr MessageRecord kDryRun = FindRecord(kTable, "dryrun");
 inline constexpr MessageRecord kStatus = FindRecord(kTable, "status");
 inline constexpr MessageRecord kJson = FindRecord(kTable, "json");
+inline constexpr MessageRecord kPrometheus = FindRecord(kTable, "prometheus");
 inline constexpr MessageRecord kQueue = FindRecord(kTable, "coda");
 inline constexpr MessageRecord kHold = FindRecord(kTable, "trattieni");
 inline constexpr MessageRecord kRelease = FindRecord(kTable, "rilascia");

@@ -36,6 +36,8 @@ namespace {
 using namespace operazioni;
 
 enum class Operation { Test, DryRun, Status, Queue, Hold, Release, Show, Resend };
+// How /status answers: the plugin line, a JSON object, Prometheus' metrics.
+enum class StatusForm { Line, Json, Prometheus };
 
 // The switch of a queue action, as the action log names it.
 const char* SwitchOf(Operation op) {
@@ -72,6 +74,39 @@ void Print(std::FILE* f, const std::string& line) {
   std::fflush(f);
 }
 
+// "/name", "-name", and "--name" as other tools spell their switches.
+bool Switch(const cdsCmdLine& cmd, const std::string& name) {
+  return cmd.SwitchPresente(name) || cmd.SwitchPresente("-" + name);
+}
+
+// The value of such a switch ("/hold=NAME", "--hold=NAME"); empty without one.
+std::string SwitchValue(const cdsCmdLine& cmd, const std::string& name) {
+  const std::string value = cmd.ValoreParametro("", name);
+  return value.empty() ? cmd.ValoreParametro("", "-" + name) : value;
+}
+
+StatusForm StatusFormOf(const cdsCmdLine& cmd) {
+  if (Switch(cmd, "prometheus")) return StatusForm::Prometheus;
+  if (Switch(cmd, "json")) return StatusForm::Json;
+  return StatusForm::Line;
+}
+
+// Machine-readable forms are printed as they are, whatever the output is.
+void PrintStatus(std::FILE* out, const RunStatus& st, StatusForm form) {
+  switch (form) {
+    case StatusForm::Json:
+      std::fputs(st.json.c_str(), out);
+      break;
+    case StatusForm::Prometheus:
+      std::fputs(st.prometheus.c_str(), out);
+      break;
+    case StatusForm::Line:
+      std::fputs((st.PluginLine() + "\n").c_str(), out);
+      break;
+  }
+  std::fflush(out);
+}
+
 // The services a run would have, without the start-up's side effects: no
 // identity written, no working folder, no lock, no question.
 class Operator {
@@ -83,11 +118,25 @@ class Operator {
     dm_.VersionText = ComposeVersionText(version::Major, version::Minor, version::Release, dm_.FileVersion,
                                          version::PreRelease);
     messages_ = &dm_.TextsWithoutStartUp();
+    // TESSAR_LANGUAGE's language wins over the one the user chose.
+    std::string ignored;
+    if (const auto language = dm_.EnvironmentLanguage(ignored)) {
+      dm_.Catalogue().UseLanguage(*language);
+      messages_ = &dm_.Catalogue();
+    }
+    if (!ignored.empty())
+      Print(streams_.err, dm_.NomeProdotto + ": " + dm_.IgnoredLanguageWarning(ignored, Texts()));
   }
 
   int Run() {
     const int cannot = CannotCode(op_);
-    if (!OpenConfiguration()) return cannot;
+    if (const auto failure = OpenConfiguration()) {
+      // A monitoring system still gets its answer, in the form it reads.
+      if (op_ == Operation::Status)
+        PrintStatus(streams_.out, StatusWithoutConfiguration(configurationFile_, *failure, dm_.NomeProdotto),
+                    StatusFormOf(dm_.CmdLine()));
+      return cannot;
+    }
     LoadModels();
     switch (op_) {
       case Operation::Test:
@@ -116,13 +165,15 @@ class Operator {
   }
 
   // Which file and whether it may be read, as the start-up would decide,
-  // without creating, stamping or remembering anything.
-  bool OpenConfiguration() {
+  // without creating, stamping or remembering anything. The reason, also
+  // told on standard error, when it may not.
+  std::optional<std::string> OpenConfiguration() {
     const std::string name = ConfigurationFileOfARun(dm_);
+    configurationFile_ = name;
     ReadOnlyConfiguration conf = OpenConfigurationReadOnly(name, dm_.NomeProdotto, dm_.FileVersion, Texts());
     if (!conf.ini) {
       Print(streams_.err, dm_.NomeProdotto + ": " + conf.reason);
-      return false;
+      return conf.reason;
     }
     ini_ = std::move(conf.ini);
     // The answers meant for a script or a pipe stay as they are.
@@ -130,7 +181,7 @@ class Operator {
     if (!conf.version.empty() && NormalizzaVersione(conf.version) < NormalizzaVersione(dm_.FileVersion) &&
         op_ == Operation::DryRun)
       Print(streams_.out, Msg(kConf05, {conf.version}));
-    return true;
+    return std::nullopt;
   }
 
   void LoadModels() {
@@ -138,9 +189,14 @@ class Operator {
     identity_ = AppIdentity{dm_.NomeSocieta, dm_.NomeProdotto, dm_.VersionText, dm_.Ambiente};
     defaultDataFolder_ = DefaultDataFolder(dm_.PercorsoShellWindows(CSIDL_COMMON_APPDATA), identity_);
     model_.TranslateLabels(Texts());
+    // /status needs no password: one the cipher cannot take is the run's
+    // fault, told by the summary it left, not a reason to know nothing.
     LoadParametersAndSystem(
-        *ini_, model_, [this](const std::string& s) { return dm_.DecriptaPassword(s); }, computerName_,
-        defaultDataFolder_);
+        *ini_, model_,
+        [this](const std::string& s) {
+          return op_ == Operation::Status ? std::string() : dm_.DecriptaPassword(s);
+        },
+        computerName_, defaultDataFolder_);
     // A password written in clear is the one a run takes: its start-up
     // enciphers it first, whatever the file's age.
     const std::string clear = ini_->ReadString("parameters", "password", "");
@@ -175,17 +231,15 @@ class Operator {
     // A summary that an older version wrote may still quote a secret.
     if (overview.lastRun)
       overview.lastRun->firstError = FieldSecrets(model_).Apply(overview.lastRun->firstError);
-    const RunStatus st = EvaluateStatus(overview, saveFolder, now, dm_.NomeProdotto, Texts());
-    if (dm_.SwitchPresente("json")) {
-      std::fputs(st.json.c_str(), streams_.out);
-      std::fflush(streams_.out);
-    } else {
-      Print(streams_.out, st.line);
-    }
+    const RunStatus st =
+        EvaluateStatus(overview, saveFolder, configurationFile_, now, dm_.NomeProdotto, Texts());
+    PrintStatus(streams_.out, st, StatusFormOf(dm_.CmdLine()));
     return st.code;
   }
 
-  QueueFolders Folders() { return QueueFoldersOf(QueueSaveFolder(model_, defaultDataFolder_)); }
+  QueueFolders Folders() {
+    return QueueFoldersOf(QueueSaveFolder(model_, defaultDataFolder_), model_.edNomeFile.text);
+  }
 
   int Refuse(const std::string& reason) {
     Print(streams_.err, dm_.NomeProdotto + ": " + reason);
@@ -195,15 +249,15 @@ class Operator {
   int ListQueue() {
     const QueueFolders folders = Folders();
     const QueueListing listing = ListQueueAndHeld(folders, std::chrono::system_clock::now());
-    const std::string out = dm_.SwitchPresente("json") ? QueueListingJson(listing, folders)
-                                                       : QueueListingText(listing, folders, Texts());
+    const std::string out = Switch(dm_.CmdLine(), "json") ? QueueListingJson(listing, folders)
+                                                          : QueueListingText(listing, folders, Texts());
     std::fputs(out.c_str(), streams_.out);
     return std::fflush(streams_.out) == 0 ? ToInt(ExitCode::NothingSent) : ToInt(ExitCode::Stopped);
   }
 
   // Reads only: it needs no lock, and a run under way does not hold it up.
   int Show() {
-    const std::string name = dm_.ValoreParametro("", SwitchOf(op_));
+    const std::string name = SwitchValue(dm_.CmdLine(), SwitchOf(op_));
     if (name.empty()) return Refuse(text::Formatta(Messaggio(Texts(), azioni_coda::kNoName), {"/show"}));
     const ShownFile shown = ShowQueueFile(Folders(), name, Texts());
     if (!shown.found) return Refuse(shown.reason);
@@ -220,7 +274,7 @@ class Operator {
   // action log.
   int ChangeQueue() {
     const char* action = SwitchOf(op_);
-    const std::string name = dm_.ValoreParametro("", action);
+    const std::string name = SwitchValue(dm_.CmdLine(), action);
     const QueueFolders folders = Folders();
     QueueActionResult result;
     if (name.empty()) {
@@ -254,6 +308,7 @@ class Operator {
   Messages* messages_ = nullptr;
   OperationStreams streams_;
   Operation op_;
+  std::string configurationFile_;
   std::unique_ptr<TMemIniFileDERVO> ini_;
   MainFormModel model_;
   ConversionTabModel conversion_;
@@ -263,14 +318,14 @@ class Operator {
 };
 
 std::optional<Operation> Requested(const cdsCmdLine& cmd) {
-  if (cmd.SwitchPresente("test")) return Operation::Test;
-  if (cmd.SwitchPresente("dryrun")) return Operation::DryRun;
-  if (cmd.SwitchPresente("status")) return Operation::Status;
-  if (cmd.SwitchPresente("queue")) return Operation::Queue;
-  if (cmd.SwitchPresente("hold")) return Operation::Hold;
-  if (cmd.SwitchPresente("release")) return Operation::Release;
-  if (cmd.SwitchPresente("show")) return Operation::Show;
-  if (cmd.SwitchPresente("resend")) return Operation::Resend;
+  if (Switch(cmd, "test")) return Operation::Test;
+  if (Switch(cmd, "dryrun")) return Operation::DryRun;
+  if (Switch(cmd, "status")) return Operation::Status;
+  if (Switch(cmd, "queue")) return Operation::Queue;
+  if (Switch(cmd, "hold")) return Operation::Hold;
+  if (Switch(cmd, "release")) return Operation::Release;
+  if (Switch(cmd, "show")) return Operation::Show;
+  if (Switch(cmd, "resend")) return Operation::Resend;
   return std::nullopt;
 }
 
@@ -320,8 +375,15 @@ std::optional<int> RunOperationSwitch(Tdm_util_::Options options, const Operatio
     Operator o(std::move(options), streams, *op);
     return o.Run();
   } catch (const std::exception& e) {
-    Print(streams.err, std::string(version::InternalName) + ": " + text::NormalizeCrLf(e.what()));
-    return CannotCode(*op);
+    // What stops a start before its configuration is read (a password key
+    // file it cannot take) stops /status the same way, and says so.
+    const std::string reason = text::NormalizeCrLf(e.what());
+    Print(streams.err, std::string(version::InternalName) + ": " + reason);
+    if (*op != Operation::Status) return CannotCode(*op);
+    PrintStatus(streams.out,
+                StatusWithoutConfiguration(cmd.ValoreParametro("", "ini"), reason, version::InternalName),
+                StatusFormOf(cmd));
+    return ToInt(StatusCode::Unknown);
   }
 }
 

@@ -13,9 +13,9 @@
 #include "core/i18n/message_table_coda.h"
 #include "core/i18n/message_table_gui_tools.h"
 #include "core/run/queue_delivery.h"
-#include "core/run/queue_names.h"
 #include "core/run/run_settings.h"
 #include "core/run/segmentation.h"
+#include "core/run/transactions_file.h"
 #include "core/util/atomic_file.h"
 #include "core/util/file_move.h"
 #include "core/util/file_reader.h"
@@ -134,8 +134,9 @@ std::string IsoLocal(std::chrono::system_clock::time_point t) {
 
 }  // namespace
 
-QueueFolders QueueFoldersOf(const std::string& saveFolder) {
+QueueFolders QueueFoldersOf(const std::string& saveFolder, const std::string& transactionsFile) {
   QueueFolders f;
+  if (!text::Trim(transactionsFile).empty()) f.transactionsFile = ExpandPath(text::Trim(transactionsFile));
   f.save = WithSeparator(saveFolder);
   f.queue = f.save + "queue/";
   f.hold = f.save + std::string(HoldFolderName) + "/";
@@ -180,7 +181,7 @@ std::string QueueListingText(const QueueListing& listing, const QueueFolders& fo
 
 std::string QueueListingJson(const QueueListing& listing, const QueueFolders& folders) {
   std::string json = "{\n";
-  json += "  \"schema_version\": " + std::to_string(QueueListingSchemaVersion) + ",\n";
+  json += "  \"schema\": " + std::to_string(QueueListingSchemaVersion) + ",\n";
   json += "  \"queue_folder\": " + JsonText(folders.queue) + ",\n";
   json += "  \"hold_folder\": " + JsonText(folders.hold) + ",\n";
   json += "  \"queued\": " + std::to_string(listing.queued.size()) + ",\n";
@@ -263,26 +264,33 @@ QueueActionResult ResendBackupFile(const QueueFolders& folders, const std::strin
     return Refused(Msg(messages, kNotCopied, {name, SystemErrorText(err)}));
   }
   const int segment = SegmentOfBackupName(name);
-  std::vector<std::string> queued = ListQueueFiles(folders.queue);
+  // The run's own rule for a new queue timestamp (after every queued file
+  // and every leftover working copy of the transactions file), then the
+  // whole name checked against the last queued one, which a name foreign to
+  // the queue may put beyond any timestamp.
+  RunSettings placement;
+  placement.queueFolder = folders.queue;
+  if (const auto slash = folders.transactionsFile.rfind('/'); slash != std::string::npos) {
+    placement.inputFolder = folders.transactionsFile.substr(0, slash + 1);
+    placement.inputFileName = folders.transactionsFile.substr(slash + 1);
+  }
   // A name taken meanwhile (by hand: every run waits for the lock) is
   // passed by the next millisecond.
   for (int attempt = 0; attempt < 50; ++attempt) {
-    const auto timestamp = QueueTimestampAfter(queued, now);
-    if (!timestamp) {
+    const std::string target = QueueFileName(QueueTimestampAfter(placement, now), segment, programName);
+    std::string last;
+    for (const std::string& q : ListQueueFiles(folders.queue))
+      if (last.empty() || text::LessIgnoreCase(last, q)) last = q;
+    if (!last.empty() && !text::LessIgnoreCase(last, target)) {
       ::unlink(temp.c_str());
-      std::string last;
-      for (const std::string& q : queued)
-        if (last.empty() || text::LessIgnoreCase(last, q)) last = q;
       return Refused(Msg(messages, kNoNameAfter, {Printable(last)}));
     }
-    const std::string target = QueueFileName(*timestamp, segment, programName);
     const std::error_code moved = MoveFile(temp, folders.queue + target);
     if (!moved) return {true, Msg(messages, kResent, {name, target}), target};
     if (moved != std::errc::file_exists) {
       ::unlink(temp.c_str());
       return Refused(Msg(messages, kNotCopied, {name, SystemErrorText(moved.value())}));
     }
-    queued.push_back(target);
   }
   ::unlink(temp.c_str());
   return Refused(Msg(messages, kNotCopied, {name, SystemErrorText(EEXIST)}));

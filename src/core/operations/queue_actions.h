@@ -28,8 +28,12 @@ struct QueueFolders {
   std::string queue;   // save + "queue/"
   std::string hold;    // save + "hold/"
   std::string backup;  // save + "backup/"
+  // The transactions file a run cuts, as an absolute path: the queue
+  // timestamps its leftover working copies hold count as queued. Empty:
+  // only the queue folder counts.
+  std::string transactionsFile;
 };
-QueueFolders QueueFoldersOf(const std::string& saveFolder);
+QueueFolders QueueFoldersOf(const std::string& saveFolder, const std::string& transactionsFile = {});
 
 // The action log's name in the save folder.
 inline constexpr const char* QueueActionLogFile = "queue-actions.log";
@@ -67,11 +71,11 @@ QueueActionResult HoldQueueFile(const QueueFolders& folders, const std::string& 
 // its original place in the order.
 QueueActionResult ReleaseHeldFile(const QueueFolders& folders, const std::string& name, Messages& messages);
 // Copies backup/NAME into queue/ under a new queue name that sorts after
-// every queued name: now (or one millisecond after the last queued name),
-// the segment number the backup name carries ("…-TESSAR+3": 3; else 0),
-// programName. The copy is written under a hidden temporary name, synced,
-// and renamed without replacing. now: the 17-digit run timestamp of the
-// moment.
+// every queued name: the timestamp a run would take (now, or one millisecond
+// after the greatest queued one), the segment number the backup name
+// carries ("…-TESSAR+3": 3; else 0), programName. The copy is written under
+// a hidden temporary name, synced, and renamed without replacing. now: the
+// 17-digit timestamp of the moment.
 QueueActionResult ResendBackupFile(const QueueFolders& folders, const std::string& name,
                                    const std::string& programName, const std::string& now,
                                    Messages& messages);

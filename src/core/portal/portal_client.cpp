@@ -193,6 +193,9 @@ PortalClient::PortalClient(const RunSettings& settings, RunLog& log, Messages& m
 
 namespace {
 
+// A refusal line quotes this much of the portal's answer.
+constexpr std::size_t kRefusalExcerptChars = 200;
+
 std::string ReadQueueFile(const std::string& path, Messages& messages) {
   std::optional<std::string> bytes;
   // A file that is there but cannot be read raises with the system's reason;
@@ -237,7 +240,8 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
     if (!removed.empty()) {
       const std::string format = Messaggio(messages_, fm_main::kMsg14);
       for (const auto& r : removed) {
-        log_.LogLine(text::Formatta(format, {std::to_string(r.code), std::to_string(r.position)}), false);
+        log_.LogLine(text::Formatta(format, {std::to_string(r.code), std::to_string(r.position)}), false,
+                     LogSeverity::Warning);
       }
     }
   }
@@ -284,7 +288,10 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
     if (!responseNotSaved_.empty()) throw AcceptedWithError(responseNotSaved_);
     return true;
   }
-  log_.LogError(Messaggio(messages_, fm_main::kMsg09));
+  // What the portal said, kept short: the line goes to the journal too.
+  log_.LogError(Messaggio(messages_, fm_main::kMsg09) + " " +
+                portal::Message(messages_, ws_usws_fwbterminals::kMsg23,
+                                {text::OneLineExcerpt(result, kRefusalExcerptChars)}));
   if (!responseNotSaved_.empty()) log_.LogError(responseNotSaved_);
   return false;
 }

@@ -11,4 +11,8 @@ struct AppIdentity {
   std::string environment;  // Ambiente, "{default}" when none
 };
 
+// Common application data + company + program [+ environment] + "/": the
+// save folder of a configuration that names none.
+std::string DefaultDataFolder(const std::string& commonAppData, const AppIdentity& id);
+
 }  // namespace tessar

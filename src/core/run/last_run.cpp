@@ -2,12 +2,16 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <variant>
 
+#include "core/run/queue_overview.h"
+#include "core/settings/ini_store.h"
 #include "core/util/atomic_file.h"
 #include "core/util/file_reader.h"
 #include "core/util/helpers.h"
+#include "core/util/text.h"
 
 namespace tessar {
 
@@ -207,6 +211,7 @@ std::string LastRunJson(const LastRunSummary& s) {
   add("files_sent", std::to_string(s.filesSent));
   add("files_refused", std::to_string(s.filesRefused));
   add("bytes_sent", std::to_string(s.bytesSent));
+  add("bytes_refused", std::to_string(s.bytesRefused));
   add("files_queued", std::to_string(s.filesQueued));
   add("oldest_queued_age_seconds", s.oldestQueuedSeconds ? std::to_string(*s.oldestQueuedSeconds) : "null");
   add("first_error", Quoted(s.firstError), true);
@@ -249,6 +254,7 @@ std::optional<LastRunSummary> ParseLastRunJson(const std::string& json) {
   s.filesSent = number("files_sent").value_or(0);
   s.filesRefused = number("files_refused").value_or(0);
   s.bytesSent = number("bytes_sent").value_or(0);
+  s.bytesRefused = number("bytes_refused").value_or(0);
   s.filesQueued = number("files_queued").value_or(0);
   s.oldestQueuedSeconds = number("oldest_queued_age_seconds");
   s.firstError = text("first_error").value_or("");
@@ -261,12 +267,52 @@ void WriteLastRun(const std::string& saveFolder, const LastRunSummary& summary) 
 }
 
 std::optional<LastRunSummary> ReadLastRun(const std::string& saveFolder) {
+  return ReadLastRunFile(saveFolder).summary;
+}
+
+LastRunRead ReadLastRunFile(const std::string& saveFolder) {
+  LastRunRead f;
+  f.path = WithSeparator(saveFolder) + LastRunFile;
+  std::optional<std::string> bytes;
   try {
-    const auto bytes = ReadRegularFile(WithSeparator(saveFolder) + LastRunFile);
-    if (!bytes) return std::nullopt;
-    return ParseLastRunJson(*bytes);
+    bytes = ReadRegularFile(f.path);
+  } catch (const std::exception& e) {
+    f.state = LastRunRead::State::Damaged;
+    f.problem = e.what();
+    return f;
+  }
+  if (!bytes) return f;
+  f.summary = ParseLastRunJson(*bytes);
+  f.state = f.summary ? LastRunRead::State::Read : LastRunRead::State::Damaged;
+  return f;
+}
+
+std::string SaveFolderOf(const TMemIniFileDERVO& config, const std::string& defaultDataFolder) {
+  std::string folder = text::Trim(config.ReadString("parameters", "backup_path", ""));
+  if (folder.empty()) folder = defaultDataFolder;
+  return WithSeparator(ExpandPath(folder));
+}
+
+bool WriteStoppedSummary(const std::string& saveFolder, const std::string& program,
+                         const std::string& version, const std::string& reason, int exitCode) {
+  try {
+    std::error_code ec;
+    if (saveFolder.empty() || !std::filesystem::is_directory(saveFolder, ec)) return false;
+    LastRunSummary s;
+    s.program = program;
+    s.version = version;
+    s.start = s.end = Clock::now();
+    s.outcome = LastRunSummary::Outcome::Failed;
+    s.exitCode = exitCode;
+    s.firstError = text::OneLineExcerpt(reason, 1000);
+    // Counted as a run counts it, so that the queue's figures mean the same.
+    const auto files = ListQueueOverview(WithSeparator(saveFolder) + "queue/", s.end, false);
+    s.filesQueued = static_cast<std::int64_t>(files.size());
+    if (const auto oldest = OldestAge(files)) s.oldestQueuedSeconds = oldest->count();
+    WriteLastRun(saveFolder, s);
+    return true;
   } catch (const std::exception&) {
-    return std::nullopt;
+    return false;
   }
 }
 
@@ -287,6 +333,7 @@ bool CountingSender::SendQueueFile(const std::string& fullPath, const std::strin
     sent();
   } else {
     ++counts_.refused;
+    if (size > 0) counts_.bytesRefused += size;
   }
   return accepted;
 }

@@ -133,7 +133,7 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
   // Never sendable, so never waited for: told at every run until removed.
   for (const std::string& other : listing.others) {
     log.LogLine(text::Formatta(Messaggio(messages, operazioni::kCoda02), {settings.queueFolder + other}),
-                true);
+                true, LogSeverity::Warning);
   }
   // Set aside by the operator: the queue goes on without them, and every
   // run says so until they are released.

@@ -104,7 +104,11 @@ QueueOverview ReadQueueOverview(const std::string& saveFolder, std::int32_t stal
   QueueOverview o;
   o.files = ListQueueOverview(WithSeparator(saveFolder) + "queue/", now);
   o.held = ListQueueOverview(WithSeparator(saveFolder) + std::string(HoldFolderName) + "/", now);
-  o.lastRun = ReadLastRun(saveFolder);
+  LastRunRead summary = ReadLastRunFile(saveFolder);
+  o.lastRun = std::move(summary.summary);
+  o.lastRunState = summary.state;
+  o.lastRunPath = std::move(summary.path);
+  o.lastRunProblem = std::move(summary.problem);
   o.staleHours = staleHours;
   o.stale = IsStale(o.files, staleHours);
   return o;

@@ -53,6 +53,10 @@ struct QueueOverview {
   // until released, and no part of the stale-queue warning.
   std::vector<QueuedFile> held;
   std::optional<LastRunSummary> lastRun;
+  // Whether the summary was missing, read or damaged, and why it was damaged.
+  LastRunRead::State lastRunState = LastRunRead::State::Missing;
+  std::string lastRunPath;
+  std::string lastRunProblem;
   std::int32_t staleHours = DefaultStaleQueueHours;
   bool stale = false;
 };

@@ -43,27 +43,27 @@ std::string RunLog::Mask(std::string_view text) const {
 
 // Only the writers' texts are masked: the fixed prefixes cannot hold a
 // secret, and a password of one digit must not blank out the time.
-void RunLog::LogLine(const std::string& text, bool withTimestamp) {
+void RunLog::LogLine(const std::string& text, bool withTimestamp, LogSeverity severity) {
   const std::string masked = Mask(text);
-  Append(withTimestamp ? TimestampPrefix(std::chrono::system_clock::now()) + masked : masked);
+  Append(withTimestamp ? TimestampPrefix(std::chrono::system_clock::now()) + masked : masked, severity);
 }
 
 void RunLog::LogError(const std::string& text) {
   // Looked up at each call so that a language file's prefix applies at once.
   const std::string prefix = Messaggio(messages_, fm_main::kMsg01);
-  Append(TimestampPrefix(std::chrono::system_clock::now()) + prefix + " " + Mask(text));
+  Append(TimestampPrefix(std::chrono::system_clock::now()) + prefix + " " + Mask(text), LogSeverity::Error);
 }
 
 void RunLog::LogSetting(const std::string& label, const std::string& value) {
-  Append(SettingLine(Mask(label), Mask(value)));
+  Append(SettingLine(Mask(label), Mask(value)), LogSeverity::Info);
 }
 
-void RunLog::Append(std::string line) {
-  Deliver(Event{false, 0, std::move(line)});
+void RunLog::Append(std::string line, LogSeverity severity) {
+  Deliver(Event{false, 0, std::move(line), severity});
 }
 
 void RunLog::Clear() {
-  Deliver(Event{true, 0, {}});
+  Deliver(Event{true, 0, {}, LogSeverity::Info});
 }
 
 void RunLog::Deliver(Event event) {
@@ -111,6 +111,8 @@ void RunLog::Deliver(Event event) {
       if (r->removed.load()) continue;
       if (e.cleared) {
         if (r->observer.cleared) r->observer.cleared();
+      } else if (r->observer.lineWithSeverity) {
+        r->observer.lineWithSeverity(e.index, e.line, e.severity);
       } else if (r->observer.lineAdded) {
         r->observer.lineAdded(e.index, e.line);
       }

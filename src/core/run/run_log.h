@@ -13,6 +13,7 @@
 #include "core/i18n/messages.h"
 #include "core/util/file_writer.h"
 #include "core/util/secret_mask.h"
+#include "core/util/journal.h"
 
 namespace tessar {
 
@@ -29,8 +30,15 @@ namespace tessar {
 class RunLog {
  public:
   struct Observer {
+    Observer() = default;
+    Observer(std::function<void(std::size_t, const std::string&)> added, std::function<void()> clearedLog)
+        : lineAdded(std::move(added)), cleared(std::move(clearedLog)) {}
+
     std::function<void(std::size_t index, const std::string& line)> lineAdded;
     std::function<void()> cleared;
+    // Called instead of lineAdded when set: the line with how much it matters
+    // (an error line, a warning, the rest), for an output that tells them apart.
+    std::function<void(std::size_t index, const std::string& line, LogSeverity severity)> lineWithSeverity;
   };
 
   explicit RunLog(Messages& messages) : messages_(messages) {}
@@ -43,7 +51,8 @@ class RunLog {
   // text as a writer would add it: the secrets replaced.
   std::string Mask(std::string_view text) const;
 
-  void LogLine(const std::string& text, bool withTimestamp);
+  // The severity changes nothing in the line; it reaches the observers that ask for it.
+  void LogLine(const std::string& text, bool withTimestamp, LogSeverity severity = LogSeverity::Info);
   void LogError(const std::string& text);
   void LogSetting(const std::string& label, const std::string& value);
 
@@ -81,9 +90,10 @@ class RunLog {
     bool cleared;
     std::size_t index;
     std::string line;
+    LogSeverity severity = LogSeverity::Info;
   };
 
-  void Append(std::string line);
+  void Append(std::string line, LogSeverity severity);
   void Deliver(Event event);
   bool Delivering() const { return deliverer_.load() == std::this_thread::get_id(); }
 

@@ -1,9 +1,9 @@
 #include "core/run/segment_plan.h"
 
-#include <filesystem>
 #include <optional>
 
 #include "core/conversion/convert_line.h"
+#include "core/run/transactions_file.h"
 #include "core/util/line_reader.h"
 
 namespace tessar {
@@ -12,10 +12,9 @@ SegmentPlan PlanSegments(const RunSettings& settings, const ConversionSettings* 
                          Messages& messages) {
   SegmentPlan plan;
   const std::string inputPath = settings.inputFolder + settings.inputFileName;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(inputPath, ec)) return plan;
-  const auto size = std::filesystem::file_size(inputPath, ec);
-  if (size == 0 || ec) return plan;
+  // The same names refused as by the cut: a foreign link, a pipe.
+  const auto entry = InspectTransactionsFile(inputPath, messages);
+  if (!entry) return plan;
   plan.input = true;
 
   const std::int64_t limit = static_cast<std::int64_t>(settings.maxSegmentSizeKb) * 1024;
@@ -27,7 +26,7 @@ SegmentPlan PlanSegments(const RunSettings& settings, const ConversionSettings* 
   PlannedSegment open;
   std::string first;
   const auto close = [&plan](const PlannedSegment& segment) { plan.segments.push_back(segment); };
-  LineReader reader(inputPath);
+  LineReader reader(OpenTransactionsFile(inputPath, *entry, inputPath, messages), inputPath);
   std::string_view line;
   while (reader.NextLine(line)) {
     std::string_view out = line;

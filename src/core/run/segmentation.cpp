@@ -1,16 +1,18 @@
 #include "core/run/segmentation.h"
 
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,6 +21,7 @@
 
 #include "core/conversion/convert_line.h"
 #include "core/i18n/message_table_main.h"
+#include "core/run/transactions_file.h"
 #include "core/util/atomic_file.h"
 #include "core/util/file_move.h"
 #include "core/util/helpers.h"
@@ -61,9 +64,11 @@ struct SegmentJob {
 // closed; after a failure none that follows is.
 class QueueWriter {
  public:
-  QueueWriter(const RunSettings& settings, const std::string& programName, const WriteFunction& write,
-              std::size_t capacity, std::vector<std::string>& renamed, const std::function<void()>& pace)
+  QueueWriter(const RunSettings& settings, const std::string& timestamp, const std::string& programName,
+              const WriteFunction& write, std::size_t capacity, std::vector<std::string>& renamed,
+              const std::function<void()>& pace)
       : settings_(settings),
+        timestamp_(timestamp),
         programName_(programName),
         write_(write),
         capacity_(capacity),
@@ -103,8 +108,8 @@ class QueueWriter {
   }
 
   void Submit(SegmentJob& job) {
-    job.finalPath = settings_.queueFolder + QueueFileName(settings_.runTimestamp, job.n, programName_);
-    job.tempPath = settings_.queueFolder + QueueTempFileName(settings_.runTimestamp, job.n);
+    job.finalPath = settings_.queueFolder + QueueFileName(timestamp_, job.n, programName_);
+    job.tempPath = settings_.queueFolder + QueueTempFileName(timestamp_, job.n);
     {
       std::lock_guard lock(mutex_);
       job.state = SegmentJob::State::Queued;
@@ -129,9 +134,8 @@ class QueueWriter {
   void WriteAlone(int32_t n, std::string_view beginning, LineReader* rest) {
     Drain();
     FileWriter writer(std::size_t{64} << 10, write_);
-    const std::string finalPath =
-        settings_.queueFolder + QueueFileName(settings_.runTimestamp, n, programName_);
-    const std::string tempPath = settings_.queueFolder + QueueTempFileName(settings_.runTimestamp, n);
+    const std::string finalPath = settings_.queueFolder + QueueFileName(timestamp_, n, programName_);
+    const std::string tempPath = settings_.queueFolder + QueueTempFileName(timestamp_, n);
     try {
       writer.Create(tempPath, finalPath);
       writer.Write(beginning);
@@ -164,11 +168,11 @@ class QueueWriter {
     if (thread_.joinable()) thread_.join();
   }
 
+  // Never over a file already queued: that one would be lost.
   void Rename(const std::string& tempPath, const std::string& finalPath) {
-    if (std::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
-      const int err = errno;
+    if (const std::error_code error = RenameNoReplace(tempPath, finalPath)) {
       ::unlink(tempPath.c_str());
-      throw FileError("impossibile rinominare il file", finalPath, err);
+      throw FileError("impossibile rinominare il file", finalPath, error.value());
     }
     renamed_.push_back(finalPath);
   }
@@ -220,6 +224,7 @@ class QueueWriter {
   }
 
   const RunSettings& settings_;
+  const std::string& timestamp_;
   const std::string& programName_;
   const WriteFunction& write_;
   std::size_t capacity_;
@@ -237,10 +242,10 @@ class QueueWriter {
 
 class Segmenter {
  public:
-  Segmenter(const RunSettings& settings, const std::string& programName, const WriteFunction& write,
-            std::vector<std::string>& renamed, const std::function<void()>& pace)
+  Segmenter(const RunSettings& settings, const std::string& timestamp, const std::string& programName,
+            const WriteFunction& write, std::vector<std::string>& renamed, const std::function<void()>& pace)
       : limit_(static_cast<int64_t>(settings.maxSegmentSizeKb) * 1024),
-        writer_(settings, programName, write, BufferFor(limit_), renamed, pace),
+        writer_(settings, timestamp, programName, write, BufferFor(limit_), renamed, pace),
         job_(&writer_.Acquire(0)) {}
 
   bool PassesLimit(std::size_t length) const {
@@ -306,10 +311,19 @@ class Segmenter {
     return true;
   }
 
-  // The last file is kept only when it holds at least one line.
-  void Finish() {
-    if (job_->size >= 2) writer_.Submit(*job_);
+  // Every line so far written and under its final name. The last file is
+  // kept only when it holds at least one line; lines that come after go
+  // into the next file.
+  void Flush() {
+    if (job_->size < 2) {
+      writer_.Drain();
+      return;
+    }
+    const int32_t n = job_->n;
+    writer_.Submit(*job_);
     writer_.Drain();
+    job_ = &writer_.Acquire(n + 1);
+    startedForNext_ = false;
   }
 
  private:
@@ -414,10 +428,102 @@ void ConvertLines(LineReader& reader, Segmenter& segmenter, const ConversionSett
     if (segmenter.WriteConverted(converter, line, fault)) continue;
     std::string refused = ">";
     refused += line;
-    log.LogLine(refused, false);
-    log.LogLine(converter.FaultMessage(fault, line, messages), false);
+    // A refused clocking never reaches the portal: worth a warning.
+    log.LogLine(refused, false, LogSeverity::Warning);
+    log.LogLine(converter.FaultMessage(fault, line, messages), false, LogSeverity::Warning);
   }
 }
+
+// One working file cut into queue files and moved into backup-orig.
+struct Cutter {
+  const RunSettings& settings;
+  const ConversionSettings* conversion;
+  const std::string& programName;
+  RunLog& log;
+  Messages& messages;
+  const SegmentationHooks& hooks;
+
+  // Cuts workingPath, with timestamp for its queue files, then moves it into
+  // backup-orig; displayPath names it in the log and in errors. Whatever
+  // fails, a stop included, the queue files of this cut are removed, so that
+  // the next run, which cuts the same lines again, sends each of them once;
+  // the working file then goes back to restorePath when there is one and no
+  // new file has taken that name, else it waits for the next run.
+  void CutAndArchive(const std::string& workingPath, const TransactionsEntry& entry,
+                     const std::string& timestamp, const std::string& displayPath,
+                     const std::string* restorePath) const {
+    log.LogLine(conversion ? Messaggio(messages, kMsg19) : Messaggio(messages, kMsg10), true);
+    std::vector<std::string> renamed;  // this cut's files under their final names
+    try {
+      LineReader reader(OpenTransactionsFile(workingPath, entry, displayPath, messages), displayPath,
+                        kReadBuffer);
+      Pacer pacer(reader, hooks, static_cast<std::uint64_t>(entry.size), displayPath);
+      const std::function<void()> pace = [&pacer] { pacer(); };
+      pacer.Report(0);
+      Segmenter segmenter(settings, timestamp, programName, hooks.write, renamed, pace);
+      const auto cutToTheEnd = [&] {
+        if (conversion) {
+          ConvertLines(reader, segmenter, *conversion, log, messages, pacer);
+        } else {
+          CopyLines(reader, segmenter, pacer);
+        }
+      };
+      cutToTheEnd();
+      // A collector that opened the file before it changed name may have
+      // added lines since the end was reached: they are cut as well, until a
+      // look finds nothing new. The last look is made holding the file's
+      // lock, which a collector that keeps the file open takes around each
+      // of its writes: none of its lines lands after that look.
+      bool locked = false;
+      for (;;) {
+        segmenter.Flush();
+        if (const std::error_code synced = SyncFolder(settings.queueFolder))
+          throw FileError("errore di scrittura della cartella", settings.queueFolder, synced.value());
+        if (!reader.Resume()) break;  // after a Ctrl-Z nothing counts
+        const std::uint64_t before = reader.InputOffset();
+        cutToTheEnd();
+        if (reader.InputOffset() != before) continue;
+        if (locked) break;
+        LockOutWriters(reader.Descriptor(), displayPath);
+        locked = true;
+      }
+      pacer.Report(static_cast<std::uint64_t>(entry.size));
+      Archive(workingPath, displayPath);
+    } catch (...) {
+      bool removed = true;
+      for (const std::string& path : renamed) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) removed = false;
+      }
+      // The removals last before the file is offered again; where they did
+      // not happen, the working file stays and the next run removes what is
+      // left of this cut before cutting it again.
+      if (removed && !renamed.empty() && SyncFolder(settings.queueFolder)) removed = false;
+      if (removed && restorePath) (void)RenameNoReplace(workingPath, *restorePath);
+      throw;
+    }
+  }
+
+  // Takes the lock of the file open at fd, waiting for a collector's write
+  // in progress; one that keeps it longer makes the move fail as a file
+  // open in another program does. A file system without locks: no wait.
+  void LockOutWriters(int fd, const std::string& displayPath) const {
+    constexpr int kTries = 1000;  // 10 seconds
+    for (int tries = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
+      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      if (hooks.stop && hooks.stop->StopRequested()) throw RunStopped();
+      if (tries == kTries) throw Error(text::Formatta(Messaggio(messages, kMsg12), {displayPath}));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  // Moves a working file whose lines are all queued into backup-orig.
+  void Archive(const std::string& workingPath, const std::string& displayPath) const {
+    const std::string backupPath =
+        settings.backupOrigFolder + CompactTimestamp(true) + "-" + settings.inputFileName;
+    if (MoveFile(workingPath, backupPath))
+      throw Error(text::Formatta(Messaggio(messages, kMsg12), {displayPath}));
+  }
+};
 
 }  // namespace
 
@@ -430,8 +536,12 @@ std::string QueueFileName(const std::string& runTimestamp, int32_t n, const std:
   return name;
 }
 
+std::string QueueTempFilePrefix(const std::string& runTimestamp) {
+  return ".seg-" + runTimestamp + "-";
+}
+
 std::string QueueTempFileName(const std::string& runTimestamp, int32_t n) {
-  return ".seg-" + runTimestamp + "-" + Segment5(n) + ".tmp";
+  return QueueTempFilePrefix(runTimestamp) + Segment5(n) + ".tmp";
 }
 
 void SegmentInputFile(const RunSettings& settings, const ConversionSettings* conversion,
@@ -442,45 +552,36 @@ void SegmentInputFile(const RunSettings& settings, const ConversionSettings* con
 void SegmentInputFile(const RunSettings& settings, const ConversionSettings* conversion,
                       const std::string& programName, RunLog& log, Messages& messages,
                       const SegmentationHooks& hooks) {
-  const std::string inputPath = settings.inputFolder + settings.inputFileName;
-  // Missing or empty: nothing to do. A file that exists but cannot be read is
-  // not skipped: opening it below raises, so it is reported, not left unsent.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(inputPath, ec)) return;
-  const std::uint64_t size = std::filesystem::file_size(inputPath, ec);
-  if (size == 0 || ec) return;
-
-  log.LogLine(conversion ? Messaggio(messages, kMsg19) : Messaggio(messages, kMsg10), true);
-
-  // Files of this run already under their final names; a stop takes them
-  // back, so that the next run, which cuts the same file again, does not
-  // send its lines twice.
-  std::vector<std::string> renamed;
-  try {
-    LineReader reader(inputPath, kReadBuffer);
-    Pacer pacer(reader, hooks, size, inputPath);
-    const std::function<void()> pace = [&pacer] { pacer(); };
-    pacer.Report(0);
-    Segmenter segmenter(settings, programName, hooks.write, renamed, pace);
-    if (conversion) {
-      ConvertLines(reader, segmenter, *conversion, log, messages, pacer);
-    } else {
-      CopyLines(reader, segmenter, pacer);
+  const Cutter cutter{settings, conversion, programName, log, messages, hooks};
+  // What a run that did not finish was cutting comes first: its lines are
+  // older than the transactions file's, and it keeps its queue timestamp so
+  // that its files take the place they had.
+  for (const WorkingInput& left : LeftoverWorkingInputs(settings)) {
+    const auto entry = InspectTransactionsFile(left.path, messages);
+    // Whatever that run queued is made again, whole: each line once.
+    RemoveQueueFilesOf(settings.queueFolder, left.timestamp);
+    struct stat st {};
+    if (entry) {
+      cutter.CutAndArchive(left.path, *entry, left.timestamp, left.path, nullptr);
+    } else if (::lstat(left.path.c_str(), &st) == 0) {
+      cutter.Archive(left.path, left.path);  // empty, or a link leading nowhere
     }
-    segmenter.Finish();
-    pacer.Report(size);
-  } catch (const RunStopped&) {
-    for (const std::string& path : renamed) ::unlink(path.c_str());
-    throw;
   }
-  if (const std::error_code synced = SyncFolder(settings.queueFolder))
-    throw FileError("errore di scrittura della cartella", settings.queueFolder, synced.value());
 
-  const std::string backupPath =
-      settings.backupOrigFolder + CompactTimestamp(true) + "-" + settings.inputFileName;
-  if (MoveFile(inputPath, backupPath)) {
-    throw Error(text::Formatta(Messaggio(messages, kMsg12), {inputPath}));
-  }
+  const std::string inputPath = settings.inputFolder + settings.inputFileName;
+  // Missing or empty: nothing to do. A name that must not be read is an
+  // error, so that it is reported rather than left unsent.
+  const auto entry = InspectTransactionsFile(inputPath, messages);
+  if (!entry) return;
+  // The file changes its name before it is read: a collector that opens the
+  // transactions file for every line then starts a new one, and nothing it
+  // writes lands in a file already cut.
+  const std::string timestamp = QueueTimestampAfter(settings, settings.runTimestamp);
+  const std::string workingPath = settings.inputFolder + WorkingInputName(settings.inputFileName, timestamp);
+  if (const std::error_code moved = RenameNoReplace(inputPath, workingPath))
+    throw Error(text::Formatta(Messaggio(messages, kMsg12), {inputPath}) + " " +
+                SystemErrorText(moved.value()));
+  cutter.CutAndArchive(workingPath, *entry, timestamp, inputPath, &inputPath);
 }
 
 }  // namespace tessar

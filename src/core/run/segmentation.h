@@ -18,6 +18,8 @@ std::string QueueFileName(const std::string& runTimestamp, int32_t n, const std:
 // Name under which segment n is written until it is complete. It holds no
 // QueueSeparator, so the delivery's listing never takes a half-written file.
 std::string QueueTempFileName(const std::string& runTimestamp, int32_t n);
+// What the temporary names of one run's segments begin with.
+std::string QueueTempFilePrefix(const std::string& runTimestamp);
 
 struct SegmentationHooks {
   WriteFunction write;  // replaces write(2) for the queue files
@@ -34,12 +36,24 @@ struct SegmentationHooks {
 // (refused lines are logged and left out), then moves the transactions file
 // into settings.backupOrigFolder. A missing or empty transactions file: nothing.
 //
+// The transactions file first takes a hidden working name beside it (a
+// rename that never replaces), so that a collector's next line starts a new
+// transactions file; lines added through a descriptor opened before the
+// rename are cut too, up to the move. Its queue files are named with
+// settings.runTimestamp, raised when needed past every timestamp already
+// queued, and never take the name of an existing file.
+//
 // Every queue file is written under QueueTempFileName, flushed to the device
 // and only then renamed to its final name, and the transactions file is moved
 // only after the last rename: however the process ends, no half-written file
 // stands under a final name and no line is lost. Raises Error on any input or
-// output failure (the files of the failed segment removed, the transactions
-// file left in place) and, with msg12, when the final move fails.
+// output failure and, with msg12, when a move fails; the queue files of the
+// failed cut are then removed and the transactions file is back in place (or,
+// when a new one has taken its name, waits under its working name). A working
+// file left by a run that did not finish is cut first, with its own
+// timestamp, after the files queued from it were removed: each line once.
+// A transactions file that is a link of another user, or not a regular file,
+// raises Error with nothing read or moved.
 void SegmentInputFile(const RunSettings& settings, const ConversionSettings* conversion,
                       const std::string& programName, RunLog& log, Messages& messages);
 void SegmentInputFile(const RunSettings& settings, const ConversionSettings* conversion,

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "core/util/journal.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -50,7 +51,7 @@ const char* ConsoleUserMessages::KindCaption(int flags) const {
 }
 
 ConsoleUserMessages::ConsoleUserMessages(int inFd, int errFd, std::optional<bool> interactive)
-    : inFd_(inFd), errFd_(errFd), interactive_(interactive) {}
+    : inFd_(inFd), errFd_(errFd), interactive_(interactive), journal_(IsJournalStream(errFd)) {}
 
 bool ConsoleUserMessages::Interactive() const {
   if (interactive_) return *interactive_;
@@ -88,15 +89,21 @@ int ConsoleUserMessages::MostraMessaggio(const std::string& caption, const std::
   if (out.back() != '\n') out += '\n';
 
   const bool question = (flags & 0xF) == MB_OKCANCEL;
+  // A question nobody can answer takes its default, which as a rule stops
+  // the start: worth a warning.
+  const LogSeverity severity = (flags & 0xF0) == MB_ICONERROR                 ? LogSeverity::Error
+                               : (flags & 0xF0) == MB_ICONWARNING || question ? LogSeverity::Warning
+                                                                              : LogSeverity::Info;
+  const auto written = [&](const std::string& s) { return journal_ ? WithSyslogPrefix(s, severity) : s; };
   if (!question) {
-    Write(out);
+    Write(written(out));
     return IDOK;
   }
   const bool defaultOk = (flags & MB_DEFBUTTON2) == 0;
   const int defaultAnswer = defaultOk ? IDOK : IDCANCEL;
   if (!Interactive()) {
     out += (defaultOk ? texts_.answerOk : texts_.answerCancel) + "\n";
-    Write(out);
+    Write(written(out));
     return defaultAnswer;
   }
   out += (defaultOk ? texts_.askOk : texts_.askCancel) + " ";

@@ -34,7 +34,8 @@ struct ConsoleTexts {
 // Message "boxes" on the console: caption and text on standard error.
 // An OK/Cancel question is asked on the terminal only when standard input
 // and standard error are terminals; otherwise the default button answers at
-// once, so an unattended start never waits.
+// once, so an unattended start never waits. When standard error is the
+// journal, every line carries the priority of its box (error, warning, info).
 class ConsoleUserMessages : public UserMessages {
  public:
   // inFd/errFd: the streams used (standard input and error by default).
@@ -59,6 +60,7 @@ class ConsoleUserMessages : public UserMessages {
   int inFd_;
   int errFd_;
   std::optional<bool> interactive_;
+  bool journal_;
   ConsoleTexts texts_;
 };
 

@@ -48,20 +48,6 @@ std::error_code CopyAll(int in, int out, const WriteFunction& write) {
   }
 }
 
-// Gives from the name to, never replacing a file of that name.
-std::error_code RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS) return LastError();
-  // File systems without RENAME_NOREPLACE: link fails on an existing target.
-  if (::link(from.c_str(), to.c_str()) != 0) return LastError();
-  if (::unlink(from.c_str()) != 0) {
-    const std::error_code error = LastError();
-    ::unlink(to.c_str());
-    return error;
-  }
-  return {};
-}
-
 // Copies source under a temporary name beside target, syncs it, gives it the
 // target's name, syncs that folder, and only then removes source.
 std::error_code CopyThenUnlink(const std::string& source, const std::string& target,
@@ -119,6 +105,19 @@ std::error_code CopyThenUnlink(const std::string& source, const std::string& tar
 }
 
 }  // namespace
+
+std::error_code RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return LastError();
+  // File systems without RENAME_NOREPLACE: link fails on an existing target.
+  if (::link(from.c_str(), to.c_str()) != 0) return LastError();
+  if (::unlink(from.c_str()) != 0) {
+    const std::error_code error = LastError();
+    ::unlink(to.c_str());
+    return error;
+  }
+  return {};
+}
 
 std::error_code MoveFile(const std::string& from, const std::string& to, const WriteFunction& write) {
   const std::error_code error = RenameNoReplace(from, to);

@@ -6,6 +6,11 @@
 
 namespace tessar {
 
+// Gives the file at from the name to, within one file system, never
+// replacing a file of that name (std::errc::file_exists then). Nothing is
+// synced: the caller syncs the folder when the name must last.
+std::error_code RenameNoReplace(const std::string& from, const std::string& to);
+
 // Moves a file without ever replacing an existing target: a rename on the
 // same file system, else a copy made durable before the source is removed
 // (as the platform's move between volumes does). Returns the error when the

@@ -165,6 +165,18 @@ LineReader::LineReader(const std::string& path, std::size_t bufferSize)
   buffer_ = std::make_unique<char[]>(capacity_ + kSlack);
 }
 
+LineReader::LineReader(int fd, const std::string& path, std::size_t bufferSize)
+    : path_(path), fd_(fd), capacity_(bufferSize < 1 ? 1 : bufferSize) {
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  buffer_ = std::make_unique<char[]>(capacity_ + kSlack);
+}
+
+bool LineReader::Resume() {
+  if (ctrlZ_) return false;
+  eof_ = false;
+  return true;
+}
+
 LineReader::~LineReader() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -182,7 +194,7 @@ std::size_t LineReader::ReadInput(char* at, std::size_t size) {
   }
   if (const void* z = std::memchr(at, kCtrlZ, static_cast<std::size_t>(n))) {
     n = static_cast<const char*>(z) - at;
-    eof_ = true;
+    eof_ = ctrlZ_ = true;
   }
   inputOffset_ += static_cast<std::uint64_t>(n);
   return static_cast<std::size_t>(n);

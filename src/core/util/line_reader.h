@@ -50,6 +50,8 @@ class LineReader {
 
   // Opens path for reading; raises Error when it cannot be opened.
   explicit LineReader(const std::string& path, std::size_t bufferSize = DefaultBufferSize);
+  // Reads the file open at fd, which it then owns; path names it in errors.
+  LineReader(int fd, const std::string& path, std::size_t bufferSize = DefaultBufferSize);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -96,7 +98,13 @@ class LineReader {
   // the caller starts a new file before reading it.
   std::size_t ReadCrLfRunInto(char* to, std::size_t maxBytes, bool& full);
 
+  // After the end of the input was reached: lets the next calls read what
+  // was added to the file since. False when the input ended at a Ctrl-Z,
+  // after which nothing counts.
+  bool Resume();
+
   std::size_t BufferSize() const { return capacity_; }
+  int Descriptor() const { return fd_; }
   // Bytes read from the file so far (up to a Ctrl-Z).
   std::uint64_t InputOffset() const { return inputOffset_; }
   const std::string& Path() const { return path_; }
@@ -119,6 +127,7 @@ class LineReader {
   std::size_t end_ = 0;        // end of the data in the buffer
   bool lineHasBytes_ = false;  // the line being read has consumed input
   bool eof_ = false;
+  bool ctrlZ_ = false;
   bool plain_ = true;  // the last run's lines stood in the input as written
   std::uint64_t inputOffset_ = 0;
   std::string joined_;

@@ -310,4 +310,12 @@ std::string NormalizeCrLf(std::string_view s) {
   return out;
 }
 
+std::string OneLineExcerpt(std::string_view s, std::size_t maxChars) {
+  std::string flat(s);
+  for (char& c : flat)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  if (Utf8Length(flat) <= maxChars) return flat;
+  return Utf8Left(flat, maxChars) + "...";
+}
+
 }  // namespace tessar::text

@@ -56,5 +56,9 @@ std::string Formatta(std::string_view fmt, const std::vector<std::string>& args)
 std::vector<std::string> SplitLines(std::string_view s);
 // Every line break (CR LF, LF, lone CR) made CR LF.
 std::string NormalizeCrLf(std::string_view s);
+// A short excerpt for one line of a log: every control character (line
+// breaks included) made a blank, cut after maxChars UTF-8 characters with
+// "..." added when cut. Blanks stay as they were: the text is quoted.
+std::string OneLineExcerpt(std::string_view s, std::size_t maxChars);
 
 }  // namespace tessar::text

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/i18n/message_table_console.h"
+#include "core/i18n/message_table_operazioni.h"
 #include "core/run/queue_overview.h"
 #include "core/util/error.h"
 #include "core/util/stop_token.h"
@@ -19,7 +20,10 @@ std::function<std::optional<std::string>(const std::string&)> DialogoConfigurazi
     Messages& messages) {
   return [&messages](const std::string& proposed) -> std::optional<std::string> {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO)) {
-      std::cerr << "TESSAR: " << text::Formatta(Messaggio(messages, console::kMsg03), {proposed}) << "\n";
+      const std::string reason =
+          "TESSAR: " + text::Formatta(Messaggio(messages, console::kMsg03), {proposed});
+      std::cerr << (IsJournalStream(STDERR_FILENO) ? WithSyslogPrefix(reason, LogSeverity::Error) : reason)
+                << "\n";
       return std::nullopt;
     }
     std::cerr << Messaggio(messages, console::kMsg01) << "\n"
@@ -36,19 +40,39 @@ std::FILE* ConsoleFront::TerminalStderr() {
 }
 
 ConsoleFront::ConsoleFront(TdmMain& dm, std::FILE* out, std::FILE* progress)
-    : out_(out), progress_(progress), session_(dm), dm_(dm) {
-  session_.Log().AddObserver({[this](std::size_t, const std::string& line) {
-                                {
-                                  // The log line takes the progress line's place; the next report draws it
-                                  // again.
-                                  const std::lock_guard lock(mutex_);
-                                  EraseProgress();
-                                }
-                                std::fputs(line.c_str(), out_);
-                                std::fputc('\n', out_);
-                                std::fflush(out_);
-                              },
-                              nullptr});
+    : out_(out), journal_(out && IsJournalStream(::fileno(out))), progress_(progress), session_(dm), dm_(dm) {
+  RunLog::Observer echo;
+  echo.lineWithSeverity = [this](std::size_t, const std::string& line, LogSeverity severity) {
+    {
+      // The log line takes the progress line's place; the next report draws it again.
+      const std::lock_guard lock(mutex_);
+      EraseProgress();
+    }
+    Emit(line, severity);
+  };
+  session_.Log().AddObserver(std::move(echo));
+}
+
+void ConsoleFront::Emit(const std::string& line, LogSeverity severity) {
+  const std::string shown = journal_ ? WithSyslogPrefix(line, severity) : line;
+  std::fputs(shown.c_str(), out_);
+  std::fputc('\n', out_);
+  std::fflush(out_);
+}
+
+void ConsoleFront::EmitRunSummary(const TransmissionRun& run) {
+  const LastRunSummary& s = run.LastRun();
+  const bool failed = s.outcome == LastRunSummary::Outcome::Failed || run.Outcome() >= OutcomeFailed;
+  const bool stopped = TerminationRequested();
+  Messages& m = dm_.Catalogue();
+  const std::string outcome =
+      Messaggio(m, failed                                           ? operazioni::kEsito2
+                   : s.outcome == LastRunSummary::Outcome::Accepted ? operazioni::kEsito1
+                                                                    : operazioni::kEsito0);
+  const std::string line = text::Formatta(
+      Messaggio(m, stopped ? console::kMsg05 : console::kMsg04),
+      {outcome, std::to_string(s.filesSent), std::to_string(s.filesRefused), std::to_string(s.filesQueued)});
+  Emit(line, failed ? LogSeverity::Error : stopped ? LogSeverity::Warning : LogSeverity::Info);
 }
 
 ConsoleFront::~ConsoleFront() = default;
@@ -60,7 +84,9 @@ int ConsoleFront::Esegui() {
     session_.FormCreate();
     session_.FormActivate();
   } catch (const std::exception& e) {
-    session_.Dm().MessaggioErrore(text::NormalizeCrLf(e.what()));
+    const std::string reason = text::NormalizeCrLf(e.what());
+    session_.Dm().MessaggioErrore(reason);
+    if (dm_.IniConfigurazione) WriteStartStoppedSummary(dm_, *dm_.IniConfigurazione, reason);
     return ToInt(ExitCode::Stopped);
   }
   TransmissionRun& run = session_.Run();
@@ -80,6 +106,7 @@ int ConsoleFront::Esegui() {
       }
       run.EndRun();
     }
+    EmitRunSummary(run);
   }
   if (exitTimerEnabled_) {
     // A termination request ends the wait early: the outcome is already known.

@@ -8,14 +8,19 @@
 
 #include "core/app/dm_main.h"
 #include "core/forms/main_session.h"
+#include "core/util/journal.h"
 
 namespace tessar {
 
 // The main window's unattended path for a machine without a display: the
 // settings are loaded into the model, the run starts by itself, every log
-// line is echoed to standard output, and the exit timer ends the program
-// with the run's outcome. Started from a terminal, the run also shows its
-// progress in one line that rewrites itself; otherwise nothing is added.
+// line is echoed to standard output, one line sums the run up (outcome,
+// files sent, refused and left queued, a stop by a signal), and the exit
+// timer ends the program with the run's outcome. Started from a terminal,
+// the run also shows its progress in one line that rewrites itself;
+// otherwise nothing is added. When standard output is the journal, every
+// line carries its syslog priority ("<3>" errors, "<4>" warnings, "<6>" the
+// rest), so that the journal can be filtered by priority.
 class ConsoleFront {
  public:
   // progress: where the progress line goes; none by default unless standard
@@ -33,10 +38,13 @@ class ConsoleFront {
 
  private:
   void ShowProgress(const RunProgress& p);
+  void Emit(const std::string& line, LogSeverity severity);
+  void EmitRunSummary(const TransmissionRun& run);
   // Called with mutex_ held.
   void EraseProgress();
 
   std::FILE* out_;
+  bool journal_;
   std::FILE* progress_;
   std::mutex mutex_;
   bool progressShown_ = false;

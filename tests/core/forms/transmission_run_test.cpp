@@ -1,8 +1,14 @@
 #include "core/forms/transmission_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <regex>
 #include <thread>
 
@@ -110,6 +116,18 @@ TEST_F(TransmissionRunTest, InvalidSettingsAreReportedInFieldOrderAndNothingIsWr
   EXPECT_EQ(run.State(), RunState::Finished);
   EXPECT_TRUE(exitTimer);
   EXPECT_FALSE(fs::exists(tmp.path() / "tessar.ini"));
+  // Unattended, the summary tells the supervisor; it is the only file written.
+  EXPECT_EQ(ListDir(tmp.path() / "save"), std::vector<std::string>{"lastrun.json"});
+  const auto summary = ReadLastRun(tmp.str("save"));
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->outcome, LastRunSummary::Outcome::Failed);
+  EXPECT_EQ(summary->firstError, "valore vuoto: nome utente");
+
+  // An operator sees the faults on the screen: nothing is written.
+  fs::remove(tmp.path() / "save/lastrun.json");
+  auto operatorRun = h.MakeRun(false);
+  operatorRun.btnElaboraClick();
+  EXPECT_EQ(h.log.Lines().size(), 5u);
   EXPECT_TRUE(ListDir(tmp.path() / "save").empty());
 }
 
@@ -336,6 +354,110 @@ TEST_F(TransmissionRunTest, NoSecretInTheLogTheSaveFolderOrTheErrorBox) {
   EXPECT_NE(h.ui.Texts()[0].find("credenziali non valide per mario/***"), std::string::npos);
   EXPECT_TRUE(fs::exists(tmp.path() / "save/lastlog.txt"));
   EXPECT_NE(tmp.read("save/lastrun.json").find("mario/***"), std::string::npos);
+}
+
+// The wall clock set back between two runs (the hour lived twice in
+// autumn, a correction): the later run's file is still sent after the one
+// the portal refused before it.
+TEST_F(TransmissionRunTest, ClockSetBackKeepsTheQueueOldestFirst) {
+  const char* zone = std::getenv("TZ");
+  const std::string savedZone = zone ? zone : "";
+  const auto setZone = [](const char* z) {
+    if (z) {
+      ::setenv("TZ", z, 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  };
+  setZone("UTC-3");  // three hours ahead of UTC
+  tmp.write("in/timbrature.txt", "prima\n");
+  h.sender->script = {ScriptedSender::Answer::Refuse};
+  std::string firstTimestamp;
+  {
+    auto run = h.MakeRun();
+    run.btnElaboraClick();
+    EXPECT_EQ(run.Outcome(), 2);
+    firstTimestamp = run.Settings().runTimestamp;
+  }
+  setZone("UTC0");  // the wall clock three hours back
+  tmp.write("in/timbrature.txt", "seconda\n");
+  auto run = h.MakeRun();
+  run.btnElaboraClick();
+  setZone(zone ? savedZone.c_str() : nullptr);
+
+  EXPECT_EQ(run.Outcome(), 1);
+  EXPECT_GT(run.Settings().runTimestamp, firstTimestamp);
+  EXPECT_EQ(run.Settings().runTimestamp.size(), 17u);
+  EXPECT_EQ(h.sender->contents, (std::vector<std::string>{"prima\r\n", "prima\r\n", "seconda\r\n"}));
+  EXPECT_TRUE(ListDir(tmp.path() / "save/queue").empty());
+  EXPECT_EQ(ListDir(tmp.path() / "save/logs").size(), 2u);
+}
+
+// A transactions file that is a link of another user (planted to make the
+// program send what only it may read, its configuration file), or that is
+// not a regular file (a pipe would block the run): an error line naming it,
+// outcome 2, nothing sent, nothing moved. A link of the program's user is
+// read as the file it leads to.
+TEST_F(TransmissionRunTest, TransactionsFileThatIsALinkOrAPipe) {
+  const bool root = ::geteuid() == 0;
+  const std::string secret = "[parameters]\r\npasswd=enc(segreto)\r\n";
+  const struct {
+    const char* name;
+    const char* error;  // empty: read as a file
+    std::function<bool(const std::string& input, const std::string& target)> make;
+  } cases[] = {
+      {"link of another user", "è un collegamento di un altro utente",
+       [root](const std::string& input, const std::string& target) {
+         fs::create_symlink(target, input);
+         return root && ::lchown(input.c_str(), 65534, 65534) == 0;
+       }},
+      {"link of the program's user", "",
+       [](const std::string& input, const std::string& target) {
+         fs::create_symlink(target, input);
+         return true;
+       }},
+      {"pipe", "non è un file regolare",
+       [](const std::string& input, const std::string&) { return ::mkfifo(input.c_str(), 0600) == 0; }},
+      {"link to a pipe", "non è un file regolare",
+       [](const std::string& input, const std::string&) {
+         if (::mkfifo((input + ".fifo").c_str(), 0600) != 0) return false;
+         fs::create_symlink(input + ".fifo", input);
+         return true;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(tmp.path() / "in");
+    fs::remove_all(tmp.path() / "save");
+    fs::create_directories(tmp.path() / "in");
+    fs::create_directories(tmp.path() / "save");
+    h.sender->contents.clear();
+    const std::string input = tmp.str("in/timbrature.txt");
+    const std::string target = tmp.write("in/segreto.ini", secret);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    if (!c.make(input, target)) {
+      std::cout << "skipped: " << c.name << " cannot be arranged here\n";
+      continue;
+    }
+    auto run = h.MakeRun();
+    run.btnElaboraClick();
+    EXPECT_EQ(ReadFile(target), secret);
+    if (std::string(c.error).empty()) {
+      EXPECT_EQ(run.Outcome(), 1);
+      EXPECT_EQ(h.sender->contents, std::vector<std::string>{secret});
+      EXPECT_FALSE(fs::exists(fs::symlink_status(input)));
+      continue;
+    }
+    EXPECT_EQ(run.Outcome(), 2);
+    EXPECT_TRUE(AnyLineContains(h.log.Lines(), "ERRORE: il file transazioni \"" + input + "\" " + c.error))
+        << h.log.Lines().back();
+    EXPECT_TRUE(h.sender->contents.empty());
+    EXPECT_TRUE(fs::exists(fs::symlink_status(input))) << "moved";
+    EXPECT_TRUE(ListDir(tmp.path() / "save/queue").empty());
+    EXPECT_TRUE(ListDir(tmp.path() / "save/backup-orig").empty());
+    EXPECT_EQ(ListDir(tmp.path() / "in").size(), std::string(c.name) == "link to a pipe" ? 3u : 2u);
+  }
 }
 
 }  // namespace

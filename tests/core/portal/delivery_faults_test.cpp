@@ -2,18 +2,27 @@
 // simulator: each gives a clear error line and outcome 2, loses nothing, and
 // the next run goes on once the fault is gone. A file reaches the portal
 // twice only when the portal took it and its move to backup failed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -514,6 +523,236 @@ TEST_F(DeliveryFaultsTest, QueueFolderThatCannotBeListedIsAnError) {
   QueueFiles(1);
   EXPECT_EQ(Run(sim), 1);
   EXPECT_EQ(ReceivedBy(sim), Expected(0, 1));
+}
+
+// Lines as the portal got them, in the order it took the files.
+std::vector<std::string> LinesReceivedBy(const PortalSim& sim) {
+  std::vector<std::string> lines;
+  for (const auto& [name, content] : ReceivedBy(sim)) {
+    for (std::size_t at = 0; at < content.size();) {
+      const std::size_t end = content.find("\r\n", at);
+      if (end == std::string::npos) {
+        ADD_FAILURE() << name << " does not end with CR LF";
+        break;
+      }
+      lines.push_back(content.substr(at, end - at));
+      at = end + 2;
+    }
+  }
+  return lines;
+}
+
+// Line i of a collector's numbered lines, 30 bytes with its LF.
+std::string CollectorLine(int i) {
+  char line[40];
+  std::snprintf(line, sizeof line, "%08d 2403150730E12%07d", i, i % 10000000);
+  return line;
+}
+
+std::string CollectorLines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += CollectorLine(i) + "\n";
+  return text;
+}
+
+// Each of the first count numbered lines once, in order, and nothing else.
+void ExpectEachLineOnceInOrder(const std::vector<std::string>& received, int count) {
+  EXPECT_EQ(received.size(), static_cast<std::size_t>(count));
+  int missing = 0, twice = 0;
+  std::vector<int> seen(static_cast<std::size_t>(count), 0);
+  for (const std::string& line : received) {
+    const int i = std::atoi(line.c_str());
+    if (i < 0 || i >= count || line != CollectorLine(i)) {
+      ADD_FAILURE() << "not written: " << line;
+      continue;
+    }
+    twice += seen[static_cast<std::size_t>(i)]++ == 1;
+  }
+  for (int n : seen) missing += n == 0;
+  EXPECT_EQ(missing, 0) << "lines that never reached the portal";
+  EXPECT_EQ(twice, 0) << "lines the portal got twice";
+  EXPECT_TRUE(std::is_sorted(received.begin(), received.end())) << "lines out of order";
+}
+
+// A collector on a thread of its own: a numbered line every 0.3 ms, each in
+// one write. Either it opens, writes and closes the transactions file for
+// every line, or it keeps the file open and, holding the file's lock around
+// each write, reopens it when the name no longer leads to the file it has
+// open.
+class Collector {
+ public:
+  enum class Style { OpenWriteClose, KeptOpen };
+  Collector(std::string path, Style style) : path_(std::move(path)), style_(style) {
+    thread_ = std::thread([this] { Loop(); });
+  }
+  ~Collector() { Stop(); }
+  Collector(const Collector&) = delete;
+  Collector& operator=(const Collector&) = delete;
+
+  // Waits until at least count lines are written in all.
+  void WaitFor(int count) const {
+    for (int waited = 0; written_.load() < count && waited < 60000 && !failed_.load(); ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // Stops the writing; the number of lines written.
+  int Stop() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+    EXPECT_FALSE(failed_.load()) << "the collector could not write";
+    return written_.load();
+  }
+
+ private:
+  void Loop() {
+    int fd = -1;
+    for (int i = 0; !stop_.load(); ++i) {
+      const std::string line = CollectorLine(i) + "\n";
+      if (style_ == Style::OpenWriteClose) {
+        fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+      } else {
+        while (fd < 0 || ::flock(fd, LOCK_EX) != 0 || !LeadsTo(fd)) {
+          if (fd >= 0) ::close(fd);
+          fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+          if (fd < 0) break;
+        }
+      }
+      if (fd < 0 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+        failed_.store(true);
+        break;
+      }
+      if (style_ == Style::OpenWriteClose) {
+        ::close(fd);
+        fd = -1;
+      } else {
+        ::flock(fd, LOCK_UN);
+      }
+      written_.store(i + 1);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  // The name still leads to the file open at fd.
+  bool LeadsTo(int fd) const {
+    struct stat byName {
+    }, open{};
+    return fd >= 0 && ::stat(path_.c_str(), &byName) == 0 && ::fstat(fd, &open) == 0 &&
+           byName.st_dev == open.st_dev && byName.st_ino == open.st_ino;
+  }
+
+  std::string path_;
+  Style style_;
+  std::atomic<int> written_{0};
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> failed_{false};
+  std::thread thread_;
+};
+
+// A collector writes the transactions file while runs cut and send it: every
+// line it wrote reaches the portal once, in order; none stays only in
+// backup-orig.
+TEST_F(DeliveryFaultsTest, CollectorWritingDuringRunsLosesNoLine) {
+  const struct {
+    const char* name;
+    Collector::Style style;
+  } cases[] = {{"open, write, close", Collector::Style::OpenWriteClose},
+               {"kept open", Collector::Style::KeptOpen}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartAfresh();
+    fs::remove_all(tmp.path() / "in");
+    fs::create_directories(tmp.path() / "in");
+    h.model.edMaxSegmentSize.text = "4";
+    PortalSim sim;
+    Collector collector(tmp.str("in/timbrature.txt"), c.style);
+    for (int run = 1; run <= 3; ++run) {
+      collector.WaitFor(400 * run);
+      EXPECT_EQ(Run(sim), 1) << LogText();
+    }
+    const int written = collector.Stop();
+    EXPECT_EQ(Run(sim), 1) << LogText();
+    ExpectEachLineOnceInOrder(LinesReceivedBy(sim), written);
+    EXPECT_TRUE(Queued().empty());
+    EXPECT_TRUE(ListDir(tmp.path() / "in").empty());
+  }
+}
+
+// The save folder fills up while the transactions file is cut: the run
+// takes back the queue files it made and leaves the transactions file, so
+// that once there is room the next run sends each line once.
+TEST_F(DeliveryFaultsTest, SaveFolderFillingUpWhileCuttingSendsEachLineOnce) {
+  const fs::path save = tmp.path() / "save";
+  fs::remove_all(save);
+  SmallTmpfs small(save.string(), "1m");
+  if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  SetUp();
+  struct statvfs room {};
+  ASSERT_EQ(::statvfs(save.c_str(), &room), 0);
+  const auto free = static_cast<std::int64_t>(room.f_bavail) * static_cast<std::int64_t>(room.f_frsize);
+  ASSERT_GT(free, 44 << 10);
+  WriteFile(save / "filler", std::string(static_cast<std::size_t>(free - (44 << 10)), 'f'));
+  h.model.edMaxSegmentSize.text = "8";
+  const std::string input = CollectorLines(3000);  // about 90 KB
+  tmp.write("in/timbrature.txt", input);
+  PortalSim sim;
+
+  EXPECT_EQ(Run(sim), 2);
+  EXPECT_NE(LogText().find("No space left on device"), std::string::npos) << LogText();
+  EXPECT_TRUE(ReceivedBy(sim).empty());
+  EXPECT_TRUE(Queued().empty()) << "queue files of the failed cut left";
+  EXPECT_EQ(tmp.read("in/timbrature.txt"), input);
+
+  fs::remove(save / "filler");
+  EXPECT_EQ(Run(sim), 1) << LogText();
+  ExpectEachLineOnceInOrder(LinesReceivedBy(sim), 3000);
+  EXPECT_TRUE(Queued().empty());
+  EXPECT_TRUE(ListDir(tmp.path() / "in").empty());
+}
+
+// backup-orig cannot take the transactions file once it is cut: the error
+// names it, its queue files are taken back, and after the fault is gone the
+// next run sends each line once.
+TEST_F(DeliveryFaultsTest, BackupOrigThatCannotTakeTheTransactionsFile) {
+  const struct {
+    const char* name;
+    std::function<std::shared_ptr<void>(const std::string& folder)> make;  // null: not possible here
+  } cases[] = {
+      {"a file in its place",
+       [](const std::string& folder) {
+         WriteFile(folder, "x");
+         return Undo([folder] { fs::remove(folder); });
+       }},
+      {"a read-only file system",
+       [](const std::string& folder) -> std::shared_ptr<void> {
+         fs::create_directories(folder);
+         if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) return {};
+         return Undo([folder] { ::umount2(folder.c_str(), MNT_DETACH); });
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartAfresh();
+    const std::string input = CollectorLines(500);
+    tmp.write("in/timbrature.txt", input);
+    h.model.edMaxSegmentSize.text = "4";
+    PortalSim sim;
+    {
+      const std::shared_ptr<void> fault = c.make(tmp.str("save/backup-orig"));
+      if (!fault) {
+        std::cout << "skipped: " << c.name << " cannot be arranged here\n";
+        continue;
+      }
+      EXPECT_EQ(Run(sim), 2);
+      EXPECT_TRUE(HasErrorLine("non riuscito spostamento file \"" + tmp.str("in/timbrature.txt") + "\"."))
+          << LogText();
+      EXPECT_TRUE(ReceivedBy(sim).empty());
+      EXPECT_TRUE(Queued().empty()) << "queue files of the failed cut left";
+      EXPECT_EQ(tmp.read("in/timbrature.txt"), input);
+    }
+    EXPECT_EQ(Run(sim), 1) << LogText();
+    ExpectEachLineOnceInOrder(LinesReceivedBy(sim), 500);
+    EXPECT_TRUE(Queued().empty());
+    EXPECT_EQ(ListDir(tmp.path() / "save/backup-orig").size(), 1u);
+  }
 }
 
 }  // namespace

@@ -60,7 +60,12 @@ TEST_F(SendQueueFile, OnlyTheAnswerTrueInAnyCaseAccepts) {
     PortalSim sim({"--answer", c.answer});
     log.Clear();
     EXPECT_EQ(Send(sim, "riga\r\n"), c.accepted);
-    EXPECT_EQ(Lines(), (std::vector<std::string>{Msg07, c.accepted ? Msg08 : Msg09}));
+    // A refusal quotes the answer, on one line.
+    std::string answer = c.answer;
+    for (char& ch : answer)
+      if (ch == '\r' || ch == '\n') ch = ' ';
+    EXPECT_EQ(Lines(), (std::vector<std::string>{
+                           Msg07, c.accepted ? Msg08 : Msg09 + " risposta del portale: \"" + answer + "\""}));
   }
 }
 

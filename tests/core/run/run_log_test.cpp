@@ -72,6 +72,34 @@ TEST(RunLogTest, ObserversFollowLinesAndClears) {
   EXPECT_EQ(clears, 1);
 }
 
+// An output that tells errors and warnings apart (the journal) learns each
+// line's severity; the line itself is the same as without it.
+TEST(RunLogTest, ObserversThatAskGetEachLinesSeverity) {
+  DefaultMessages m;
+  RunLog log(m);
+  std::vector<std::pair<std::string, LogSeverity>> seen;
+  std::vector<std::string> plain;
+  RunLog::Observer withSeverity;
+  withSeverity.lineWithSeverity = [&](std::size_t, const std::string& line, LogSeverity s) {
+    seen.emplace_back(line, s);
+  };
+  log.AddObserver(std::move(withSeverity));
+  log.AddObserver({[&](std::size_t, const std::string& line) { plain.push_back(line); }, nullptr});
+  log.LogLine("riga", false);
+  log.LogLine("attenzione", false, LogSeverity::Warning);
+  log.LogError("guasto");
+  log.LogSetting("url", "x");
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0], std::make_pair(std::string("riga"), LogSeverity::Info));
+  EXPECT_EQ(seen[1], std::make_pair(std::string("attenzione"), LogSeverity::Warning));
+  EXPECT_EQ(seen[2].second, LogSeverity::Error);
+  EXPECT_EQ(seen[3].second, LogSeverity::Info);
+  std::vector<std::string> lines;
+  for (const auto& [line, severity] : seen) lines.push_back(line);
+  EXPECT_EQ(lines, plain);
+  EXPECT_EQ(lines, log.Lines());
+}
+
 TEST(RunLogTest, SavedFileHoldsTheLinesWithCrLf) {
   TempDir tmp;
   DefaultMessages m;

@@ -15,8 +15,9 @@
 #include "segmentation_support.h"
 
 // Segmentation killed at many moments: afterwards every line of the
-// transactions file is still in it or in a complete queue file, and no file
-// under a final name is partial.
+// transactions file is still in it (or in the working file the run cut it
+// under) or in a complete queue file, and no file under a final name is
+// partial; the next run then queues every line exactly once.
 namespace tessar {
 namespace {
 
@@ -66,13 +67,39 @@ pid_t StartChild(const RunSettings& settings, int killAtWrite) {
 void ExpectNothingLost(const SegmentationFolders& f, const std::string& input,
                        const std::vector<std::string>& segments) {
   testing::ExpectQueueConsistent(f, segments, true);
+  const auto working = f.WorkingFiles();
+  ASSERT_LE(working.size() + f.InputInPlace(), 1u) << "the transactions file in two places";
   if (f.InputInPlace()) {
     EXPECT_TRUE(testing::ReadFile(f.InputPath()) == input) << "the transactions file changed";
+  } else if (!working.empty()) {
+    EXPECT_TRUE(testing::ReadFile(working[0]) == input) << "the working file changed";
+    EXPECT_TRUE(f.Names(f.settings.backupOrigFolder).empty());
   } else {
     const auto backups = f.Names(f.settings.backupOrigFolder);
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_TRUE(testing::ReadFile(f.settings.backupOrigFolder + backups[0]) == input);
   }
+}
+
+// The run after a kill, at a later time: whatever the killed run had queued
+// or not, every segment is queued once, whole, in order, and the
+// transactions file is archived.
+void ExpectTheNextRunQueuesEachLineOnce(const SegmentationFolders& f, const std::string& input,
+                                        const std::vector<std::string>& segments) {
+  DefaultMessages messages;
+  RunLog log(messages);
+  RunSettings later = f.settings;
+  later.runTimestamp = "20251211150000000";
+  SegmentInputFile(later, nullptr, "TESSAR", log, messages);
+  std::vector<std::string> queued;
+  for (const std::string& name : f.Names(f.settings.queueFolder))
+    queued.push_back(testing::ReadFile(f.settings.queueFolder + name));
+  EXPECT_EQ(queued.size(), segments.size());
+  EXPECT_TRUE(queued == segments) << "the queue does not hold each segment once, in order";
+  EXPECT_TRUE(f.Names(f.settings.inputFolder).empty());
+  const auto backups = f.Names(f.settings.backupOrigFolder);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(testing::ReadFile(f.settings.backupOrigFolder + backups[0]) == input);
 }
 
 // Kills the segmentation of input at its first write, then its second, and
@@ -97,7 +124,9 @@ void KillAtEveryWrite(const std::string& input) {
       break;
     }
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_TRUE(f.InputInPlace());
+    EXPECT_FALSE(f.InputInPlace()) << "the file is cut under its working name";
+    EXPECT_EQ(f.WorkingFiles().size(), 1u);
+    ExpectTheNextRunQueuesEachLineOnce(f, input, segments);
   }
 }
 
@@ -149,6 +178,7 @@ TEST(SegmentationCrashTest, KilledAtRandomMoments) {
     ExpectNothingLost(f, input, segments);
     const std::size_t done = f.QueueFiles().size();
     if (done > 0 && done < segments.size()) ++partial;
+    ExpectTheNextRunQueuesEachLineOnce(f, input, segments);
   }
   RecordProperty("roundsKilledMidway", partial);
 }

@@ -60,6 +60,15 @@ struct SegmentationFolders {
   std::string InputPath() const { return settings.inputFolder + settings.inputFileName; }
   void WriteInput(const std::string& bytes) const { WriteFile(InputPath(), bytes); }
   bool InputInPlace() const { return std::filesystem::exists(InputPath()); }
+  // Names in the input folder other than the transactions file: working
+  // files a run left under their hidden names.
+  std::vector<std::string> WorkingFiles() const {
+    std::vector<std::string> names;
+    for (const std::string& name : Names(settings.inputFolder)) {
+      if (name != settings.inputFileName) names.push_back(settings.inputFolder + name);
+    }
+    return names;
+  }
 
   std::vector<std::string> Names(const std::string& folder) const {
     std::vector<std::string> names;
@@ -139,7 +148,7 @@ inline void ExpectQueueConsistent(const SegmentationFolders& f, const std::vecto
     EXPECT_TRUE(tempFilesAllowed) << "left behind: " << name;
     EXPECT_EQ(name.rfind(".seg-", 0), 0u) << name;
   }
-  if (!f.InputInPlace()) {
+  if (!f.InputInPlace() && f.WorkingFiles().empty()) {
     EXPECT_EQ(files.size(), segments.size())
         << "the transactions file moved before every segment was complete";
   }

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/fanotify.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <random>
 #include <regex>
 #include <thread>
@@ -299,9 +301,11 @@ TEST_F(SegmentationTest, WriteFailureKeepsCompleteFilesAndTheInput) {
       for (int err : {ENOSPC, EIO}) {
         SCOPED_TRACE(std::to_string(kb) + " KB, failing write " + std::to_string(failAt));
         std::atomic<int> calls = 0;
+        std::string failedFile;  // the temporary name of the file whose write failed
         SegmentationHooks hooks;
         hooks.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
           if (++calls == failAt) {
+            failedFile = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)).filename();
             errno = err;
             return -1;
           }
@@ -314,15 +318,23 @@ TEST_F(SegmentationTest, WriteFailureKeepsCompleteFilesAndTheInput) {
         } catch (const Error& e) {
           message = e.what();
         }
-        // The file being written when the write failed is named, and gone.
-        const std::size_t complete = f.QueueFiles().size();
+        // The file being written when the write failed is named, and gone;
+        // so are the files of this run written before it, which the next
+        // run makes again from the same lines.
+        const std::smatch number = [&] {
+          std::smatch m;
+          EXPECT_TRUE(std::regex_match(failedFile, m, std::regex(R"(\.seg-\d{17}-(\d{5})\.tmp)")))
+              << failedFile;
+          return m;
+        }();
+        const auto failed = static_cast<int32_t>(std::stoi(number.size() > 1 ? number[1].str() : "0"));
         EXPECT_NE(
-            message.find(f.settings.queueFolder +
-                         QueueFileName(testing::kRunTimestamp, static_cast<int32_t>(complete), "TESSAR")),
+            message.find(f.settings.queueFolder + QueueFileName(testing::kRunTimestamp, failed, "TESSAR")),
             std::string::npos)
             << message;
         EXPECT_NE(message.find(std::strerror(err)), std::string::npos) << message;
         testing::ExpectQueueConsistent(f, segments, false);
+        EXPECT_TRUE(f.Names(f.settings.queueFolder).empty());
         EXPECT_EQ(testing::ReadFile(f.InputPath()), input);
         std::filesystem::remove_all(f.settings.queueFolder);
         std::filesystem::create_directories(f.settings.queueFolder);
@@ -355,8 +367,9 @@ TEST_F(SegmentationTest, DiskFullOnARealFileSystem) {
   f.WriteInput(input);
   ExpectFailureMessage([&] { SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages); },
                        {"No space left on device"});
-  EXPECT_FALSE(f.QueueFiles().empty());
-  testing::ExpectQueueConsistent(f, ExpectedSegments(ExpectedLines(input), 16), false);
+  // The files written before the disk filled up are taken back with the
+  // rest: the next run cuts the same lines again.
+  EXPECT_TRUE(f.Names(f.settings.queueFolder).empty());
   EXPECT_EQ(testing::ReadFile(f.InputPath()), input);
   EXPECT_TRUE(f.Names(f.settings.backupOrigFolder).empty());
 }
@@ -404,9 +417,10 @@ TEST_F(SegmentationTest, FailedMoveRaisesMsg12AfterAllQueueFiles) {
             "\". verificare che non sia aperto da un'altra applicazione e che l'utente corrente abbia i "
             "diritti di scrittura sul file.");
   }
-  EXPECT_EQ(f.QueueFiles().size(), 3u);
-  testing::ExpectQueueConsistent(f, ExpectedSegments(ExpectedLines(input), 1), false);
+  // The queue files are taken back: the next run cuts the same lines again.
+  EXPECT_TRUE(f.Names(f.settings.queueFolder).empty());
   EXPECT_EQ(testing::ReadFile(f.InputPath()), input);
+  EXPECT_TRUE(f.WorkingFiles().empty());
 }
 
 TEST_F(SegmentationTest, MoveAcrossFileSystemsNeverReplaces) {
@@ -561,6 +575,148 @@ TEST_F(SegmentationTest, LineEndsGiveIdenticalConvertedQueueFiles) {
     EXPECT_TRUE(files == crLfFiles);
     EXPECT_EQ(logged, crLfLog);
   }
+}
+
+// Lines a collector writes through a descriptor it opened before the cut
+// began, while the queue files are written: they are queued too, after the
+// others, and none is left only in backup-orig.
+TEST_F(SegmentationTest, LinesWrittenThroughAnOpenDescriptorDuringTheCutAreQueued) {
+  SegmentationFolders f(tmp.path(), 1);
+  const std::string input = NumberedLines(100);
+  f.WriteInput(input);
+  const int collector = ::open(f.InputPath().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(collector, 0);
+  std::string added;  // written on the thread that writes the queue files
+  SegmentationHooks hooks;
+  hooks.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
+    if (added.size() < 20 * 26) {
+      char line[48];
+      std::snprintf(line, sizeof line, "%08zu 2403150730E1200\r\n", 100 + added.size() / 26);
+      if (::write(collector, line, 26) == 26) added += line;
+    }
+    return ::write(fd, data, size);
+  };
+  SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages, hooks);
+  ::close(collector);
+  ASSERT_EQ(added.size(), 20u * 26);
+
+  std::string queued;
+  for (const auto& [n, content] : f.QueueFiles()) queued += content;
+  EXPECT_TRUE(queued == input + added) << queued.size() << " bytes queued of " << input.size() + added.size();
+  EXPECT_TRUE(f.Names(f.settings.inputFolder).empty());
+  const auto backups = f.Names(f.settings.backupOrigFolder);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(testing::ReadFile(f.settings.backupOrigFolder + backups[0]) == input + added);
+}
+
+// A collector that keeps the file open and writes under the file's lock:
+// the cut waits for the lock before its last look, so a line written while
+// the collector held it is queued, however late it comes.
+TEST_F(SegmentationTest, LineWrittenUnderTheFileLockBeforeTheMoveIsQueued) {
+  SegmentationFolders f(tmp.path(), 1);
+  const std::string input = NumberedLines(100);
+  f.WriteInput(input);
+  const int collector = ::open(f.InputPath().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(collector, 0);
+  ASSERT_EQ(::flock(collector, LOCK_EX), 0);
+  std::thread cut([&] { SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages); });
+  // Every line there so far queued: the cut is at its last look.
+  while (f.QueueFiles().size() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::string late = "00000100 2403150730E1200\r\n";
+  EXPECT_EQ(::write(collector, late.data(), late.size()), static_cast<ssize_t>(late.size()));
+  ::flock(collector, LOCK_UN);
+  cut.join();
+  ::close(collector);
+
+  std::string queued;
+  for (const auto& [n, content] : f.QueueFiles()) queued += content;
+  EXPECT_TRUE(queued == input + late) << queued.size() << " bytes queued";
+  EXPECT_TRUE(f.Names(f.settings.inputFolder).empty());
+}
+
+// Two cuts stamped with the same millisecond (or a clock set back between
+// them): the later one's files are named after every file already queued,
+// and none replaces another.
+TEST_F(SegmentationTest, LaterCutSortsAfterEveryQueuedFileWhateverItsClock) {
+  const struct {
+    const char* name;
+    const char* queued;    // a file already in the queue
+    const char* expected;  // the name the new cut's file gets
+  } cases[] = {
+      {"same millisecond", "20251211140509357!00000!TESSAR", "20251211140509358!00000!TESSAR"},
+      {"clock set back an hour", "20251211150509357!00003!TESSAR", "20251211150509358!00000!TESSAR"},
+      {"end of a year", "20251231235959999!00000!TESSAR", "20260101000000000!00000!TESSAR"},
+      {"queued earlier", "20251211140509356!00000!TESSAR", "20251211140509357!00000!TESSAR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    SegmentationFolders f(dir.path(), 1);
+    testing::WriteFile(f.settings.queueFolder + c.queued, "older\r\n");
+    f.WriteInput("newer\r\n");
+    SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages);
+    EXPECT_EQ(f.Names(f.settings.queueFolder), (std::vector<std::string>{c.queued, c.expected}));
+    EXPECT_EQ(testing::ReadFile(f.settings.queueFolder + c.queued), "older\r\n");
+    EXPECT_EQ(testing::ReadFile(f.settings.queueFolder + c.expected), "newer\r\n");
+  }
+}
+
+// A file that takes a queue name while the cut runs is never replaced: the
+// cut fails, takes its own files back and leaves the transactions file.
+TEST_F(SegmentationTest, QueueFileNeverReplacesAFileOfItsName) {
+  SegmentationFolders f(tmp.path(), 1);
+  const std::string input = NumberedLines(100);
+  f.WriteInput(input);
+  const std::string planted = f.settings.queueFolder + QueueFileName(testing::kRunTimestamp, 1, "TESSAR");
+  SegmentationHooks hooks;
+  hooks.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
+    if (!std::filesystem::exists(planted)) testing::WriteFile(planted, "planted\r\n");
+    return ::write(fd, data, size);
+  };
+  ExpectFailureMessage([&] { SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages, hooks); },
+                       {planted, "File exists"});
+  EXPECT_EQ(f.Names(f.settings.queueFolder),
+            std::vector<std::string>{QueueFileName(testing::kRunTimestamp, 1, "TESSAR")});
+  EXPECT_EQ(testing::ReadFile(planted), "planted\r\n");
+  EXPECT_EQ(testing::ReadFile(f.InputPath()), input);
+  EXPECT_TRUE(f.WorkingFiles().empty());
+  EXPECT_TRUE(f.Names(f.settings.backupOrigFolder).empty());
+}
+
+// A run stopped while the collector had already begun a new transactions
+// file: the file being cut waits under its working name, and the next run
+// queues it first, with the time stamp it was cut with, then the new one;
+// each line once, in the order written.
+TEST_F(SegmentationTest, WorkingFileLeftByAStoppedRunIsQueuedFirst) {
+  SegmentationFolders f(tmp.path(), 1);
+  const std::string older = NumberedLines(100);
+  f.WriteInput(older);
+  StopToken stop;
+  SegmentationHooks hooks;
+  hooks.stop = &stop;
+  hooks.progress = [&](const RunProgress& p) {
+    if (p.done == 0 || stop.StopRequested()) return;
+    testing::WriteFile(f.InputPath(), "newer\r\n");
+    stop.RequestStop();
+  };
+  EXPECT_THROW(SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages, hooks), RunStopped);
+  EXPECT_TRUE(f.Names(f.settings.queueFolder).empty());
+  EXPECT_EQ(testing::ReadFile(f.InputPath()), "newer\r\n");
+  const auto working = f.WorkingFiles();
+  ASSERT_EQ(working.size(), 1u);
+  EXPECT_EQ(testing::ReadFile(working[0]), older);
+
+  f.settings.runTimestamp = "20251211150000000";
+  SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages);
+  const auto names = f.Names(f.settings.queueFolder);
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(names[0], QueueFileName(testing::kRunTimestamp, 0, "TESSAR"));
+  EXPECT_EQ(names[3], QueueFileName("20251211150000000", 0, "TESSAR"));
+  std::string queued;
+  for (const std::string& name : names) queued += testing::ReadFile(f.settings.queueFolder + name);
+  EXPECT_EQ(queued, older + "newer\r\n");
+  EXPECT_TRUE(f.Names(f.settings.inputFolder).empty());
+  EXPECT_EQ(f.Names(f.settings.backupOrigFolder).size(), 2u);
 }
 
 }  // namespace

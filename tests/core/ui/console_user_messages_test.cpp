@@ -2,7 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace tessar {
 namespace {
@@ -110,6 +115,34 @@ TEST_F(ConsoleTest, EndOfInput) {
   ChiudiInput();
   EXPECT_TRUE(console.Conferma("Domanda?", false));  // a last line without line end counts
   EXPECT_FALSE(console.Conferma("Domanda?", true));  // nothing left: like closing the box
+}
+
+// When standard error is the journal's stream, each line of a box carries
+// the box's priority; a question nobody can answer counts as a warning.
+TEST_F(ConsoleTest, OnTheJournalEveryLineCarriesItsPriority) {
+  struct stat st {};
+  ASSERT_EQ(::fstat(err_[1], &st), 0);
+  const char* old = std::getenv("JOURNAL_STREAM");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv("JOURNAL_STREAM", (std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)).c_str(), 1);
+  auto console = Console(false);
+  if (saved) {
+    ::setenv("JOURNAL_STREAM", saved->c_str(), 1);
+  } else {
+    ::unsetenv("JOURNAL_STREAM");
+  }
+  console.SetCaption("tessar");
+  console.MessaggioErrore("riga 1\r\nriga 2");
+  EXPECT_EQ(Error(), "<3>tessar - Errore\n<3>riga 1\n<3>riga 2\n");
+  console.MessaggioAvviso("a");
+  console.MessaggioInformazione("i");
+  EXPECT_EQ(Error(), "<4>tessar - Avviso\n<4>a\n<6>tessar - Informazione\n<6>i\n");
+  EXPECT_FALSE(console.Conferma("Continuare?", false));
+  EXPECT_EQ(Error(), "<4>tessar - Domanda\n<4>Continuare?\n<4>Risposta predefinita: Annulla\n");
+  // Another stream: nothing added.
+  auto elsewhere = Console(false);
+  elsewhere.MessaggioErrore("x");
+  EXPECT_EQ(Error(), "Errore\nx\n");
 }
 
 }  // namespace

@@ -264,5 +264,35 @@ TEST_F(LineReaderTest, FailuresNameTheFile) {
   }
 }
 
+// Bytes added to the file after its end was reached are read once the
+// reader resumes; after a Ctrl-Z nothing is, whatever follows it.
+TEST_F(LineReaderTest, ResumesAfterTheEndUnlessACtrlZEndedTheInput) {
+  for (const std::size_t bufferSize : {std::size_t{4}, LineReader::DefaultBufferSize}) {
+    SCOPED_TRACE(bufferSize);
+    const std::string path = tmp.write("grows.txt", "ab\r\n");
+    LineReader reader(path, bufferSize);
+    std::string_view line;
+    ASSERT_TRUE(reader.NextLine(line));
+    EXPECT_EQ(line, "ab");
+    EXPECT_FALSE(reader.NextLine(line));
+    testing::WriteFile(path, "ab\r\ncd\nef\r\n");
+    EXPECT_FALSE(reader.NextLine(line)) << "read on without resuming";
+    ASSERT_TRUE(reader.Resume());
+    ASSERT_TRUE(reader.NextLine(line));
+    EXPECT_EQ(line, "cd");
+    ASSERT_TRUE(reader.NextLine(line));
+    EXPECT_EQ(line, "ef");
+    EXPECT_FALSE(reader.NextLine(line));
+    EXPECT_EQ(reader.InputOffset(), 11u);
+
+    const std::string ended = tmp.write("ended.txt", "ab\n\x1a" + std::string(100, 'z') + "\n");
+    LineReader stopped(ended, bufferSize);
+    ASSERT_TRUE(stopped.NextLine(line));
+    EXPECT_FALSE(stopped.NextLine(line));
+    EXPECT_FALSE(stopped.Resume());
+    EXPECT_FALSE(stopped.NextLine(line));
+  }
+}
+
 }  // namespace
 }  // namespace tessar

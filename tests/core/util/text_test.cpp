@@ -216,5 +216,22 @@ TEST(Utf8Test, CountingAndCuttingStepOverInvalidBytesOneByOne) {
   EXPECT_EQ(text::Utf8Left("aè€", 10), "aè€");
 }
 
+TEST(OneLineExcerptTest, FlatShortAndMarkedWhenCut) {
+  const struct {
+    std::string text;
+    std::size_t max;
+    std::string expected;
+  } cases[] = {
+      {"false", 200, "false"},
+      {" errore:\r\n\tbadge\n", 200, " errore:   badge "},
+      {"abcdef", 3, "abc..."},
+      {"abc", 3, "abc"},
+      // Cut between characters, never inside one.
+      {"àèìòù", 2, "àè..."},
+      {"", 10, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::OneLineExcerpt(c.text, c.max), c.expected) << c.text;
+}
+
 }  // namespace
 }  // namespace tessar

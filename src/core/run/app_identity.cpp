@@ -1,0 +1,13 @@
+#include "core/run/app_identity.h"
+
+#include "core/util/helpers.h"
+
+namespace tessar {
+
+std::string DefaultDataFolder(const std::string& commonAppData, const AppIdentity& id) {
+  std::string folder = WithSeparator(commonAppData) + id.company + "/" + id.program + "/";
+  if (id.environment != "{default}") folder += TestoPerNomeFile(id.environment, true) + "/";
+  return folder;
+}
+
+}  // namespace tessar
