@@ -105,7 +105,7 @@ std::string ComposeVersionText(int major, int minor, int release, const std::str
 // turns critical at once rather than when the last summary grows old. False
 // when nothing was written: not unattended, or no such folder. Never raises.
 bool WriteStartStoppedSummary(Tdm_main_& dm, const TMemIniFileDERVO& config, const std::string& reason,
-                              int exitCode = ExitCodeError);
+                              int exitCode = ToInt(ExitCode::Stopped));
 
 class TdmMain : public Tdm_main_ {
  public:

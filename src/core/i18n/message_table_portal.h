@@ -62,5 +62,6 @@ inline constexpr MessageRecord kMsg20 = FindRecord(kTable, "msg20");
 inline constexpr MessageRecord kMsg21 = FindRecord(kTable, "msg21");
 inline constexpr MessageRecord kMsg22 = FindRecord(kTable, "msg22");
 inline constexpr MessageRecord kMsg23 = FindRecord(kTable, "msg23");
+inline constexpr MessageRecord kMsg24 = FindRecord(kTable, "msg24");
 
 }  // namespace tessar::ws_usws_fwbterminals

@@ -289,9 +289,12 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
     return true;
   }
   // What the portal said, kept short: the line goes to the journal too.
-  log_.LogError(Messaggio(messages_, fm_main::kMsg09) + " " +
-                portal::Message(messages_, ws_usws_fwbterminals::kMsg23,
-                                {text::OneLineExcerpt(result, kRefusalExcerptChars)}));
+  // An answer of another shape has no result to quote.
+  std::string refusal = Messaggio(messages_, fm_main::kMsg09);
+  if (result)
+    refusal += " " + portal::Message(messages_, ws_usws_fwbterminals::kMsg24,
+                                     {text::OneLineExcerpt(*result, kRefusalExcerptChars)});
+  log_.LogError(refusal);
   if (!responseNotSaved_.empty()) log_.LogError(responseNotSaved_);
   return false;
 }

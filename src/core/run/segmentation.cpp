@@ -448,15 +448,20 @@ struct Cutter {
   // fails, a stop included, the queue files of this cut are removed, so that
   // the next run, which cuts the same lines again, sends each of them once;
   // the working file then goes back to restorePath when there is one and no
-  // new file has taken that name, else it waits for the next run.
+  // new file has taken that name, else it waits for the next run. The cut
+  // record of the working file is written first unless recorded says it
+  // stands already, and stays as long as the working file waits.
   void CutAndArchive(const std::string& workingPath, const TransactionsEntry& entry,
                      const std::string& timestamp, const std::string& displayPath,
-                     const std::string* restorePath) const {
+                     const std::string* restorePath, bool recorded) const {
     log.LogLine(conversion ? Messaggio(messages, kMsg19) : Messaggio(messages, kMsg10), true);
     std::vector<std::string> renamed;  // this cut's files under their final names
     try {
       LineReader reader(OpenTransactionsFile(workingPath, entry, displayPath, messages), displayPath,
                         kReadBuffer);
+      // Before any queue file of this cut takes its final name: the next
+      // run then knows which queued files this working file made.
+      if (!recorded) WriteCutRecord(settings, timestamp, workingPath, entry, displayPath, messages);
       Pacer pacer(reader, hooks, static_cast<std::uint64_t>(entry.size), displayPath);
       const std::function<void()> pace = [&pacer] { pacer(); };
       pacer.Report(0);
@@ -489,6 +494,7 @@ struct Cutter {
       }
       pacer.Report(static_cast<std::uint64_t>(entry.size));
       Archive(workingPath, displayPath);
+      DropCutRecord(settings, timestamp);
     } catch (...) {
       bool removed = true;
       for (const std::string& path : renamed) {
@@ -498,7 +504,8 @@ struct Cutter {
       // not happen, the working file stays and the next run removes what is
       // left of this cut before cutting it again.
       if (removed && !renamed.empty() && SyncFolder(settings.queueFolder)) removed = false;
-      if (removed && restorePath) (void)RenameNoReplace(workingPath, *restorePath);
+      if (removed && restorePath && !RenameNoReplace(workingPath, *restorePath))
+        DropCutRecord(settings, timestamp);
       throw;
     }
   }
@@ -556,13 +563,36 @@ void SegmentInputFile(const RunSettings& settings, const ConversionSettings* con
   // What a run that did not finish was cutting comes first: its lines are
   // older than the transactions file's, and it keeps its queue timestamp so
   // that its files take the place they had.
+  DropOrphanCutRecords(settings);
   for (const WorkingInput& left : LeftoverWorkingInputs(settings)) {
     const auto entry = InspectTransactionsFile(left.path, messages);
-    // Whatever that run queued is made again, whole: each line once.
-    RemoveQueueFilesOf(settings.queueFolder, left.timestamp);
     struct stat st {};
+    if (CutRecordMatches(settings, left.timestamp, left.path)) {
+      // Whatever that run queued is made again, whole: each line once.
+      RemoveQueueFilesOf(settings.queueFolder, left.timestamp);
+      if (entry) {
+        cutter.CutAndArchive(left.path, *entry, left.timestamp, left.path, nullptr, true);
+      } else {
+        if (::lstat(left.path.c_str(), &st) == 0) cutter.Archive(left.path, left.path);
+        DropCutRecord(settings, left.timestamp);
+      }
+      continue;
+    }
+    // No run of this program cut that file under that timestamp (another
+    // account may have put it there, or a run stopped before its record was
+    // written, when no queue file of it had its final name yet): the queued
+    // files of the timestamp are not its own, and it is new input, queued
+    // after all of them under a timestamp of its own.
+    DropCutRecord(settings, left.timestamp);
+    RemoveQueueFilesOf(settings.queueFolder, left.timestamp, false);
     if (entry) {
-      cutter.CutAndArchive(left.path, *entry, left.timestamp, left.path, nullptr);
+      const std::string timestamp = QueueTimestampAfter(settings, settings.runTimestamp);
+      const std::string workingPath =
+          settings.inputFolder + WorkingInputName(settings.inputFileName, timestamp);
+      if (const std::error_code moved = RenameNoReplace(left.path, workingPath))
+        throw Error(text::Formatta(Messaggio(messages, kMsg12), {left.path}) + " " +
+                    SystemErrorText(moved.value()));
+      cutter.CutAndArchive(workingPath, *entry, timestamp, workingPath, nullptr, false);
     } else if (::lstat(left.path.c_str(), &st) == 0) {
       cutter.Archive(left.path, left.path);  // empty, or a link leading nowhere
     }
@@ -581,7 +611,7 @@ void SegmentInputFile(const RunSettings& settings, const ConversionSettings* con
   if (const std::error_code moved = RenameNoReplace(inputPath, workingPath))
     throw Error(text::Formatta(Messaggio(messages, kMsg12), {inputPath}) + " " +
                 SystemErrorText(moved.value()));
-  cutter.CutAndArchive(workingPath, *entry, timestamp, inputPath, &inputPath);
+  cutter.CutAndArchive(workingPath, *entry, timestamp, inputPath, &inputPath, false);
 }
 
 }  // namespace tessar

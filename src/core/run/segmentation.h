@@ -52,6 +52,9 @@ struct SegmentationHooks {
 // when a new one has taken its name, waits under its working name). A working
 // file left by a run that did not finish is cut first, with its own
 // timestamp, after the files queued from it were removed: each line once.
+// That holds only for a working file the cut record in the save folder names
+// (see WriteCutRecord); any other file under a working name is cut as new
+// input, under a timestamp after every queued one, and nothing is removed.
 // A transactions file that is a link of another user, or not a regular file,
 // raises Error with nothing read or moved.
 void SegmentInputFile(const RunSettings& settings, const ConversionSettings* conversion,

@@ -3,15 +3,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 
 #include "core/i18n/message_table_operazioni.h"
 #include "core/run/segmentation.h"
+#include "core/util/atomic_file.h"
 #include "core/util/io_error.h"
 #include "core/util/text.h"
 
@@ -43,6 +47,85 @@ bool ForEachName(const std::string& folder, F&& f) {
 
 Error NotRegular(const std::string& path, Messages& messages) {
   return Error(text::Formatta(Messaggio(messages, operazioni::kTrans02), {path}));
+}
+
+constexpr std::string_view kCutRecordPrefix = ".cut-";
+
+// What tells one file from any other, then or later: an inode number freed
+// by a file moved away may be given to a new one, its birth time is not
+// (where the file system keeps none, it counts as 0 on both sides).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t birthSeconds = 0;
+  std::uint64_t birthNanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Of the name itself, never of what a link leads to; nothing when the name
+// cannot be looked at.
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &st) != 0)
+    return std::nullopt;
+  FileIdentity id;
+  id.device = ::makedev(st.stx_dev_major, st.stx_dev_minor);
+  id.inode = st.stx_ino;
+  if (st.stx_mask & STATX_BTIME) {
+    id.birthSeconds = st.stx_btime.tv_sec;
+    id.birthNanoseconds = st.stx_btime.tv_nsec;
+  }
+  return id;
+}
+
+std::string RecordText(const FileIdentity& id) {
+  return std::to_string(id.device) + " " + std::to_string(id.inode) + " " + std::to_string(id.birthSeconds) +
+         " " + std::to_string(id.birthNanoseconds) + "\n";
+}
+
+// The identity a whole record holds; nothing for a partial or foreign text.
+std::optional<FileIdentity> ParseRecord(std::string_view text) {
+  if (!text.ends_with('\n')) return std::nullopt;
+  text.remove_suffix(1);
+  FileIdentity id;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const auto field = [&](auto& value, bool last) {
+    const auto [next, ec] = std::from_chars(p, end, value);
+    if (ec != std::errc() || next == p) return false;
+    p = next;
+    if (last) return p == end;
+    if (p == end || *p != ' ') return false;
+    ++p;
+    return true;
+  };
+  if (!field(id.device, false) || !field(id.inode, false) || !field(id.birthSeconds, false) ||
+      !field(id.birthNanoseconds, true))
+    return std::nullopt;
+  return id;
+}
+
+// The record's text, never blocking on nor following what stands at its
+// name; nothing when it is not a small regular file.
+std::optional<std::string> ReadRecord(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> text;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char buffer[128];
+    std::size_t size = 0;
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer + size, sizeof buffer - size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      size += static_cast<std::size_t>(n);
+      if (size == sizeof buffer) break;
+    }
+    if (size < sizeof buffer) text.emplace(buffer, size);
+  }
+  ::close(fd);
+  return text;
 }
 
 }  // namespace
@@ -171,17 +254,84 @@ std::string QueueTimestampAfter(const RunSettings& settings, const std::string& 
   return NextMillisecond(greatest);
 }
 
-void RemoveQueueFilesOf(const std::string& queueFolder, std::string_view timestamp) {
+void RemoveQueueFilesOf(const std::string& queueFolder, std::string_view timestamp, bool completeToo) {
   const std::string complete = std::string(timestamp) + QueueSeparator;
   const std::string temporary = QueueTempFilePrefix(std::string(timestamp));
   std::vector<std::string> names;
   ForEachName(queueFolder, [&](std::string_view name) {
-    if (name.starts_with(complete) || name.starts_with(temporary)) names.emplace_back(name);
+    if ((completeToo && name.starts_with(complete)) || name.starts_with(temporary)) names.emplace_back(name);
   });
   for (const std::string& name : names) {
     const std::string path = queueFolder + name;
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
       throw FileError("impossibile eliminare il file", path, errno);
+  }
+}
+
+std::string CutRecordPath(const RunSettings& settings, std::string_view timestamp) {
+  std::string path = settings.saveFolder;
+  path += kCutRecordPrefix;
+  path += timestamp;
+  return path;
+}
+
+void WriteCutRecord(const RunSettings& settings, std::string_view timestamp, const std::string& workingPath,
+                    const TransactionsEntry& entry, const std::string& displayPath, Messages& messages) {
+  const auto id = IdentityOf(workingPath);
+  if (!id || id->device != static_cast<std::uint64_t>(entry.entryDevice) ||
+      id->inode != static_cast<std::uint64_t>(entry.entryInode))
+    throw NotRegular(displayPath, messages);
+  const std::string path = CutRecordPath(settings, timestamp);
+  // One left by a run that could not finish writing it names nothing.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    throw FileError("impossibile eliminare il file", path, errno);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw FileError("impossibile creare il file", path, errno);
+  const std::string text = RecordText(*id);
+  std::size_t done = 0;
+  int error = 0;
+  while (done < text.size() && error == 0) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      error = errno;
+    }
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  ::close(fd);
+  if (error == 0) {
+    if (const std::error_code synced = SyncFolder(settings.saveFolder)) error = synced.value();
+  }
+  if (error != 0) {
+    ::unlink(path.c_str());
+    throw FileError("errore di scrittura del file", path, error);
+  }
+}
+
+bool CutRecordMatches(const RunSettings& settings, std::string_view timestamp,
+                      const std::string& workingPath) {
+  const auto text = ReadRecord(CutRecordPath(settings, timestamp));
+  if (!text) return false;
+  const auto recorded = ParseRecord(*text);
+  const auto now = IdentityOf(workingPath);
+  return recorded && now && *recorded == *now;
+}
+
+void DropCutRecord(const RunSettings& settings, std::string_view timestamp) {
+  (void)::unlink(CutRecordPath(settings, timestamp).c_str());
+}
+
+void DropOrphanCutRecords(const RunSettings& settings) {
+  std::vector<std::string> timestamps;
+  ForEachName(settings.saveFolder, [&](std::string_view name) {
+    if (name.starts_with(kCutRecordPrefix) && IsTimestamp(name.substr(kCutRecordPrefix.size())))
+      timestamps.emplace_back(name.substr(kCutRecordPrefix.size()));
+  });
+  for (const std::string& timestamp : timestamps) {
+    struct stat st {};
+    const std::string working = settings.inputFolder + WorkingInputName(settings.inputFileName, timestamp);
+    if (::lstat(working.c_str(), &st) != 0 && errno == ENOENT) DropCutRecord(settings, timestamp);
   }
 }
 

@@ -64,7 +64,37 @@ std::string NextMillisecond(std::string_view timestamp);
 std::string QueueTimestampAfter(const RunSettings& settings, const std::string& timestamp);
 
 // Removes what the cut of the queue timestamp left in the queue folder,
-// complete and temporary files alike; raises Error when one cannot go.
-void RemoveQueueFilesOf(const std::string& queueFolder, std::string_view timestamp);
+// complete and temporary files alike (temporary ones only when
+// completeToo is false); raises Error when one cannot go.
+void RemoveQueueFilesOf(const std::string& queueFolder, std::string_view timestamp, bool completeToo = true);
+
+// The cut record: a small file in the save folder, which only the program
+// writes, naming the working file a run cuts under a queue timestamp by its
+// device, inode and birth time. It is written before the first queue file of
+// the cut takes its final name and removed once the working file is in
+// backup-orig or back under the transactions file's name. A leftover working
+// file is known to be the program's own only when its record matches: the
+// input folder may be writable by other accounts, and a file planted under
+// a working name must never take queued files away.
+std::string CutRecordPath(const RunSettings& settings, std::string_view timestamp);
+
+// Writes the record of the working file at workingPath (the entry inspected
+// before it took that name) exclusively, never through a link, and makes it
+// durable. Raises Error when it cannot, or when the name no longer leads to
+// the entry (displayPath names it then).
+void WriteCutRecord(const RunSettings& settings, std::string_view timestamp, const std::string& workingPath,
+                    const TransactionsEntry& entry, const std::string& displayPath, Messages& messages);
+
+// Whether the record of timestamp names the file now at workingPath. A
+// record missing, partial or unreadable matches nothing.
+bool CutRecordMatches(const RunSettings& settings, std::string_view timestamp,
+                      const std::string& workingPath);
+
+// Removes the record of timestamp, when there is one.
+void DropCutRecord(const RunSettings& settings, std::string_view timestamp);
+
+// Removes the records whose working file is gone (moved by a run killed
+// before it could remove the record, or taken away by another account).
+void DropOrphanCutRecords(const RunSettings& settings);
 
 }  // namespace tessar

@@ -755,5 +755,43 @@ TEST_F(DeliveryFaultsTest, BackupOrigThatCannotTakeTheTransactionsFile) {
   }
 }
 
+// Another account that may write into the input folder puts a file there
+// under the working name of a refused file still queued, as if a run had
+// been cut short while cutting it: the queued files are not taken away, the
+// refused lines reach the portal once, and the planted lines are only ever
+// new input, sent once after them.
+TEST_F(DeliveryFaultsTest, WorkingNamePlantedWithAQueuedTimestampTakesNothingAway) {
+  const std::string input = CollectorLines(400);  // four queue files of at most 4 KB
+  tmp.write("in/timbrature.txt", input);
+  h.model.edMaxSegmentSize.text = "4";
+  std::vector<std::string> received;
+  std::string timestamp;
+  {
+    PortalSim sim({"--refuse-call", "2"});
+    EXPECT_EQ(Run(sim), 2) << LogText();
+    received = LinesReceivedBy(sim);
+    const auto queued = Queued();
+    ASSERT_EQ(queued.size(), 3u) << "the refused file and the ones after it wait";
+    timestamp = queued[0].substr(0, 17);
+  }
+  const std::string planted = "99999999 2403150730E129999999\n";
+  const std::string plantedPath = tmp.str("in/.timbrature.txt-" + timestamp + ".tessar-cut");
+  WriteFile(plantedPath, planted);
+  ASSERT_EQ(::chown(plantedPath.c_str(), 65534, 65534), 0);
+
+  PortalSim sim;
+  EXPECT_EQ(Run(sim), 1) << LogText();
+  const auto later = LinesReceivedBy(sim);
+  received.insert(received.end(), later.begin(), later.end());
+  ASSERT_FALSE(received.empty());
+  const bool plantedLast = received.back() == "99999999 2403150730E129999999";
+  if (plantedLast) received.pop_back();
+  EXPECT_EQ(std::count(received.begin(), received.end(), "99999999 2403150730E129999999"), 0)
+      << "the planted line sent in place of queued lines, or twice";
+  ExpectEachLineOnceInOrder(received, 400);
+  EXPECT_TRUE(Queued().empty());
+  EXPECT_TRUE(ListDir(tmp.path() / "in").empty());
+}
+
 }  // namespace
 }  // namespace tessar::testing

@@ -97,6 +97,8 @@ void ExpectTheNextRunQueuesEachLineOnce(const SegmentationFolders& f, const std:
   EXPECT_EQ(queued.size(), segments.size());
   EXPECT_TRUE(queued == segments) << "the queue does not hold each segment once, in order";
   EXPECT_TRUE(f.Names(f.settings.inputFolder).empty());
+  EXPECT_EQ(f.Names(f.settings.saveFolder), (std::vector<std::string>{"backup-orig", "queue"}))
+      << "a cut record left";
   const auto backups = f.Names(f.settings.backupOrigFolder);
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_TRUE(testing::ReadFile(f.settings.backupOrigFolder + backups[0]) == input);

@@ -11,10 +11,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <regex>
 #include <thread>
 
+#include "core/run/transactions_file.h"
 #include "core/util/error.h"
 #include "segmentation_support.h"
 #include "support/conversion_examples.h"
@@ -717,6 +719,65 @@ TEST_F(SegmentationTest, WorkingFileLeftByAStoppedRunIsQueuedFirst) {
   EXPECT_EQ(queued, older + "newer\r\n");
   EXPECT_TRUE(f.Names(f.settings.inputFolder).empty());
   EXPECT_EQ(f.Names(f.settings.backupOrigFolder).size(), 2u);
+}
+
+// A file under a working name is recut with its timestamp, taking the files
+// queued under it away, only when the cut record names it. Here it does not:
+// another account put it there under the timestamp of files still queued.
+// Those stay; it is cut as new input, after them; a record whose working
+// file is gone goes too.
+TEST_F(SegmentationTest, WorkingNameWithoutItsCutRecordTakesNoQueuedFileAway) {
+  const std::string queued0 = QueueFileName(testing::kRunTimestamp, 0, "TESSAR");
+  const std::string queued1 = QueueFileName(testing::kRunTimestamp, 1, "TESSAR");
+  const struct {
+    const char* name;
+    // Writes what stands in the save folder for the planted file's timestamp.
+    std::function<void(const SegmentationFolders&, const std::string& planted)> record;
+  } cases[] = {
+      {"no record", [](const SegmentationFolders&, const std::string&) {}},
+      {"a record of another file",
+       [this](const SegmentationFolders& f, const std::string&) {
+         const std::string other = f.settings.inputFolder + "other";
+         testing::WriteFile(other, "other\r\n");
+         const auto entry = InspectTransactionsFile(other, messages);
+         ASSERT_TRUE(entry);
+         WriteCutRecord(f.settings, testing::kRunTimestamp, other, *entry, other, messages);
+         std::filesystem::remove(other);
+       }},
+      {"a record cut short",
+       [](const SegmentationFolders& f, const std::string&) {
+         testing::WriteFile(CutRecordPath(f.settings, testing::kRunTimestamp), "2049 1");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    SegmentationFolders f(dir.path(), 1);
+    testing::WriteFile(f.settings.queueFolder + queued0, "queued 0\r\n");
+    testing::WriteFile(f.settings.queueFolder + queued1, "queued 1\r\n");
+    const std::string planted =
+        f.settings.inputFolder + WorkingInputName(f.settings.inputFileName, testing::kRunTimestamp);
+    testing::WriteFile(planted, "planted\r\n");
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    c.record(f, planted);
+    testing::WriteFile(CutRecordPath(f.settings, "20251211130000000"), "1 2 0 0\n");  // its file gone
+    f.WriteInput("newer\r\n");
+    f.settings.runTimestamp = "20251211150000000";
+    SegmentInputFile(f.settings, nullptr, "TESSAR", log, messages);
+
+    const std::string plantedCut = QueueFileName("20251211150000000", 0, "TESSAR");
+    const std::string newerCut = QueueFileName("20251211150000001", 0, "TESSAR");
+    EXPECT_EQ(f.Names(f.settings.queueFolder),
+              (std::vector<std::string>{queued0, queued1, plantedCut, newerCut}));
+    EXPECT_EQ(testing::ReadFile(f.settings.queueFolder + queued0), "queued 0\r\n");
+    EXPECT_EQ(testing::ReadFile(f.settings.queueFolder + queued1), "queued 1\r\n");
+    EXPECT_EQ(testing::ReadFile(f.settings.queueFolder + plantedCut), "planted\r\n");
+    EXPECT_EQ(testing::ReadFile(f.settings.queueFolder + newerCut), "newer\r\n");
+    EXPECT_TRUE(f.Names(f.settings.inputFolder).empty());
+    EXPECT_EQ(f.Names(f.settings.backupOrigFolder).size(), 2u);
+    EXPECT_EQ(f.Names(f.settings.saveFolder), (std::vector<std::string>{"backup-orig", "queue"}))
+        << "a cut record left";
+  }
 }
 
 }  // namespace
