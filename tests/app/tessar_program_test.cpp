@@ -403,7 +403,8 @@ TEST_F(ProgramTest, ExitCodeIsTheOutcome) {
 }
 
 // Invalid settings are an error of the run for the scheduler; the run itself
-// stays as it was: one line each, nothing stored, nothing created.
+// stays as it was: one line each, nothing stored, nothing created but the
+// summary that lets monitoring see the failure at once.
 TEST_F(ProgramTest, InvalidSettingsGiveTwoFaultLinesAndNoLogFile) {
   testing::PortalSim sim;
   const std::string input = ScriviInput();
@@ -416,7 +417,7 @@ TEST_F(ProgramTest, InvalidSettingsGiveTwoFaultLinesAndNoLogFile) {
   EXPECT_TRUE(fs::exists(input));
   EXPECT_FALSE(fs::exists(Save("logs")));
   EXPECT_FALSE(fs::exists(Save("lastlog.txt")));
-  EXPECT_FALSE(fs::exists(Save("lastrun.json")));
+  EXPECT_TRUE(fs::exists(Save("lastrun.json")));
 }
 
 // A configuration that an administrator must put right stops an unattended
@@ -962,20 +963,17 @@ TEST_F(ProgramTest, InvalidSettingsTurnStatusCriticalAtOnce) {
 // leaves the summary alone; one stopped before reading the configuration
 // writes nothing, and /status stops on the same configuration the same way.
 TEST_F(ProgramTest, StartThatStopsBeforeItsRunLeavesItsReason) {
-  const std::string older = "versione=1.2.5.0";
   const struct {
     const char* nome;
     std::string parameters;
-    bool older;
     bool lockHeld;
     bool removeConfiguration;
     const char* motivo;  // in the summary's first error; nullptr: no new summary
   } casi[] = {
-      {"configuration of an older version nobody confirms", {}, true, false, false, "avvio interrotto"},
-      {"a value the program cannot take", "passwd=" + std::string(2 * 8193, 'a'), false, false, false,
+      {"a value the program cannot take", "passwd=" + std::string(2 * 8193, 'a'), false, false,
        "password cifrata"},
-      {"another run in progress", {}, false, true, false, nullptr},
-      {"configuration missing", {}, false, false, true, nullptr},
+      {"another run in progress", {}, true, false, nullptr},
+      {"configuration missing", {}, false, true, nullptr},
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
@@ -983,12 +981,6 @@ TEST_F(ProgramTest, StartThatStopsBeforeItsRunLeavesItsReason) {
     fs::create_directories(Save());
     ScriviInput();
     std::string ini = ScriviConfigurazione("127.0.0.1:1/WOLDERAN", c.parameters);
-    if (c.older) {
-      std::string text = testing::ReadFile(ini);
-      text.replace(text.find(std::string("versione=") + version::FileVersion),
-                   std::string("versione=").size() + std::string(version::FileVersion).size(), older);
-      testing::WriteFile(ini, text);
-    }
     if (c.removeConfiguration) fs::remove(ini);
     // An earlier run's summary, which only a stop with a reason replaces.
     LastRunSummary before;

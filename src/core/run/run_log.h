@@ -12,8 +12,8 @@
 
 #include "core/i18n/messages.h"
 #include "core/util/file_writer.h"
-#include "core/util/secret_mask.h"
 #include "core/util/journal.h"
+#include "core/util/secret_mask.h"
 
 namespace tessar {
 
