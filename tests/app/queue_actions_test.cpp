@@ -59,6 +59,12 @@ std::vector<std::string> JsonFiles(const std::string& json) {
   return files;
 }
 
+mode_t Umask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
 std::string LocalTimestamp(std::chrono::system_clock::time_point t) {
   const std::time_t secs = std::chrono::system_clock::to_time_t(t);
   std::tm local{};
@@ -213,6 +219,11 @@ TEST_F(QueueActionsTest, RefusedFileHeldReleasedShownAndResent) {
   r = Run({"/status", "/json"});
   EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_TRUE(Has(r.out, "\"held\": {\"files\": 1, \"oldest\": \"" + a + "\"")) << r.out;
+
+  // A dry run names it too.
+  r = Run({"/batch", "/dryrun"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(Has(r.out, "ATTENZIONE: il file \"" + a + "\" è trattenuto")) << r.out;
 
   // 3. The next run delivers the rest, in order, and its log names the held file.
   r = Run({"/batch", "/nowait"});
@@ -369,6 +380,39 @@ TEST_F(QueueActionsTest, NamesThatAreNotPlainFilesOfTheFolderAreRefused) {
   const std::string log = ActionLog();
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 17) << log;
   EXPECT_TRUE(Has(log, "\thold\t..\trefused: ")) << log;
+}
+
+// The action log is appended to, never followed through a link nor waited
+// on as a pipe: the action stands, and standard error says the line is missing.
+TEST_F(QueueActionsTest, ActionLogNeverFollowsALinkNorWaitsOnAPipe) {
+  Configure("127.0.0.1:1/WOLDERAN");
+  const std::string queued = "20240101080000000!00000!TESSAR";
+  tmp.write("save/queue/" + queued, "riga\r\n");
+  const std::string elsewhere = tmp.write("altrove.txt", "non toccare\n");
+  fs::create_symlink(elsewhere, Save("queue-actions.log"));
+  Result r = Run({"/hold=" + queued});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(Has(r.err, "registro delle azioni \"" + Save("queue-actions.log") + "\" non aggiornato"))
+      << r.err;
+  EXPECT_EQ(ReadFile(elsewhere), "non toccare\n");
+  EXPECT_TRUE(fs::is_symlink(Save("queue-actions.log")));
+
+  fs::remove(Save("queue-actions.log"));
+  ASSERT_EQ(::mkfifo(Save("queue-actions.log").c_str(), 0666), 0);
+  r = Run({"/release=" + queued});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(Has(r.err, "non aggiornato")) << r.err;
+  EXPECT_TRUE(fs::exists(Save("queue/" + queued)));
+
+  // A log of its own is created with the umask and appended to.
+  fs::remove(Save("queue-actions.log"));
+  EXPECT_EQ(Run({"/hold=" + queued}).code, 0);
+  EXPECT_EQ(Run({"/release=" + queued}).code, 0);
+  const std::string log = ActionLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+  struct stat st {};
+  ASSERT_EQ(::lstat(Save("queue-actions.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~Umask()) << std::oct << st.st_mode;
 }
 
 // The JSON of "/queue" holds exactly the fields that the README and the

@@ -223,7 +223,7 @@ QueueActionResult HoldQueueFile(const QueueFolders& folders, const std::string& 
   if (!IsQueueName(name)) return Refused(Msg(messages, kNotQueueName, {Printable(name)}));
   if (std::string why = TargetFolderRefusal(folders.hold, messages); !why.empty()) return Refused(why);
   QueueActionResult r = Move(name, folders.queue, folders.hold, messages);
-  if (r.done) r.message = Msg(messages, kHeld, {name, folders.hold});
+  if (r.done) r.message = Msg(messages, kHeld, {Printable(name), folders.hold});
   return r;
 }
 
@@ -231,7 +231,7 @@ QueueActionResult ReleaseHeldFile(const QueueFolders& folders, const std::string
   if (std::string why = PlainFileRefusal(folders.hold, name, messages); !why.empty()) return Refused(why);
   if (std::string why = TargetFolderRefusal(folders.queue, messages); !why.empty()) return Refused(why);
   QueueActionResult r = Move(name, folders.hold, folders.queue, messages);
-  if (r.done) r.message = Msg(messages, kReleased, {name});
+  if (r.done) r.message = Msg(messages, kReleased, {Printable(name)});
   return r;
 }
 
@@ -286,7 +286,7 @@ QueueActionResult ResendBackupFile(const QueueFolders& folders, const std::strin
       return Refused(Msg(messages, kNoNameAfter, {Printable(last)}));
     }
     const std::error_code moved = MoveFile(temp, folders.queue + target);
-    if (!moved) return {true, Msg(messages, kResent, {name, target}), target};
+    if (!moved) return {true, Msg(messages, kResent, {Printable(name), target}), target};
     if (moved != std::errc::file_exists) {
       ::unlink(temp.c_str());
       return Refused(Msg(messages, kNotCopied, {name, SystemErrorText(moved.value())}));
