@@ -4,6 +4,7 @@
 // them, with a stand-in window program that records how it was started.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,6 +67,10 @@ class WindowHandoffTest : public TempDirTest {
                                   "XDG_RUNTIME_DIR=" + tmp.str("runtime"),
                                   "TESSAR_COMMON_APPDATA=" + tmp.str("common"),
                                   "TESSAR_LOCK_DIR=" + tmp.str("lock")};
+    // A sanitizer build meets the same uninstrumented system libraries in
+    // the program as in the tests: its options and suppressions go along.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
+      if (const char* value = std::getenv(name)) argv.push_back(std::string(name) + "=" + value);
     if (!display.empty()) argv.push_back(display);
     argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
