@@ -73,7 +73,8 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "esito1", "file accettati"},
     {kUnit, "esito2", "rifiuto o errore"},
     {kUnit, "progresso01", "segmentazione: %s di %s byte"},
-    {kUnit, "progresso02", "invio: file %s di %s"},
+    {kUnit, "progresso02", "invio file %s di %s: %s"},
+    {kUnit, "progresso03", "file inviati: %s di %s"},
 };
 
 inline constexpr MessageRecord kTest01 = FindRecord(kTable, "test01");
@@ -133,5 +134,6 @@ inline constexpr MessageRecord kEsito1 = FindRecord(kTable, "esito1");
 inline constexpr MessageRecord kEsito2 = FindRecord(kTable, "esito2");
 inline constexpr MessageRecord kProgresso01 = FindRecord(kTable, "progresso01");
 inline constexpr MessageRecord kProgresso02 = FindRecord(kTable, "progresso02");
+inline constexpr MessageRecord kProgresso03 = FindRecord(kTable, "progresso03");
 
 }  // namespace tessar::operazioni

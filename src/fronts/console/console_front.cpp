@@ -6,8 +6,8 @@
 #include <iostream>
 #include <thread>
 
+#include "core/forms/progress_text.h"
 #include "core/i18n/message_table_console.h"
-#include "core/run/queue_overview.h"
 #include "core/util/error.h"
 #include "core/util/stop_token.h"
 #include "core/util/termination.h"
