@@ -58,8 +58,8 @@ RunLogTab::RunLogTab(QWidget* parent) : QWidget(parent) {
   connect(showTimer_, &QTimer::timeout, this, [this] { ShowLines(kLinesPerTurn); });
 }
 
-void RunLogTab::AppendLine(const QString& line) {
-  pending_.append(line);
+void RunLogTab::AppendLines(const QStringList& lines) {
+  pending_.append(lines);
   if (!showTimer_->isActive()) showTimer_->start();
 }
 

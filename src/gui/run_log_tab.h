@@ -21,7 +21,7 @@ class RunLogTab : public QWidget {
 
   // Lines are shown in batches, once the window's thread has the time, so
   // that a run that logs faster than the view takes cannot hold up painting.
-  void AppendLine(const QString& line);
+  void AppendLines(const QStringList& lines);
   void Clear();
   // Every line received so far on screen.
   void ShowAllLines();

@@ -11,24 +11,24 @@ namespace tessar::gui {
 
 SessionAdapter::SessionAdapter(TdmMain& dm, portal::InternetErrorDialog* errorDialog, QObject* parent)
     : QObject(parent), session_(dm, errorDialog), worker_(new RunWorker(this)) {
-  qRegisterMetaType<RunProgress>();
-  // Queued, every one of them: the run calls back on the thread doing its
-  // work, the worker for the queue and the end of the run. The connections
-  // carry each call to this object's thread, the window's, in the order the
-  // run made it, so that the window touches its widgets on its own thread
-  // and sees the worker's end (queued after its last call) after the last line.
-  connect(this, &SessionAdapter::lineFromRun, this, &SessionAdapter::lineAdded, Qt::QueuedConnection);
-  connect(this, &SessionAdapter::clearedFromRun, this, &SessionAdapter::logCleared, Qt::QueuedConnection);
-  connect(this, &SessionAdapter::progressFromRun, this, &SessionAdapter::ShowProgress, Qt::QueuedConnection);
+  // Queued: the run calls back on the thread doing its work, the worker for
+  // the queue and the end of the run. The connections carry each report to
+  // this object's thread, the window's, so that the window touches its
+  // widgets on its own thread only, and in the run's order: the worker's end
+  // is queued after its last report.
+  connect(this, &SessionAdapter::reportsFromRun, this, &SessionAdapter::TakeReports, Qt::QueuedConnection);
   connect(
       this, &SessionAdapter::exitTimerFromRun, this, [this] { exitTimerWanted_ = true; },
       Qt::QueuedConnection);
   connect(worker_, &RunWorker::finished, this, &SessionAdapter::RunDone);
-  logObserver_ =
-      session_.Log().AddObserver({[this](std::size_t, const std::string& line) {
-                                    emit lineFromRun(QString::fromStdString(line), QPrivateSignal());
-                                  },
-                                  [this] { emit clearedFromRun(QPrivateSignal()); }});
+  logObserver_ = session_.Log().AddObserver(
+      {[this](std::size_t, const std::string& line) { Report([&](Reports& r) { r.lines.push_back(line); }); },
+       [this] {
+         Report([](Reports& r) {
+           r.cleared = true;
+           r.lines.clear();
+         });
+       }});
 }
 
 SessionAdapter::~SessionAdapter() {
@@ -67,7 +67,7 @@ void SessionAdapter::StartRun() {
   // thread here.
   worker_->Start([this, &run, queue] {
     if (queue)
-      run.RunQueue(stop_, [this](const RunProgress& p) { emit progressFromRun(p, QPrivateSignal()); });
+      run.RunQueue(stop_, [this](const RunProgress& p) { Report([&](Reports& r) { r.progress = p; }); });
     run.EndRun();
   });
 }
@@ -78,11 +78,40 @@ void SessionAdapter::btnOKClick() {
   SetState(run.State());
 }
 
-void SessionAdapter::ShowProgress(const RunProgress& progress) {
-  constexpr std::uint64_t kSteps = 1000;
-  const std::uint64_t total = progress.total ? progress.total : 1;
-  const int permille = static_cast<int>(std::min(progress.done, total) * kSteps / total);
-  emit progressChanged(permille, QString::fromStdString(ProgressText(progress, session_.Dm().Catalogue())));
+// A run may log thousands of lines in a burst: they are gathered here and one
+// queued signal carries all that came before the window's thread takes them,
+// rather than one event per line flooding its event queue.
+template <typename Add>
+void SessionAdapter::Report(Add add) {
+  bool post = false;
+  {
+    const std::lock_guard lock(reportsMutex_);
+    add(reports_);
+    post = !std::exchange(reports_.posted, true);
+  }
+  if (post) emit reportsFromRun(QPrivateSignal());
+}
+
+void SessionAdapter::TakeReports() {
+  Reports taken;
+  {
+    const std::lock_guard lock(reportsMutex_);
+    taken = std::exchange(reports_, Reports{});
+  }
+  if (taken.cleared) emit logCleared();
+  if (!taken.lines.empty()) {
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(taken.lines.size()));
+    for (const std::string& line : taken.lines) lines.append(QString::fromStdString(line));
+    emit linesAdded(lines);
+  }
+  if (taken.progress) {
+    const RunProgress& p = *taken.progress;
+    constexpr std::uint64_t kSteps = 1000;
+    const std::uint64_t total = p.total ? p.total : 1;
+    const int permille = static_cast<int>(std::min(p.done, total) * kSteps / total);
+    emit progressChanged(permille, QString::fromStdString(ProgressText(p, session_.Dm().Catalogue())));
+  }
 }
 
 void SessionAdapter::RunDone() {

@@ -1,7 +1,11 @@
 #pragma once
 #include <QObject>
 #include <QString>
-#include <memory>
+#include <QStringList>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/forms/main_session.h"
 #include "core/run/run_progress.h"
@@ -39,7 +43,7 @@ class SessionAdapter : public QObject {
   // the button, Finished (or Idle) once the run is done and its last line
   // has been re-emitted.
   RunState State() const { return state_; }
-  // True while the worker runs the queue or the end of the run is on its way.
+  // True while the worker runs the queue and the end of the run.
   bool Busy() const;
 
   // "TRASMISSIONE": the settings taken on this thread, the queue and the end
@@ -49,7 +53,8 @@ class SessionAdapter : public QObject {
   void btnOKClick();
 
  signals:
-  void lineAdded(const QString& line);
+  // The lines the run added since the last call, in order.
+  void linesAdded(const QStringList& lines);
   void logCleared();
   // permille: how much of the phase is done, 0 to 1000; text: the core's
   // progress line.
@@ -60,14 +65,21 @@ class SessionAdapter : public QObject {
   // An unattended run has ended: the window starts its exit timer.
   void exitTimerRequested();
 
-  // The run's callbacks, on whatever thread the run calls them.
-  void lineFromRun(const QString& line, QPrivateSignal);
-  void clearedFromRun(QPrivateSignal);
-  void progressFromRun(const tessar::RunProgress& progress, QPrivateSignal);
+  // The run has reported something since the last TakeReports.
+  void reportsFromRun(QPrivateSignal);
   void exitTimerFromRun(QPrivateSignal);
 
  private:
-  void ShowProgress(const RunProgress& progress);
+  // What the run reported on whatever thread, waiting for this object's.
+  struct Reports {
+    bool cleared = false;  // before the lines
+    std::vector<std::string> lines;
+    std::optional<RunProgress> progress;  // the latest only
+    bool posted = false;
+  };
+  template <typename Add>
+  void Report(Add add);
+  void TakeReports();
   void RunDone();
   void SetState(RunState state);
 
@@ -77,9 +89,10 @@ class SessionAdapter : public QObject {
   RunState state_ = RunState::Idle;
   bool exitTimerWanted_ = false;
   int logObserver_ = 0;
+  std::mutex reportsMutex_;
+  Reports reports_;
 };
 
 }  // namespace tessar::gui
 
-Q_DECLARE_METATYPE(tessar::RunProgress)
 Q_DECLARE_METATYPE(tessar::RunState)

@@ -133,7 +133,7 @@ void TfMain::BuildUi() {
     if (tsc_->widget(index) == queue_) queue_->Refresh();
   });
 
-  connect(session_.get(), &gui::SessionAdapter::lineAdded, runLog_, &gui::RunLogTab::AppendLine);
+  connect(session_.get(), &gui::SessionAdapter::linesAdded, runLog_, &gui::RunLogTab::AppendLines);
   connect(session_.get(), &gui::SessionAdapter::logCleared, runLog_, &gui::RunLogTab::Clear);
   connect(session_.get(), &gui::SessionAdapter::progressChanged, runLog_, &gui::RunLogTab::ShowProgress);
   connect(session_.get(), &gui::SessionAdapter::runEnded, this, &TfMain::RunEnded);

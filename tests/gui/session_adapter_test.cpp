@@ -13,7 +13,7 @@ namespace {
 class SessionAdapterTest : public WindowTest {};
 
 TEST_F(SessionAdapterTest, RunReportsArriveOnItsThreadInOrderWithTheEndLast) {
-  PortalSim sim({"--delay-ms", "300"});
+  PortalSim sim({"--delay-ms", "1000"});
   const std::string bytes = std::to_string(std::filesystem::file_size(WriteInput(3)));
   Start({"/ini=" + WriteConfiguration(UrlOf(sim))});
   gui::SessionAdapter adapter(*dm, nullptr);
@@ -31,7 +31,9 @@ TEST_F(SessionAdapterTest, RunReportsArriveOnItsThreadInOrderWithTheEndLast) {
     seen.push_back({std::move(kind), text.toStdString(), permille,
                     QThread::currentThread() == adapter.thread(), adapter.Busy()});
   };
-  QObject::connect(&adapter, &gui::SessionAdapter::lineAdded, [&](const QString& l) { note("line", l); });
+  QObject::connect(&adapter, &gui::SessionAdapter::linesAdded, [&](const QStringList& lines) {
+    for (const QString& l : lines) note("line", l);
+  });
   QObject::connect(&adapter, &gui::SessionAdapter::logCleared, [&] { note("cleared"); });
   QObject::connect(&adapter, &gui::SessionAdapter::progressChanged,
                    [&](int permille, const QString& text) { note("progress", text, permille); });
@@ -65,16 +67,18 @@ TEST_F(SessionAdapterTest, RunReportsArriveOnItsThreadInOrderWithTheEndLast) {
   EXPECT_FALSE(seen[end].busy);
   EXPECT_EQ(seen.back().text, std::to_string(static_cast<int>(RunState::Finished)));
 
-  // The core's progress line: the bytes, the file about to be sent, the files sent.
+  // The core's progress line: the bytes, the file about to be sent, the files
+  // sent. Reports that come faster than the window takes them are shown as
+  // the latest of them.
   std::vector<std::string> progress;
   for (const Seen& s : seen)
     if (s.kind == "progress") progress.push_back(s.text + " " + std::to_string(s.permille));
-  const auto has = [&](const std::string& text) {
-    return std::find(progress.begin(), progress.end(), text) != progress.end();
-  };
-  EXPECT_TRUE(has("segmentazione: " + bytes + " di " + bytes + " byte 1000"))
-      << ::testing::PrintToString(progress);
-  // The queue file about to be sent, named.
+  for (const std::string& p : progress) {
+    if (p.rfind("segmentazione: ", 0) == 0) {
+      EXPECT_NE(p.find(" di " + bytes + " byte "), std::string::npos) << p;
+    }
+  }
+  // The queue file about to be sent, named, on screen while the portal answers.
   const std::string sending = "invio file 1 di 1: ";
   EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [&](const std::string& p) {
     return p.rfind(sending, 0) == 0 && p.ends_with("!00000!TESSAR 0");
