@@ -9,7 +9,7 @@
 
 namespace tessar::gui {
 
-StartupWindows::StartupWindows(TdmMain& dm) : dm_(dm) {
+StartupWindows::StartupWindows(TdmMain& dm, const WindowContext* context) : dm_(dm), context_(context) {
   // The key's current state, queried from the display: not a queued event.
   controlHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); };
   dm.DialogKeyHeld = [this] { return controlHeld && controlHeld(); };
@@ -26,7 +26,7 @@ StartupWindows::StartupWindows(TdmMain& dm) : dm_(dm) {
     if (!dialog_) {
       // Above the splash: a dialog stays in front of the window it belongs to.
       QWidget* over = splash_ && splash_->isVisible() ? splash_.get() : nullptr;
-      dialog_ = std::make_unique<TfLoginINI>(&dm_.Catalogue(), over);
+      dialog_ = std::make_unique<TfLoginINI>(&dm_.Catalogue(), context_, over);
     }
     return dialog_->Ask(proposed);
   };

@@ -7,6 +7,7 @@ namespace tessar {
 class TdmMain;
 class TfLoginINI;
 class TfSplash;
+struct WindowContext;
 
 namespace gui {
 
@@ -17,7 +18,8 @@ namespace gui {
 // lifetime.
 class StartupWindows {
  public:
-  explicit StartupWindows(TdmMain& dm);
+  // context: the configuration dialog's font and guide (may be null).
+  explicit StartupWindows(TdmMain& dm, const WindowContext* context = nullptr);
   ~StartupWindows();
   StartupWindows(const StartupWindows&) = delete;
   StartupWindows& operator=(const StartupWindows&) = delete;
@@ -34,6 +36,7 @@ class StartupWindows {
 
  private:
   TdmMain& dm_;
+  const WindowContext* context_;
   std::unique_ptr<TfSplash> splash_;
   std::unique_ptr<TfLoginINI> dialog_;
 };

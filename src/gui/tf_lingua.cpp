@@ -18,7 +18,8 @@ constexpr int kClientWidth = 435;
 constexpr int kClientHeight = 211;
 }  // namespace
 
-TfLingua::TfLingua(QWidget* owner, QAction* originAction) : Tf_padre_(owner, originAction, false, false) {
+TfLingua::TfLingua(WindowContext& context, QWidget* owner, QAction* originAction)
+    : Tf_padre_(context, owner, originAction, false, false) {
   setObjectName(QStringLiteral("fLingua"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);

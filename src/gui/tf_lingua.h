@@ -1,5 +1,6 @@
 #pragma once
 #include "gui/tf_padre.h"
+#include "gui/window_context.h"
 
 class QLabel;
 class QListWidget;
@@ -15,7 +16,7 @@ namespace tessar {
 class TfLingua : public Tf_padre_ {
   Q_OBJECT
  public:
-  TfLingua(QWidget* owner, QAction* originAction);
+  TfLingua(WindowContext& context, QWidget* owner, QAction* originAction);
 
   std::string FormClassName() const override { return "TfLingua"; }
 

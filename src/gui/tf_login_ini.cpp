@@ -18,8 +18,8 @@
 
 #include "core/i18n/message_catalogue.h"
 #include "core/i18n/message_table_f_login_ini.h"
-#include "gui/tf_padre.h"
 #include "gui/widget_component.h"
+#include "gui/window_context.h"
 #include "gui/window_fonts.h"
 
 namespace tessar {
@@ -45,13 +45,14 @@ QString TfLoginINI::QtFilter(const std::string& filter) {
   return filters.join(QStringLiteral(";;"));
 }
 
-TfLoginINI::TfLoginINI(MessageCatalogue* catalogue, QWidget* parent)
+TfLoginINI::TfLoginINI(MessageCatalogue* catalogue, const WindowContext* context, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      catalogue_(catalogue) {
+      catalogue_(catalogue),
+      context_(context) {
   setObjectName(QStringLiteral("fLoginINI"));
   setWindowTitle(QStringLiteral("Selezione file di configurazione"));
-  if (Tf_padre_::DefaultWindowFont()) setFont(*Tf_padre_::DefaultWindowFont());
+  if (context_ && context_->defaultWindowFont) setFont(*context_->defaultWindowFont);
   setFixedSize(kClientWidth, kClientHeight);
   QPalette p = palette();
   p.setColor(QPalette::Window, Qt::white);
@@ -156,7 +157,7 @@ void TfLoginINI::btnSfogliaClick() {
 
 void TfLoginINI::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1) {
-    Tf_padre_::ShowHelp(kHelpNumber);
+    if (context_) context_->ShowHelp(kHelpNumber);
     event->accept();
     return;
   }

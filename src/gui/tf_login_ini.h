@@ -11,6 +11,7 @@ class QToolButton;
 namespace tessar {
 
 class MessageCatalogue;
+struct WindowContext;
 
 // The start-up's dialog for the configuration file's name: a file-name edit
 // with a browse button, OK and Annulla; closing it counts as Annulla. It is
@@ -20,8 +21,10 @@ class TfLoginINI : public QDialog {
   Q_OBJECT
  public:
   // catalogue: translates the dialog's texts (section "fLoginINI"); none
-  // keeps the built-in ones.
-  explicit TfLoginINI(MessageCatalogue* catalogue, QWidget* parent = nullptr);
+  // keeps the built-in ones. context: the windows' font and the guide for
+  // F1; none keeps Qt's font and F1 does nothing.
+  explicit TfLoginINI(MessageCatalogue* catalogue, const WindowContext* context = nullptr,
+                      QWidget* parent = nullptr);
 
   // Shows the dialog modally with the proposed text: the text when it
   // closes with OK, nothing on Annulla or close.
@@ -41,6 +44,7 @@ class TfLoginINI : public QDialog {
   void btnSfogliaClick();
 
   MessageCatalogue* catalogue_;
+  const WindowContext* context_;
   QLabel* Label1_;
   QLineEdit* edNomeFile_;
   QToolButton* btnSfoglia_;

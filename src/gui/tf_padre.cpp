@@ -6,15 +6,13 @@
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QScreen>
-#include <filesystem>
 
 #include "core/app/dm_main.h"
-#include "core/app/help_opener.h"
 #include "core/i18n/message_table_f_padre.h"
-#include "core/i18n/message_table_help.h"
 #include "core/i18n/message_tables.h"
 #include "core/util/text.h"
 #include "gui/widget_component.h"
+#include "gui/window_context.h"
 
 namespace tessar {
 
@@ -30,8 +28,10 @@ std::string Caption(const QString& text) {
 
 }  // namespace
 
-Tf_padre_::Tf_padre_(QWidget* owner, QAction* originAction, bool fixedPosition, bool fixedSize)
+Tf_padre_::Tf_padre_(WindowContext& context, QWidget* owner, QAction* originAction, bool fixedPosition,
+                     bool fixedSize)
     : QWidget(owner, owner ? Qt::Dialog : Qt::Window),
+      context_(context),
       origin_(originAction),
       helpNumber_(originAction ? originAction->data().toInt() : 0),
       fixedPosition_(fixedPosition),
@@ -39,26 +39,35 @@ Tf_padre_::Tf_padre_(QWidget* owner, QAction* originAction, bool fixedPosition, 
 
 Tf_padre_::~Tf_padre_() {
   if (!destroyed_) Tf_padre_::FormDestroy();
-  if (mainWindow_ == this) mainWindow_ = nullptr;
+  if (context_.mainWindow == this) context_.mainWindow = nullptr;
+}
+
+Tdm_main_* Tf_padre_::DataModule() const {
+  return context_.dm;
+}
+
+bool Tf_padre_::IsMainWindow() const {
+  return context_.mainWindow == this;
 }
 
 void Tf_padre_::FormCreate() {
-  if (dmMain_) {
+  Tdm_main_* dm = context_.dm;
+  if (dm) {
     gui::WidgetComponent self(this, FormClassName());
-    dmMain_->Catalogue().TraduciForm(self);
+    dm->Catalogue().TraduciForm(self);
   }
   if (origin_) {
     origin_->setEnabled(false);
     setWindowTitle(QString::fromStdString(Caption(origin_->text())));
   }
-  if (dmMain_) {
+  if (dm) {
     // Looked up once so that capture mode records their texts.
-    LookUpTable(dmMain_->Catalogue(), f_padre::kTable);
+    LookUpTable(dm->Catalogue(), f_padre::kTable);
   }
   if (helpNumber_ == 0) helpNumber_ = 1;
-  if (!mainWindow_) {
+  if (!context_.mainWindow) {
     // The main window lays itself out at its first activation.
-    mainWindow_ = this;
+    context_.mainWindow = this;
     return;
   }
   show();
@@ -68,13 +77,13 @@ void Tf_padre_::FormCreate() {
 }
 
 void Tf_padre_::ApplyDefaultWindowFont() {
-  if (defaultWindowFont_) setFont(*defaultWindowFont_);
+  if (context_.defaultWindowFont) setFont(*context_.defaultWindowFont);
 }
 
 layout::SavedLayout Tf_padre_::ReadSavedLayout() const {
   layout::SavedLayout saved;
-  if (!dmMain_) return saved;
-  const Registro& key = dmMain_->ChiaveLayout();
+  if (!context_.dm) return saved;
+  const Registro& key = context_.dm->ChiaveLayout();
   const std::string name = objectName().toStdString();
   auto read = [&](const char* suffix) {
     return layout::ParseMeasure(key.ReadString(kLayoutSection, name + suffix, {}));
@@ -116,27 +125,28 @@ bool Tf_padre_::CheckNoOtherWindows() {
     open.push_back(w->windowTitle().toStdString());
   }
   if (open.empty()) return true;
-  if (dmMain_) {
-    std::string text = Messaggio(dmMain_->Catalogue(), FindRecord(f_padre::kTable, "msg03")) + "\r\n\r\n" +
-                       Messaggio(dmMain_->Catalogue(), FindRecord(f_padre::kTable, "msg01")) + "\r\n";
+  if (Tdm_main_* dm = context_.dm) {
+    std::string text = Messaggio(dm->Catalogue(), FindRecord(f_padre::kTable, "msg03")) + "\r\n\r\n" +
+                       Messaggio(dm->Catalogue(), FindRecord(f_padre::kTable, "msg01")) + "\r\n";
     for (const auto& caption : open) text += "\r\n" + caption;
-    dmMain_->MessaggioAvviso(text);
+    dm->MessaggioAvviso(text);
   }
   return false;
 }
 
 bool Tf_padre_::FormCloseQuery() {
-  if (!IsMainWindow() || !dmMain_ || dmMain_->ModoBatch || skipQuestion_) return true;
-  const std::string question = text::Formatta(
-      Messaggio(dmMain_->Catalogue(), FindRecord(f_padre::kTable, "msg02")), {dmMain_->NomeProdotto});
-  return dmMain_->Conferma(question, true);
+  Tdm_main_* dm = context_.dm;
+  if (!IsMainWindow() || !dm || dm->ModoBatch || skipQuestion_) return true;
+  const std::string question =
+      text::Formatta(Messaggio(dm->Catalogue(), FindRecord(f_padre::kTable, "msg02")), {dm->NomeProdotto});
+  return dm->Conferma(question, true);
 }
 
 void Tf_padre_::SaveLayout() {
-  if (!dmMain_ || objectName().isEmpty()) return;
+  if (!context_.dm || objectName().isEmpty()) return;
   if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
   try {
-    Registro& key = dmMain_->ChiaveLayout();
+    Registro& key = context_.dm->ChiaveLayout();
     const std::string name = objectName().toStdString();
     key.WriteInteger(kLayoutSection, name + ".Left", x());
     key.WriteInteger(kLayoutSection, name + ".Top", y());
@@ -170,21 +180,9 @@ void Tf_padre_::showEvent(QShowEvent* event) {
       Qt::QueuedConnection);
 }
 
-void Tf_padre_::ShowHelp(int helpNumber) {
-  if (!dmMain_) return;
-  const std::string& guide = dmMain_->HelpFile;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(guide, ec)) {
-    dmMain_->MessaggioAvviso(text::Formatta(dmMain_->Messaggio(help_messages::kMsg01), {guide}));
-    return;
-  }
-  if (!helpOpener_ || !helpOpener_->Open(HelpAddress(guide, helpNumber)))
-    dmMain_->MessaggioAvviso(text::Formatta(dmMain_->Messaggio(help_messages::kMsg02), {guide}));
-}
-
 void Tf_padre_::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-    ShowHelp(helpNumber_ ? helpNumber_ : 1);
+    context_.ShowHelp(helpNumber_ ? helpNumber_ : 1);
     event->accept();
     return;
   }

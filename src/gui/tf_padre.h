@@ -1,8 +1,6 @@
 #pragma once
-#include <QFont>
 #include <QPointer>
 #include <QWidget>
-#include <optional>
 #include <string>
 
 #include "core/forms/window_layout.h"
@@ -10,11 +8,9 @@
 class QAction;
 
 namespace tessar {
-class HelpOpener;
-class Tdm_main_;
-}  // namespace tessar
 
-namespace tessar {
+class Tdm_main_;
+struct WindowContext;
 
 // The base of every window of the program: translation of its texts, the
 // caption and help number taken from the command that opened it (disabled
@@ -23,25 +19,20 @@ namespace tessar {
 // and the check that no other window is open.
 //
 // A derived window builds its widgets in its constructor and then calls its
-// own FormCreate, which calls the base one first.
+// own FormCreate, which calls the base one first. What the windows share (the
+// data module, the dialogs' font, the guide's opener, the main window) comes
+// from the context given to the constructor.
 class Tf_padre_ : public QWidget {
   Q_OBJECT
  public:
-  // owner: the main window for dialogs (null for the main window).
-  Tf_padre_(QWidget* owner, QAction* originAction, bool fixedPosition, bool fixedSize);
+  // owner: the main window for dialogs (null for the main window). The
+  // context outlives the window.
+  Tf_padre_(WindowContext& context, QWidget* owner, QAction* originAction, bool fixedPosition,
+            bool fixedSize);
   ~Tf_padre_() override;
 
-  // Class-wide values, set by the start-up.
-  static void SetDataModule(Tdm_main_* dm) { dmMain_ = dm; }
-  static Tdm_main_* DataModule() { return dmMain_; }
-  static void SetDefaultWindowFont(std::optional<QFont> font) { defaultWindowFont_ = std::move(font); }
-  static const std::optional<QFont>& DefaultWindowFont() { return defaultWindowFont_; }
-  static Tf_padre_* MainWindow() { return mainWindow_; }
-  // The opener of the user guide for F1; none: F1 tells where the guide is.
-  static void SetHelpOpener(HelpOpener* opener) { helpOpener_ = opener; }
-  // Opens the guide of the active language at the help number; a guide
-  // that is missing, or that no program could open, is told in a box.
-  static void ShowHelp(int helpNumber);
+  WindowContext& Context() const { return context_; }
+  Tdm_main_* DataModule() const;
 
   bool FixedPosition() const { return fixedPosition_; }
   bool FixedSize() const { return fixedSize_; }
@@ -73,7 +64,7 @@ class Tf_padre_ : public QWidget {
   void SetResizable(bool v) { resizable_ = v; }
   // The next close happens without the question.
   void SkipCloseQuestion() { skipQuestion_ = true; }
-  bool IsMainWindow() const { return mainWindow_ == this; }
+  bool IsMainWindow() const;
 
   void showEvent(QShowEvent* event) override;
   // F1: the user guide at the window's help number.
@@ -84,11 +75,7 @@ class Tf_padre_ : public QWidget {
   layout::SavedLayout ReadSavedLayout() const;
   void SaveLayout();
 
-  static inline Tdm_main_* dmMain_ = nullptr;
-  static inline std::optional<QFont> defaultWindowFont_;
-  static inline Tf_padre_* mainWindow_ = nullptr;
-  static inline HelpOpener* helpOpener_ = nullptr;
-
+  WindowContext& context_;
   QPointer<QAction> origin_;
   int helpNumber_ = 0;
   bool fixedPosition_;

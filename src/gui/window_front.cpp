@@ -16,6 +16,7 @@
 #include "gui/tf_lingua.h"
 #include "gui/tf_login_ini.h"
 #include "gui/tf_main.h"
+#include "gui/window_context.h"
 #include "gui/window_fonts.h"
 
 namespace tessar::gui {
@@ -63,11 +64,14 @@ int RunWindowFront(int argc, char** argv, std::vector<std::string> arguments,
   dm.SetUserMessages(boxes);
   DesktopHelpOpener helpOpener;
   dm.OpenHelp = [&helpOpener](const std::string& address) { return helpOpener.Open(address); };
-  Tf_padre_::SetHelpOpener(&helpOpener);
-  Tf_padre_::SetDataModule(&dm);
-  Tf_padre_::SetDefaultWindowFont(DefaultWindowFont());
-  TfMain::createLanguageDialog = [](TfMain& window, QAction* origin) { new TfLingua(&window, origin); };
-  StartupWindows startup(dm);
+  WindowContext context;
+  context.dm = &dm;
+  context.helpOpener = &helpOpener;
+  context.defaultWindowFont = DefaultWindowFont();
+  context.createLanguageDialog = [&context](TfMain& window, QAction* origin) {
+    new TfLingua(context, &window, origin);
+  };
+  StartupWindows startup(dm, &context);
 
   const bool started = dm.Start();
   int code = ToInt(dm.StopCode());
@@ -76,22 +80,21 @@ int RunWindowFront(int argc, char** argv, std::vector<std::string> arguments,
   startup.AwaitSplash(started);
   if (started) {
     boxes.SetCaption(dm.NomeProdotto);
-    auto window = std::make_unique<TfMain>(dm);
+    auto window = std::make_unique<TfMain>(dm, context);
     // For the start-up benchmark: the process ends once the window has painted.
     if (std::getenv("TESSAR_EXIT_AT_FIRST_PAINT"))
       window->installEventFilter(new FirstPaintExit(window.get()));
     window->show();
     if (dm.ModoSviluppo()) {
       // Capture mode: the dialogs this run may never open record their texts too.
-      TfLoginINI{&dm.Catalogue()};
-      delete new TfLingua(window.get(), nullptr);
+      TfLoginINI{&dm.Catalogue(), &context};
+      delete new TfLingua(context, window.get(), nullptr);
     }
     app.exec();
     code = window->ExitCode();
     window.reset();
   }
-  Tf_padre_::SetDataModule(nullptr);
-  Tf_padre_::SetHelpOpener(nullptr);
+  context.dm = nullptr;
   try {
     dm.Close();
   } catch (const std::exception& e) {

@@ -382,13 +382,13 @@ TEST_F(OperationSwitchTest, ProgressLineOnlyWhenStandardErrorIsATerminal) {
   const Result scheduled = Run({"/batch", "/nowait", "/ini=" + ini});
   ASSERT_EQ(scheduled.code, 1);
   EXPECT_EQ(scheduled.err, "");
-  EXPECT_FALSE(Has(scheduled.out, "invio: file")) << scheduled.out;
+  EXPECT_FALSE(Has(scheduled.out, "invio file 1 di 1")) << scheduled.out;
 
   tmp.write("in/timbrature.txt", "riga due\r\n");
   const Result terminal = Run({"/batch", "/nowait", "/ini=" + ini}, true);
   ASSERT_EQ(terminal.code, 1) << terminal.out;
   EXPECT_TRUE(Has(terminal.err, "segmentazione: 10 di 10 byte")) << terminal.err;
-  EXPECT_TRUE(Has(terminal.err, "invio: file 1 di 1")) << terminal.err;
+  EXPECT_TRUE(Has(terminal.err, "invio file 1 di 1: ")) << terminal.err;
   // The line rewrites itself and is cleared at the end.
   EXPECT_TRUE(Has(terminal.err, "\r\033[K"));
   EXPECT_TRUE(terminal.err.ends_with("\r\033[K")) << terminal.err;

@@ -157,8 +157,8 @@ TEST_F(Screenshots, StartupAndLanguageWindowsInBothLanguages) {
                                tmp.path() / "lng" / (std::string(language) + ".ini"),
                                std::filesystem::copy_options::overwrite_existing);
   }
-  TfMain::createLanguageDialog = [](TfMain& w, QAction* origin) { new TfLingua(&w, origin); };
-  Tf_padre_::SetDefaultWindowFont(gui::DefaultWindowFont());
+  context.createLanguageDialog = [this](TfMain& w, QAction* origin) { new TfLingua(context, &w, origin); };
+  context.defaultWindowFont = gui::DefaultWindowFont();
   const std::string ini = WriteConfiguration("127.0.0.1:9/WOLDERAN");
   for (const std::string language : {"Italiano", "English"}) {
     SCOPED_TRACE(language);
@@ -177,7 +177,7 @@ TEST_F(Screenshots, StartupAndLanguageWindowsInBothLanguages) {
     Save(&splash, "splash" + suffix);
     splash.hide();
 
-    TfLoginINI login(&dm->Catalogue());
+    TfLoginINI login(&dm->Catalogue(), &context);
     login.findChild<QLineEdit*>("edNomeFile")
         ->setText(QString::fromStdString("/var/lib/Vestrando/tessar.ini"));
     login.show();
@@ -192,12 +192,10 @@ TEST_F(Screenshots, StartupAndLanguageWindowsInBothLanguages) {
     lingua->close();
 
     window.reset();
-    Tf_padre_::SetDataModule(nullptr);
+    context.dm = nullptr;
     dm->Close();
     dm.reset();
   }
-  TfMain::createLanguageDialog = nullptr;
-  Tf_padre_::SetDefaultWindowFont(std::nullopt);
 }
 
 }  // namespace

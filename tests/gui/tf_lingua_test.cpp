@@ -34,13 +34,8 @@ class TfLinguaTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    TfMain::createLanguageDialog = [](TfMain& w, QAction* origin) { new TfLingua(&w, origin); };
-    Tf_padre_::SetHelpOpener(&opener);
-  }
-  void TearDown() override {
-    WindowTest::TearDown();
-    TfMain::createLanguageDialog = nullptr;
-    Tf_padre_::SetHelpOpener(nullptr);
+    context.createLanguageDialog = [this](TfMain& w, QAction* origin) { new TfLingua(context, &w, origin); };
+    context.helpOpener = &opener;
   }
 
   // The program's own language files.
@@ -201,10 +196,9 @@ TEST_F(TfLinguaTest, AnotherLanguageClosesTheProgramAndTheNextStartIsInEnglish) 
 
   // The next start, in English: the start-up's windows and the main window.
   window.reset();
-  Tf_padre_::SetDataModule(nullptr);
+  context.dm = nullptr;
   dm->Close();
   dm.reset();
-  Tf_padre_::SetDefaultWindowFont(std::nullopt);
   Open({"/ini=" + ini});
   EXPECT_EQ(dm->Catalogue().Lingua(), "English");
   const TMemIniFileDERVO texts(tmp.str("lng/English.ini"));
@@ -238,7 +232,7 @@ TEST_F(TfLinguaTest, F1AsksTheOpenerForTheGuideAtTheWindowsHelpNumber) {
   TfLingua* dialog = OpenDialog();
   QTest::keyClick(dialog->findChild<QListWidget*>("lbLingue"), Qt::Key_F1);
   dialog->close();
-  TfLoginINI login(&dm->Catalogue());
+  TfLoginINI login(&dm->Catalogue(), &context);
   QTest::keyClick(login.findChild<QLineEdit*>("edNomeFile"), Qt::Key_F1);
   EXPECT_EQ(opener.addresses,
             (std::vector<std::string>{"file://" + guide + "#help-1", "file://" + guide + "#help-1",

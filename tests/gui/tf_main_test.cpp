@@ -359,7 +359,7 @@ TEST_F(TfMainTest, TypingStaysWithinTheEditsLimits) {
 
 TEST_F(TfMainTest, ConversionTabIsDrivenByItsModel) {
   std::string opened;
-  TfMain::openFile = [&](const std::string& path) { opened = path; };
+  context.openFile = [&](const std::string& path) { opened = path; };
   tmp.write("in/timbrature.txt", "12345678 240115081230E0112\r\nshort\r\n");
   Open({"/ini=" + WriteConfiguration("127.0.0.1:9/WOLDERAN")});
   Tabs()->setCurrentWidget(Find<QWidget>("ts_conversione"));
@@ -399,7 +399,6 @@ TEST_F(TfMainTest, ConversionTabIsDrivenByItsModel) {
   QTest::keyClicks(edit("edConvCausPos"), "0");
   EXPECT_EQ(edit("edConvCausLun")->text().toStdString(), "0");
   EXPECT_TRUE(Find<QPushButton>("btnConvTest")->isEnabled());
-  TfMain::openFile = OpenWithDesktop;
 }
 
 TEST_F(TfMainTest, LanguageFileChangesTheWindowsTexts) {
@@ -465,7 +464,7 @@ TEST_F(TfMainTest, LayoutIsSavedInTheNormalStateAndPulledBackOnScreen) {
   EXPECT_EQ(stored("fMain.Top"), std::to_string(work.y() + 40));
   EXPECT_EQ(stored("fMain.Width"), "709");
 
-  window = std::make_unique<TfMain>(*dm);
+  window = std::make_unique<TfMain>(*dm, context);
   window->show();
   ASSERT_TRUE(WaitFor([&] { return window->Activated(); }));
   EXPECT_EQ(window->pos(), QPoint(work.x() + 30, work.y() + 40));
@@ -482,7 +481,7 @@ TEST_F(TfMainTest, LayoutIsSavedInTheNormalStateAndPulledBackOnScreen) {
     r.WriteInteger("layout", "fMain.Left", work.x() - 200);
     r.WriteInteger("layout", "fMain.Top", work.y() - 50);
   }
-  window = std::make_unique<TfMain>(*dm);
+  window = std::make_unique<TfMain>(*dm, context);
   window->show();
   ASSERT_TRUE(WaitFor([&] { return window->Activated(); }));
   EXPECT_EQ(window->pos(), work.topLeft());

@@ -14,7 +14,7 @@ namespace {
 // A dialog as the language and configuration dialogs are built on the base.
 class TfSample : public Tf_padre_ {
  public:
-  TfSample(QWidget* owner, QAction* origin) : Tf_padre_(owner, origin, false, false) {
+  TfSample(TfMain* owner, QAction* origin) : Tf_padre_(owner->Context(), owner, origin, false, false) {
     setObjectName(QStringLiteral("fSample"));
     auto* label = new QLabel(QStringLiteral("Scegliere"), this);
     label->setObjectName(QStringLiteral("lbChoose"));
@@ -30,7 +30,7 @@ class TfSample : public Tf_padre_ {
 class TfPadreTest : public WindowTest {};
 
 TEST_F(TfPadreTest, DialogTakesItsCaptionFromTheOriginAndDisablesItWhileItLives) {
-  Tf_padre_::SetDefaultWindowFont(gui::DefaultWindowFont());
+  context.defaultWindowFont = gui::DefaultWindowFont();
   tmp.write("lng/Italiano.ini", "[fSample]\r\nlbChoose.Caption=Scegli la lingua\r\n");
   Open({"/ini=" + WriteConfiguration("127.0.0.1:9/WOLDERAN")});
   auto* acLingua = Find<QAction>("acLingua");
@@ -66,7 +66,6 @@ TEST_F(TfPadreTest, DialogTakesItsCaptionFromTheOriginAndDisablesItWhileItLives)
   r.OpenKey(dm->LayoutKeyPath(), false);
   EXPECT_EQ(r.ReadString("layout", "fSample.Left", ""), std::to_string(work.x() + 10));
   EXPECT_FALSE(r.ValueExists("layout", "fSample.Width")) << "a dialog of fixed size keeps no size";
-  Tf_padre_::SetDefaultWindowFont(std::nullopt);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "core/util/termination.h"
 #include "gui/tf_main.h"
 #include "gui/tf_padre.h"
+#include "gui/window_context.h"
 #include "support/portal_sim.h"
 #include "support/run_fixture.h"
 #include "support/temp_dir.h"
@@ -127,7 +128,7 @@ class WindowTest : public TempDirTest {
 
   void TearDown() override {
     window.reset();
-    Tf_padre_::SetDataModule(nullptr);
+    context.dm = nullptr;
     if (dm) dm->Close();
     dm.reset();
   }
@@ -158,6 +159,15 @@ class WindowTest : public TempDirTest {
   // Starts the data module with these arguments and opens the main window;
   // the test fails when start-up stops.
   void Open(std::vector<std::string> args, std::optional<bool> capture = false) {
+    Start(std::move(args), capture);
+    if (::testing::Test::HasFatalFailure()) return;
+    window = std::make_unique<TfMain>(*dm, context);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->Activated(); }));
+  }
+
+  // Starts the data module with these arguments, without a window.
+  void Start(std::vector<std::string> args, std::optional<bool> capture = false) {
     Tdm_util_::Options o;
     o.arguments = std::move(args);
     o.applicationFolder = tmp.str("bin");
@@ -169,10 +179,7 @@ class WindowTest : public TempDirTest {
     dm = std::make_unique<TdmMain>(std::move(o), tmp.str("lock"));
     dm->ConfigurationDialog = [](const std::string&) { return std::nullopt; };
     ASSERT_TRUE(dm->Start());
-    Tf_padre_::SetDataModule(dm.get());
-    window = std::make_unique<TfMain>(*dm);
-    window->show();
-    ASSERT_TRUE(WaitFor([&] { return window->Activated(); }));
+    context.dm = dm.get();
   }
 
   template <typename T>
@@ -183,6 +190,8 @@ class WindowTest : public TempDirTest {
   }
 
   TemporaryEnvironment env;
+  // What the windows share; the tests set its hooks.
+  WindowContext context;
   std::unique_ptr<TdmMain> dm;
   std::unique_ptr<TfMain> window;
 };

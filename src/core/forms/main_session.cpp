@@ -1,16 +1,19 @@
 #include "core/forms/main_session.h"
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
 #include "core/app/exit_code.h"
+#include "core/conversion/conversion_tab.h"
 #include "core/forms/configuration_file.h"
 #include "core/i18n/message_table_dm_main.h"
 #include "core/i18n/message_table_main.h"
 #include "core/i18n/message_tables.h"
 #include "core/portal/portal_client.h"
+#include "core/run/queue_overview.h"
 #include "core/settings/shell_folders.h"
 #include "core/util/error.h"
 #include "core/util/helpers.h"
@@ -77,6 +80,41 @@ int MainSession::ExitCode() const {
   // outcome itself stays "nothing sent", as the run log and summary tell.
   if (run_->SettingsRefused()) return ToInt(tessar::ExitCode::Failed);
   return run_->Outcome();
+}
+
+QueueTabView MainSession::QueueView(const MainFormModel& typed) const {
+  const std::int32_t staleHours =
+      dm_.IniConfigurazione ? StaleQueueHours(*dm_.IniConfigurazione) : DefaultStaleQueueHours;
+  return MakeQueueTabView(ReadQueueOverview(QueueSaveFolder(typed, defaultDataFolder_), staleHours,
+                                            std::chrono::system_clock::now()),
+                          dm_.Catalogue());
+}
+
+RunSettings MainSession::ConnectionTestSettings(const MainFormModel& typed) const {
+  return tessar::ConnectionTestSettings(typed, dm_.IniConfigurazione.get());
+}
+
+std::string MainSession::btnConvTestClick(const std::string& sourceField, const std::string& sourceCaption) {
+  ConversionTestRequest request;
+  request.sourceField = sourceField;
+  request.sourceCaption = sourceCaption;
+  request.workFolder = dm_.WorkFolder;
+  request.programName = dm_.NomeProdotto;
+  UserMessages& boxes = dm_.Boxes();
+  try {
+    return RunConversionTest(
+               request, conversion_.settings, dm_.Catalogue(), boxes,
+               [&boxes](ConversionTestReport, const std::string& text) { boxes.MessaggioAvviso(text); })
+        .resultPath;
+  } catch (const std::exception& e) {
+    boxes.MessaggioErrore(e.what());
+    return {};
+  }
+}
+
+void MainSession::btnConvSaveClick() {
+  tessar::btnConvSaveClick(conversion_.fields.cbConv, conversion_.settings, *dm_.IniConfigurazione,
+                           dm_.Catalogue(), dm_.Boxes());
 }
 
 }  // namespace tessar

@@ -6,6 +6,7 @@
 #include "core/app/dm_main.h"
 #include "core/forms/conversion_tab_model.h"
 #include "core/forms/main_form_model.h"
+#include "core/forms/queue_tab_view.h"
 #include "core/forms/transmission_run.h"
 #include "core/portal/http_transport.h"
 #include "core/run/run_log.h"
@@ -50,6 +51,23 @@ class MainSession {
   int ExitCode() const;
   const std::string& ComputerName() const { return computerName_; }
   const std::string& DefaultDataFolderPath() const { return defaultDataFolder_; }
+
+  // What the tools beside the run need, from the fields as typed (not yet
+  // taken into the model) and the configuration store; a front asks here
+  // rather than reading the store itself.
+  // The "Coda" tab's texts: the queue of the typed save folder (else the
+  // default data folder) against the configuration's threshold.
+  QueueTabView QueueView(const MainFormModel& typed) const;
+  // The connection test's settings.
+  RunSettings ConnectionTestSettings(const MainFormModel& typed) const;
+  // The conversion tab's test button, with the transactions file's field and
+  // its label's caption as shown. Its reports and a failure are told in boxes:
+  // the log tab is hidden while the conversion tab is in use. Returns the
+  // result file to open, empty when the test stopped before it.
+  std::string btnConvTestClick(const std::string& sourceField, const std::string& sourceCaption);
+  // The conversion tab's save button: the section "conversion" into the
+  // configuration store, then the confirmation box.
+  void btnConvSaveClick();
 
  private:
   TdmMain& dm_;

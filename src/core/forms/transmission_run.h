@@ -36,8 +36,8 @@ RunSettings ConnectionTestSettings(const MainFormModel& model, const TMemIniFile
 SecretMask FieldSecrets(const MainFormModel& model);
 
 // One transmission run, what the "TRASMISSIONE" button does. A window runs
-// BeginRun and EndRun on its own thread and RunQueue on a worker between
-// them; the console runs all three with btnElaboraClick. During RunQueue the
+// BeginRun on its own thread, then RunQueue and EndRun on a worker; the
+// console runs all three with btnElaboraClick. During RunQueue the
 // run reads only what BeginRun took from the fields, so the window's models
 // may change meanwhile; the log takes lines from any thread.
 class TransmissionRun {
@@ -76,8 +76,9 @@ class TransmissionRun {
   // Any thread: segmentation and delivery inside the run's error guard. A
   // stop ends it quietly, the files not sent left in the queue. Never raises.
   void RunQueue(const StopToken& stop, const ProgressFunction& progress);
-  // Window thread: summary and logs saved, state Finished (Idle with an
-  // empty log), the exit timer started when unattended. A file that cannot
+  // After BeginRun (and RunQueue), on any one thread: summary and logs
+  // saved, state Finished (Idle with an empty log), the exit timer started
+  // when unattended. A file that cannot
   // be written gives an error line (in the files that can) and outcome 2.
   void EndRun();
   // "OK" on the log tab: back to the settings.

@@ -4,7 +4,7 @@
 #include "core/i18n/message_record.h"
 
 // Built-in Italian texts of the window front's own catalogue unit "gui": the
-// buttons of the message boxes, the credentials dialog, the run's progress.
+// buttons of the message boxes and the credentials dialog.
 namespace tessar::gui_messages {
 
 inline constexpr std::string_view kUnit = "gui";
@@ -17,9 +17,6 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "msg06", "Nome utente"},
     {kUnit, "msg07", "Password"},
     {kUnit, "msg08", "Autenticazione richiesta"},
-    {kUnit, "msg09", "lettura file transazioni"},
-    {kUnit, "msg10", "invio file %s di %s: %s"},
-    {kUnit, "msg11", "file inviati: %s di %s"},
 };
 
 }  // namespace tessar::gui_messages

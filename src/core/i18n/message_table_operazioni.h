@@ -78,7 +78,8 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "esito1", "file accettati"},
     {kUnit, "esito2", "rifiuto o errore"},
     {kUnit, "progresso01", "segmentazione: %s di %s byte"},
-    {kUnit, "progresso02", "invio: file %s di %s"},
+    {kUnit, "progresso02", "invio file %s di %s: %s"},
+    {kUnit, "progresso03", "file inviati: %s di %s"},
     {kUnit, "pw01", "Nuova password del portale per \"%s\": "},
     {kUnit, "pw02", "Ripetere la password: "},
     {kUnit, "pw03", "le due password non coincidono: niente è stato cambiato."},
@@ -154,5 +155,6 @@ inline constexpr MessageRecord kPassword03 = FindRecord(kTable, "pw03");
 inline constexpr MessageRecord kPassword04 = FindRecord(kTable, "pw04");
 inline constexpr MessageRecord kPassword05 = FindRecord(kTable, "pw05");
 inline constexpr MessageRecord kPassword06 = FindRecord(kTable, "pw06");
+inline constexpr MessageRecord kProgresso03 = FindRecord(kTable, "progresso03");
 
 }  // namespace tessar::operazioni

@@ -114,18 +114,4 @@ QueueOverview ReadQueueOverview(const std::string& saveFolder, std::int32_t stal
   return o;
 }
 
-std::string ProgressText(const RunProgress& p, Messages& messages) {
-  switch (p.phase) {
-    case RunProgress::Phase::Segmentation:
-      return text::Formatta(Messaggio(messages, kProgresso01),
-                            {std::to_string(p.done), std::to_string(p.total)});
-    case RunProgress::Phase::Delivery:
-      return text::Formatta(Messaggio(messages, kProgresso02),
-                            {std::to_string(std::min(p.done + 1, p.total)), std::to_string(p.total)});
-    case RunProgress::Phase::ConversionTest:
-      break;
-  }
-  return std::to_string(p.done);
-}
-
 }  // namespace tessar

@@ -7,7 +7,6 @@
 
 #include "core/i18n/messages.h"
 #include "core/run/last_run.h"
-#include "core/run/run_progress.h"
 
 namespace tessar {
 
@@ -62,8 +61,5 @@ struct QueueOverview {
 };
 QueueOverview ReadQueueOverview(const std::string& saveFolder, std::int32_t staleHours,
                                 std::chrono::system_clock::time_point now);
-
-// One line for a terminal or a status bar: bytes segmented, or file n of N.
-std::string ProgressText(const RunProgress& progress, Messages& messages);
 
 }  // namespace tessar

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "core/forms/progress_text.h"
 #include "core/i18n/message_table_console.h"
 #include "core/i18n/message_table_operazioni.h"
 #include "core/run/queue_overview.h"

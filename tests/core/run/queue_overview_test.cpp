@@ -180,14 +180,6 @@ TEST_F(TempDirTest, StaleHoursFromTheConfiguration) {
   }
 }
 
-TEST(ProgressTextTest, BytesAndFiles) {
-  DefaultMessages m;
-  EXPECT_EQ(ProgressText({RunProgress::Phase::Segmentation, 512, 2048, "t.txt"}, m),
-            "segmentazione: 512 di 2048 byte");
-  EXPECT_EQ(ProgressText({RunProgress::Phase::Delivery, 0, 3, "a"}, m), "invio: file 1 di 3");
-  EXPECT_EQ(ProgressText({RunProgress::Phase::Delivery, 3, 3, ""}, m), "invio: file 3 di 3");
-}
-
 // The plan must say what the real segmentation then makes.
 struct PlanCase {
   const char* name;

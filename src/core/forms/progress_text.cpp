@@ -1,0 +1,28 @@
+#include "core/forms/progress_text.h"
+
+#include <algorithm>
+
+#include "core/i18n/message_table_operazioni.h"
+#include "core/util/text.h"
+
+namespace tessar {
+
+std::string ProgressText(const RunProgress& p, Messages& messages) {
+  using namespace operazioni;
+  switch (p.phase) {
+    case RunProgress::Phase::Segmentation:
+      return text::Formatta(Messaggio(messages, kProgresso01),
+                            {std::to_string(p.done), std::to_string(p.total)});
+    case RunProgress::Phase::Delivery:
+      if (p.name.empty())
+        return text::Formatta(Messaggio(messages, kProgresso03),
+                              {std::to_string(p.done), std::to_string(p.total)});
+      return text::Formatta(Messaggio(messages, kProgresso02),
+                            {std::to_string(std::min(p.done + 1, p.total)), std::to_string(p.total), p.name});
+    case RunProgress::Phase::ConversionTest:
+      break;
+  }
+  return std::to_string(p.done);
+}
+
+}  // namespace tessar

@@ -1,0 +1,43 @@
+#pragma once
+#include <QFont>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QAction;
+
+namespace tessar {
+
+class HelpOpener;
+class Tdm_main_;
+class TfMain;
+class Tf_padre_;
+
+// The desktop's program for the file's type.
+void OpenWithDesktop(const std::string& path);
+
+// What the program's windows share: set up once by the window front (or a
+// test) and passed to every window that needs it, so that no window keeps
+// class-wide values of its own. It outlives the windows it is passed to.
+struct WindowContext {
+  // Through it the windows reach the shared services; none: the windows keep
+  // their built-in texts and ask nothing.
+  Tdm_main_* dm = nullptr;
+  // The font every dialog built on the base window takes; none keeps Qt's.
+  std::optional<QFont> defaultWindowFont;
+  // The opener of the user guide for F1; none: F1 tells where the guide is.
+  HelpOpener* helpOpener = nullptr;
+  // The first base window created, set and cleared by the window itself.
+  Tf_padre_* mainWindow = nullptr;
+  // Opens the language dialog with the main window as owner and the action as
+  // origin; none means the command does nothing.
+  std::function<void(TfMain& owner, QAction* origin)> createLanguageDialog;
+  // Opens the conversion test's result.
+  std::function<void(const std::string& path)> openFile = OpenWithDesktop;
+
+  // Opens the guide of the active language at the help number; a guide that
+  // is missing, or that no program could open, is told in a box.
+  void ShowHelp(int helpNumber) const;
+};
+
+}  // namespace tessar

@@ -1,0 +1,95 @@
+// The session adapter between the run and the window: what the run reports
+// on its worker reaches the window's thread as signals, in the run's order,
+// with the end after the last line.
+#include "gui/session_adapter.h"
+
+#include <QThread>
+
+#include "window_fixture.h"
+
+namespace tessar::testing {
+namespace {
+
+class SessionAdapterTest : public WindowTest {};
+
+TEST_F(SessionAdapterTest, RunReportsArriveOnItsThreadInOrderWithTheEndLast) {
+  PortalSim sim({"--delay-ms", "1000"});
+  const std::string bytes = std::to_string(std::filesystem::file_size(WriteInput(3)));
+  Start({"/ini=" + WriteConfiguration(UrlOf(sim))});
+  gui::SessionAdapter adapter(*dm, nullptr);
+  adapter.Session().FormCreate();
+  adapter.FormActivate();
+
+  struct Seen {
+    std::string kind, text;
+    int permille;
+    bool onItsThread;
+    bool busy;
+  };
+  std::vector<Seen> seen;
+  auto note = [&](std::string kind, const QString& text = {}, int permille = 0) {
+    seen.push_back({std::move(kind), text.toStdString(), permille,
+                    QThread::currentThread() == adapter.thread(), adapter.Busy()});
+  };
+  QObject::connect(&adapter, &gui::SessionAdapter::linesAdded, [&](const QStringList& lines) {
+    for (const QString& l : lines) note("line", l);
+  });
+  QObject::connect(&adapter, &gui::SessionAdapter::logCleared, [&] { note("cleared"); });
+  QObject::connect(&adapter, &gui::SessionAdapter::progressChanged,
+                   [&](int permille, const QString& text) { note("progress", text, permille); });
+  QObject::connect(&adapter, &gui::SessionAdapter::runEnded, [&] { note("end"); });
+  QObject::connect(&adapter, &gui::SessionAdapter::stateChanged,
+                   [&](RunState s) { note("state", QString::number(static_cast<int>(s))); });
+
+  adapter.StartRun();
+  EXPECT_EQ(adapter.State(), RunState::Running) << "at once, before the worker";
+  EXPECT_TRUE(adapter.Busy());
+  ASSERT_TRUE(WaitFor([&] { return adapter.State() != RunState::Running; }));
+  EXPECT_EQ(adapter.State(), RunState::Finished);
+  EXPECT_FALSE(adapter.Busy());
+  ASSERT_EQ(sim.StoredNames().size(), 1u);
+
+  ASSERT_FALSE(seen.empty());
+  for (const Seen& s : seen) EXPECT_TRUE(s.onItsThread) << s.kind << " " << s.text;
+  // The lines since the run cleared the log are the log's, in its order.
+  std::vector<std::string> lines;
+  std::size_t end = seen.size();
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    if (seen[i].kind == "cleared") lines.clear();
+    if (seen[i].kind == "line") lines.push_back(seen[i].text);
+    if (seen[i].kind == "end") end = i;
+  }
+  EXPECT_EQ(lines, adapter.Session().Log().Lines());
+  // The end comes after the last line and the last report, once the worker is done.
+  ASSERT_LT(end, seen.size());
+  for (std::size_t i = end + 1; i < seen.size(); ++i)
+    EXPECT_TRUE(seen[i].kind == "state") << seen[i].kind << " " << seen[i].text;
+  EXPECT_FALSE(seen[end].busy);
+  EXPECT_EQ(seen.back().text, std::to_string(static_cast<int>(RunState::Finished)));
+
+  // The core's progress line: the bytes, the file about to be sent, the files
+  // sent. Reports that come faster than the window takes them are shown as
+  // the latest of them.
+  std::vector<std::string> progress;
+  for (const Seen& s : seen)
+    if (s.kind == "progress") progress.push_back(s.text + " " + std::to_string(s.permille));
+  for (const std::string& p : progress) {
+    if (p.rfind("segmentazione: ", 0) == 0) {
+      EXPECT_NE(p.find(" di " + bytes + " byte "), std::string::npos) << p;
+    }
+  }
+  // The queue file about to be sent, named, on screen while the portal answers.
+  const std::string sending = "invio file 1 di 1: ";
+  EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [&](const std::string& p) {
+    return p.rfind(sending, 0) == 0 && p.ends_with("!00000!TESSAR 0");
+  })) << ::testing::PrintToString(progress);
+  EXPECT_EQ(progress.back(), "file inviati: 1 di 1 1000");
+
+  // "OK": back to Idle at once.
+  adapter.btnOKClick();
+  EXPECT_EQ(adapter.State(), RunState::Idle);
+  EXPECT_EQ(seen.back().kind, "state");
+}
+
+}  // namespace
+}  // namespace tessar::testing
