@@ -16,24 +16,6 @@ std::string Msg(Messages& m, const MessageRecord& record, const std::vector<std:
   return text::Formatta(Messaggio(m, record), args);
 }
 
-std::string JsonText(const std::string& s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 std::string LocalTime(std::chrono::system_clock::time_point t) {
   const std::time_t secs = std::chrono::system_clock::to_time_t(t);
   std::tm local{};
@@ -93,10 +75,10 @@ RunStatus EvaluateStatus(const QueueOverview& o, const std::string& saveFolder,
   st.line = programName + " " + st.word + " - " + UnisciElenco(details, "; ");
 
   std::string json = "{\n";
-  json += "  \"status\": " + JsonText(st.word) + ",\n";
+  json += "  \"status\": " + text::JsonQuote(st.word) + ",\n";
   json += "  \"exit_code\": " + std::to_string(st.code) + ",\n";
-  json += "  \"summary\": " + JsonText(st.line) + ",\n";
-  json += "  \"save_folder\": " + JsonText(saveFolder) + ",\n";
+  json += "  \"summary\": " + text::JsonQuote(st.line) + ",\n";
+  json += "  \"save_folder\": " + text::JsonQuote(saveFolder) + ",\n";
   json += "  \"stale_queue_hours\": " + std::to_string(o.staleHours) + ",\n";
   json += "  \"queue\": {\"files\": " + std::to_string(o.files.size()) +
           ", \"oldest_age_seconds\": " + (oldest ? std::to_string(oldest->count()) : std::string("null")) +
