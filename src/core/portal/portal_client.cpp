@@ -7,6 +7,7 @@
 
 #include "core/i18n/message_table_main.h"
 #include "core/i18n/message_table_portal.h"
+#include "core/portal/curl_transfer.h"
 #include "core/portal/soap_client.h"
 #include "core/util/atomic_file.h"
 #include "core/util/error.h"
