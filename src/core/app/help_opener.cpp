@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/util/text.h"
+
 namespace tessar {
 
 namespace {
@@ -18,36 +20,6 @@ bool Unreserved(unsigned char c) {
          c == '_' || c == '~' || c == '/';
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string HtmlEscaped(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 // A page that forwards to the address, in a file only this user can read;
 // empty when it cannot be written.
 std::string ForwardingPage(const std::string& address) {
@@ -55,7 +27,7 @@ std::string ForwardingPage(const std::string& address) {
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tessar-guide-XXXXXX.html";
   const int fd = ::mkstemps(pattern.data(), 5);
   if (fd < 0) return {};
-  const std::string a = HtmlEscaped(address);
+  const std::string a = text::XmlEscape(address);
   const std::string page =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
       "<meta http-equiv=\"refresh\" content=\"0; url=" +
@@ -140,16 +112,7 @@ std::string LocalFileOf(const std::string& address) {
   if (address.compare(0, kScheme.size(), kScheme) != 0) return {};
   const std::string_view rest = std::string_view(address).substr(kScheme.size());
   const std::string_view path = rest.substr(0, rest.find_first_of("#?"));
-  std::string out;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size() && HexValue(path[i + 1]) >= 0 && HexValue(path[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(path[i + 1]) * 16 + HexValue(path[i + 2]));
-      i += 2;
-    } else {
-      out += path[i];
-    }
-  }
-  return out;
+  return text::PercentDecode(path);
 }
 
 bool DesktopHelpOpener::Open(const std::string& address) {

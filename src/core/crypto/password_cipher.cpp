@@ -49,13 +49,6 @@ std::string Trasforma(std::string_view text, std::string_view key, const Blowfis
   return out;
 }
 
-int Nibble(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 [[noreturn]] void FileNonValido(const std::string& path, const std::string& why) {
   throw FileError("file della chiave password non valido", path, why);
 }
@@ -99,7 +92,7 @@ PasswordKey ReadPasswordKeyFile(const std::string& path) {
       if (c != ' ' && c != '\t') hex += c;
     if (hex.size() != 16) FileNonValido(path, "il blocco iniziale non è di 16 cifre esadecimali.");
     for (std::size_t i = 0; i < 8; ++i) {
-      const int hi = Nibble(hex[2 * i]), lo = Nibble(hex[2 * i + 1]);
+      const int hi = text::HexDigitValue(hex[2 * i]), lo = text::HexDigitValue(hex[2 * i + 1]);
       if (hi < 0 || lo < 0) FileNonValido(path, "il blocco iniziale non è di 16 cifre esadecimali.");
       result.bloccoIniziale[i] = static_cast<uint8_t>(hi * 16 + lo);
     }
@@ -135,7 +128,7 @@ std::string TestoInHex(std::string_view text) {
 
 uint8_t HexInByte(std::string_view pair) {
   if (pair.size() != 2) return 0;
-  const int hi = Nibble(pair[0]), lo = Nibble(pair[1]);
+  const int hi = text::HexDigitValue(pair[0]), lo = text::HexDigitValue(pair[1]);
   if (hi < 0 || lo < 0) return 0;
   return static_cast<uint8_t>(hi * 16 + lo);
 }

@@ -102,24 +102,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-std::string JsonText(const std::string& s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 std::string IsoLocal(std::chrono::system_clock::time_point t) {
   const std::time_t secs = std::chrono::system_clock::to_time_t(t);
   std::tm local{};
@@ -182,8 +164,8 @@ std::string QueueListingText(const QueueListing& listing, const QueueFolders& fo
 std::string QueueListingJson(const QueueListing& listing, const QueueFolders& folders) {
   std::string json = "{\n";
   json += "  \"schema\": " + std::to_string(QueueListingSchemaVersion) + ",\n";
-  json += "  \"queue_folder\": " + JsonText(folders.queue) + ",\n";
-  json += "  \"hold_folder\": " + JsonText(folders.hold) + ",\n";
+  json += "  \"queue_folder\": " + text::JsonQuote(folders.queue) + ",\n";
+  json += "  \"hold_folder\": " + text::JsonQuote(folders.hold) + ",\n";
   json += "  \"queued\": " + std::to_string(listing.queued.size()) + ",\n";
   json += "  \"held\": " + std::to_string(listing.held.size()) + ",\n";
   json += "  \"files\": [";
@@ -191,7 +173,7 @@ std::string QueueListingJson(const QueueListing& listing, const QueueFolders& fo
   const auto add = [&](const QueuedFile& f, const std::string& position, const char* state) {
     json += first ? "\n" : ",\n";
     first = false;
-    json += "    {\"name\": " + JsonText(f.name) + ", \"state\": \"" + state +
+    json += "    {\"name\": " + text::JsonQuote(f.name) + ", \"state\": \"" + state +
             "\", \"position\": " + position + ", \"size_bytes\": " + std::to_string(f.size) +
             ", \"lines\": " + std::to_string(f.lines) +
             ", \"age_seconds\": " + std::to_string(f.age.count()) + "}";

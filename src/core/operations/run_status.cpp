@@ -28,26 +28,8 @@ std::string Msg(Messages& m, const MessageRecord& record, const std::vector<std:
   return text::Formatta(Messaggio(m, record), args);
 }
 
-std::string JsonText(const std::string& s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 std::string JsonTextOrNull(const std::string& s) {
-  return s.empty() ? "null" : JsonText(s);
+  return s.empty() ? "null" : text::JsonQuote(s);
 }
 
 std::string LocalTime(std::chrono::system_clock::time_point t) {
@@ -165,12 +147,12 @@ std::string Json(const Facts& f) {
     json += "\": " + value + ",\n";
   };
   add("schema", std::to_string(StatusJsonSchema));
-  add("status", JsonText(kWords[f.code]));
+  add("status", text::JsonQuote(kWords[f.code]));
   add("exit_code", std::to_string(f.code));
-  add("summary", JsonText(f.line));
+  add("summary", text::JsonQuote(f.line));
   add("reason", JsonTextOrNull(f.reason));
   add("configuration_file", JsonTextOrNull(f.configurationFile));
-  add("save_folder", f.configurationRead ? JsonText(f.saveFolder) : "null");
+  add("save_folder", f.configurationRead ? text::JsonQuote(f.saveFolder) : "null");
   add("stale_queue_hours", f.configurationRead ? std::to_string(f.staleHours) : "null");
   add("queue", o ? "{\"files\": " + std::to_string(o->files.size()) + ", \"oldest_age_seconds\": " +
                        (f.oldest ? std::to_string(f.oldest->count()) : std::string("null")) +
@@ -178,10 +160,10 @@ std::string Json(const Facts& f) {
                  : "null");
   const QueuedFile* held = o ? OldestHeld(*o) : nullptr;
   add("held", o ? "{\"files\": " + std::to_string(o->held.size()) + ", \"oldest\": " +
-                      (held ? JsonText(held->name) : std::string("null")) + ", \"oldest_age_seconds\": " +
+                      (held ? text::JsonQuote(held->name) : std::string("null")) + ", \"oldest_age_seconds\": " +
                       (held ? std::to_string(held->age.count()) : std::string("null")) + "}"
                 : "null");
-  add("last_run_state", o ? JsonText(StateName(o->lastRunState)) : "null");
+  add("last_run_state", o ? text::JsonQuote(StateName(o->lastRunState)) : "null");
   std::string last = o && o->lastRun ? LastRunJson(*o->lastRun) : "null";
   // Nested one level deeper.
   while (!last.empty() && last.back() == '\n') last.pop_back();

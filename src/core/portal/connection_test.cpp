@@ -1,8 +1,6 @@
 #include "core/portal/connection_test.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -13,12 +11,11 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <pugixml.hpp>
 
 #include "core/i18n/message_table_operazioni.h"
 #include "core/i18n/message_table_portal.h"
+#include "core/portal/curl_transfer.h"
 #include "core/portal/http_transport.h"
 #include "core/portal/soap_client.h"
 #include "core/util/error.h"
@@ -32,11 +29,10 @@ namespace {
 using namespace operazioni;
 using Clock = std::chrono::system_clock;
 using Steady = std::chrono::steady_clock;
+using R = ConnectionStep::Result;
 
-struct EasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+// A service description is small; more says enough already.
+constexpr std::size_t kMaxDescriptionBytes = std::size_t{4} << 20;
 
 struct HostPort {
   std::string host;
@@ -100,137 +96,6 @@ int ConnectTo(const addrinfo* a, long timeoutSeconds, const StopToken* stop) {
   return error;
 }
 
-// What libcurl found on one attempt.
-struct Attempt {
-  CURLcode code = CURLE_OK;
-  std::string error;
-  long status = 0;
-  long connectCode = 0;
-  std::string contentType;
-  std::string body;
-  // The proxy asked for its credentials during the transfer.
-  bool proxyAuthenticate = false;
-  // Subject, issuer, start and end of the server's certificate, when seen.
-  std::vector<std::string> certificate;
-  // The attempt reached its overall time limit.
-  bool timedOut = false;
-};
-
-// The overall limit of one attempt: the test's own, shortened by the
-// configured limit of a call.
-long AttemptLimitSeconds(const RunSettings& s, const ConnectionTestOptions& options) {
-  return s.callTimeoutSeconds > 0 ? std::min<long>(options.totalTimeoutSeconds, s.callTimeoutSeconds)
-                                  : options.totalTimeoutSeconds;
-}
-
-size_t Collect(char* data, size_t size, size_t count, void* user) {
-  auto* body = static_cast<std::string*>(user);
-  const size_t n = size * count;
-  // A service description is small; more says enough already.
-  if (body->size() + n > (std::size_t{4} << 20)) return 0;
-  body->append(data, n);
-  return n;
-}
-
-int WatchStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return Stopped(static_cast<const StopToken*>(user)) ? 1 : 0;
-}
-
-size_t ReadHeader(char* data, size_t size, size_t count, void* user) {
-  auto* a = static_cast<Attempt*>(user);
-  const size_t n = size * count;
-  const std::string_view line(data, n);
-  if (text::StartsWithIgnoreCase(line, "Proxy-Authenticate:")) a->proxyAuthenticate = true;
-  return n;
-}
-
-void ReadCertificate(CURL* h, Attempt& a) {
-  curl_certinfo* info = nullptr;
-  if (curl_easy_getinfo(h, CURLINFO_CERTINFO, &info) != CURLE_OK || !info || info->num_of_certs < 1) return;
-  std::string subject, issuer, start, expire;
-  for (curl_slist* item = info->certinfo[0]; item; item = item->next) {
-    const std::string_view line(item->data);
-    const auto take = [&](std::string_view key, std::string& into) {
-      if (line.substr(0, key.size()) == key) into = std::string(line.substr(key.size()));
-    };
-    take("Subject:", subject);
-    take("Issuer:", issuer);
-    take("Start date:", start);
-    take("Expire date:", expire);
-  }
-  a.certificate = {subject, issuer, start, expire};
-}
-
-// connectOnly: up to the end of the TLS handshake (through the proxy's
-// tunnel when there is one); else a GET of url.
-Attempt Perform(const std::string& url, const RunSettings& s, bool verify, bool connectOnly,
-                const std::string& authorities, const ConnectionTestOptions& options) {
-  Attempt a;
-  EasyHandle easy(curl_easy_init());
-  if (!easy) throw std::bad_alloc();
-  CURL* h = easy.get();
-  char errorText[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-#if LIBCURL_VERSION_NUM >= 0x075500
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-#else
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS, long{CURLPROTO_HTTP | CURLPROTO_HTTPS});
-#endif
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "TESSAR");
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
-  const long limit = AttemptLimitSeconds(s, options);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, limit);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Collect);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &a.body);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ReadHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &a);
-  curl_easy_setopt(h, CURLOPT_CERTINFO, 1L);
-  if (options.stop) {
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &WatchStop);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, static_cast<const void*>(options.stop));
-  }
-  curl_blob blob{};
-  if (!verify) {
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
-  } else if (!authorities.empty()) {
-    blob.data = const_cast<char*>(authorities.data());
-    blob.len = authorities.size();
-    blob.flags = CURL_BLOB_NOCOPY;
-    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
-  }
-  if (connectOnly) curl_easy_setopt(h, CURLOPT_CONNECT_ONLY, 1L);
-  if (s.proxyEnabled) {
-    const std::string proxy = s.proxyAddress + ":" + std::to_string(s.proxyPort);
-    curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
-    curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
-    if (!s.proxyUserName.empty() || !s.proxyPassword.empty()) {
-      curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, s.proxyUserName.c_str());
-      curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, s.proxyPassword.c_str());
-    }
-    // A TLS handshake can only be seen through a tunnel.
-    if (connectOnly) curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L);
-  } else {
-    // The settings say "no proxy": the environment's must not stand in.
-    curl_easy_setopt(h, CURLOPT_PROXY, "");
-  }
-  const auto started = Steady::now();
-  a.code = curl_easy_perform(h);
-  a.timedOut = a.code == CURLE_OPERATION_TIMEDOUT && ReachedCallLimit(Steady::now() - started, limit);
-  a.error = errorText[0] ? errorText : curl_easy_strerror(a.code);
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &a.status);
-  curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &a.connectCode);
-  char* type = nullptr;
-  if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) a.contentType = type;
-  ReadCertificate(h, a);
-  return a;
-}
-
 // The lines of the test, each told as it is made; none shows a secret of
 // the settings (the address is shown with its password replaced).
 class Steps {
@@ -258,10 +123,250 @@ class Steps {
   Steady::time_point started_ = Steady::now();
 };
 
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// The test, one function a step: each adds its lines and says whether the
+// test goes on. A stop ends it quietly, with no further line.
+class ConnectionCheck {
+ public:
+  ConnectionCheck(const RunSettings& s, Messages& messages, const StepFunction& onStep,
+                  const ConnectionTestOptions& options)
+      : s_(s),
+        messages_(messages),
+        options_(options),
+        steps_(result_, onStep, RunSecrets(s)),
+        endpoint_(ServiceEndpoint(s.url)),
+        wsdl_(endpoint_ + "?wsdl"),
+        secure_(text::StartsWithIgnoreCase(endpoint_, "https://")) {}
+
+  ConnectionTestResult Run() {
+    (void)(CheckAddress() && ReadAuthorities() && ResolveName() && ConnectTcp() && CheckTls() &&
+           FetchServiceDescription());
+    return std::move(result_);
+  }
+
+ private:
+  bool CheckAddress() {
+    steps_.Start();
+    if (!THTTPRIO2::IsHttpUrl(endpoint_)) {
+      steps_.Add(R::Info, Msg(kTest01, {wsdl_}), false);
+      return Fail(Msg(kTest02));
+    }
+    steps_.Add(R::Passed, Msg(kTest01, {wsdl_}), false);
+    return true;
+  }
+
+  // The certificate authorities of "ca-file", read as a delivery reads them.
+  bool ReadAuthorities() {
+    if (!secure_) return true;
+    try {
+      authorities_ = ReadTrustedAuthorities(s_.caFile, messages_);
+    } catch (const Error& e) {
+      return Fail(e.what());
+    }
+    return true;
+  }
+
+  // The name of the first hop: the proxy when one is set, else the server.
+  bool ResolveName() {
+    hop_ = s_.proxyEnabled ? HostPort{s_.proxyAddress, std::to_string(s_.proxyPort)}
+                           : SplitHostPort(THTTPRIO2::HostOf(endpoint_));
+    steps_.Start();
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int gai = getaddrinfo(hop_.host.c_str(), hop_.port.c_str(), &hints, &found);
+    const int error = errno;
+    addresses_.reset(found);
+    if (Stopped()) return false;
+    if (gai != 0) {
+      const std::string reason = gai == EAI_SYSTEM ? std::strerror(error) : gai_strerror(gai);
+      return Fail(Msg(kTest04, {hop_.host, reason}));
+    }
+    std::vector<std::string> texts;
+    for (const addrinfo* a = found; a; a = a->ai_next) {
+      const std::string t = AddressText(a);
+      if (std::find(texts.begin(), texts.end(), t) == texts.end()) texts.push_back(t);
+    }
+    std::string joined;
+    for (const auto& t : texts) joined += (joined.empty() ? "" : ", ") + t;
+    steps_.Add(R::Passed, Msg(kTest03, {hop_.host, joined}));
+    if (s_.proxyEnabled) steps_.Add(R::Info, Msg(kTest20), false);
+    return true;
+  }
+
+  // A TCP connection to the first hop, direct or to the proxy.
+  bool ConnectTcp() {
+    steps_.Start();
+    int connectError = ENOENT;
+    std::string connected;
+    for (const addrinfo* a = addresses_.get(); a; a = a->ai_next) {
+      connectError = ConnectTo(a, options_.connectTimeoutSeconds, options_.stop);
+      if (Stopped()) return false;
+      if (connectError == 0) {
+        connected =
+            (a->ai_family == AF_INET6 ? "[" + AddressText(a) + "]" : AddressText(a)) + ":" + hop_.port;
+        break;
+      }
+    }
+    if (connectError != 0)
+      return Fail(Msg(kTest06, {hop_.host + ":" + hop_.port, std::strerror(connectError)}));
+    steps_.Add(R::Passed, Msg(kTest05, {connected}));
+    return true;
+  }
+
+  // For HTTPS, the handshake with the certificate's verification; when it
+  // fails, once more without, to tell whether the bypass would get through
+  // and what the certificate says.
+  bool CheckTls() {
+    if (!secure_) return true;
+    steps_.Start();
+    const TransferResult verified = Attempt(endpoint_, true, true);
+    if (Stopped()) return false;
+    if (s_.proxyEnabled && !ProxyForwards(verified)) return false;
+    if (verified.completed) {
+      steps_.Add(R::Passed, Msg(kTest10));
+      AddCertificate(verified);
+      return true;
+    }
+    const TransferResult unverified = Attempt(endpoint_, false, true);
+    if (Stopped()) return false;
+    if (!unverified.completed) return Fail(Msg(kTest15, {Reason(verified)}));
+    const std::string why = Msg(kTest11, {Reason(verified)});
+    if (s_.bypassCertCheck) {
+      steps_.Add(R::Info, why);
+      AddCertificate(unverified);
+      steps_.Add(R::Passed, Msg(kTest14), false);
+      return true;
+    }
+    steps_.Add(R::Failed, why);
+    AddCertificate(unverified);
+    steps_.Add(R::Info, Msg(kTest13), false);
+    Close(false);
+    return false;
+  }
+
+  // The HTTP call: a GET of the service description, which must declare
+  // the operation.
+  bool FetchServiceDescription() {
+    steps_.Start();
+    const TransferResult got = Attempt(wsdl_, !s_.bypassCertCheck, false);
+    if (Stopped()) return false;
+    if (s_.proxyEnabled && !secure_ && !ProxyForwards(got)) return false;
+    if (!got.completed) return Fail(Msg(kTest18, {wsdl_, Reason(got)}));
+    const std::string why = DescriptionFault(got);
+    if (!why.empty()) return Fail(Msg(kTest17, {wsdl_, why}));
+    steps_.Add(R::Passed, Msg(kTest16, {wsdl_, std::to_string(got.status)}));
+    Close(true);
+    return true;
+  }
+
+  // The proxy's verdict on a tunnel or on a request it was asked to
+  // forward. Some proxies (tinyproxy) ask with 407 and then refuse the
+  // credentials they were given with 401.
+  bool ProxyForwards(const TransferResult& a) {
+    long code = 0;
+    bool credentials = false;
+    if (a.connectStatus >= 300) {
+      code = a.connectStatus;
+      credentials = code == 407 || code == 401;
+    } else if (a.status == 407 || (a.status == 401 && a.proxyAskedCredentials)) {
+      code = a.status;
+      credentials = true;
+    }
+    if (credentials) return Fail(Msg(kTest08, {ProxyText(), std::to_string(code)}));
+    if (code >= 300) return Fail(Msg(kTest09, {ProxyText(), "HTTP " + std::to_string(code)}));
+    steps_.Add(R::Passed, Msg(kTest07, {ProxyText()}));
+    return true;
+  }
+
+  // Why an answer is no service description declaring the operation;
+  // empty when it is one.
+  std::string DescriptionFault(const TransferResult& got) const {
+    if (text::ContainsIgnoreCase(got.contentType, "text/html")) return Msg(kTest23);
+    if (got.status != 200) return Msg(kTest24, {std::to_string(got.status)});
+    if (DeclaresRunOperation(got.body)) return {};
+    pugi::xml_document doc;
+    return doc.load_string(got.body.c_str()) ? Msg(kTest25) : Msg(kTest26);
+  }
+
+  // connectOnly: up to the end of the TLS handshake, through the proxy's
+  // tunnel when there is one; else a GET of url.
+  TransferResult Attempt(const std::string& url, bool verify, bool connectOnly) const {
+    TransferOptions t;
+    t.url = url;
+    t.proxy.followEnvironment = false;
+    TransferCredentials credentials;
+    if (s_.proxyEnabled) {
+      t.proxy.address = ProxyText();
+      // A TLS handshake can only be seen through a tunnel.
+      t.proxy.tunnel = connectOnly;
+      credentials.proxyUserName = s_.proxyUserName;
+      credentials.proxyPassword = s_.proxyPassword;
+    }
+    t.tls.verify = verify;
+    t.tls.trustedAuthorities = authorities_;
+    t.tls.keepCertificate = true;
+    t.limits.connectSeconds = options_.connectTimeoutSeconds;
+    t.limits.callSeconds = AttemptLimitSeconds();
+    t.maxAnswerBytes = kMaxDescriptionBytes;
+    t.stop = options_.stop;
+    t.connectOnly = connectOnly;
+    return CurlTransfer(t).Perform(credentials);
+  }
+
+  // The overall limit of one attempt: the test's own, shortened by the
+  // configured limit of a call.
+  long AttemptLimitSeconds() const {
+    return s_.callTimeoutSeconds > 0 ? std::min<long>(options_.totalTimeoutSeconds, s_.callTimeoutSeconds)
+                                     : options_.totalTimeoutSeconds;
+  }
+
+  // Why an attempt failed; one that outlived its limit says so, as a
+  // delivery's would.
+  std::string Reason(const TransferResult& a) const {
+    if (!a.timedOut) return a.error;
+    return text::Formatta(Messaggio(messages_, ws_usws_fwbterminals::kMsg15),
+                          {THTTPRIO2::HostOf(endpoint_), std::to_string(AttemptLimitSeconds())});
+  }
+
+  void AddCertificate(const TransferResult& a) {
+    if (a.certificate.size() == 4) steps_.Add(R::Info, Msg(kTest12, a.certificate), false);
+  }
+
+  std::string ProxyText() const { return s_.proxyAddress + ":" + std::to_string(s_.proxyPort); }
+
+  bool Stopped() const { return portal::Stopped(options_.stop); }
+
+  std::string Msg(const MessageRecord& record, const std::vector<std::string>& args = {}) const {
+    return text::Formatta(Messaggio(messages_, record), args);
+  }
+
+  // A failed step, the lines that close the test; always false.
+  bool Fail(std::string text) {
+    steps_.Add(R::Failed, std::move(text));
+    Close(false);
+    return false;
+  }
+
+  // What the test cannot check, and its verdict.
+  void Close(bool passed) {
+    steps_.Add(R::Info, Msg(kTest19), false);
+    steps_.Add(R::Info, Msg(passed ? kTest21 : kTest22), false);
+    result_.passed = passed;
+  }
+
+  const RunSettings& s_;
+  Messages& messages_;
+  const ConnectionTestOptions& options_;
+  ConnectionTestResult result_;
+  Steps steps_;
+  const std::string endpoint_;
+  const std::string wsdl_;
+  const bool secure_;
+  std::string authorities_;
+  HostPort hop_;
+  AddrList addresses_;
+};
 
 }  // namespace
 
@@ -296,164 +401,7 @@ std::string FormatStep(const ConnectionStep& step) {
 
 ConnectionTestResult TestConnection(const RunSettings& s, Messages& messages, const StepFunction& onStep,
                                     const ConnectionTestOptions& options) {
-  InitCurlOnce();
-  ConnectionTestResult result;
-  Steps steps(result, onStep, RunSecrets(s));
-  const auto msg = [&](const MessageRecord& record, const std::vector<std::string>& args = {}) {
-    return text::Formatta(Messaggio(messages, record), args);
-  };
-  using R = ConnectionStep::Result;
-  const auto fail = [&](std::string text) {
-    steps.Add(R::Failed, std::move(text));
-    steps.Add(R::Info, msg(kTest19), false);
-    steps.Add(R::Info, msg(kTest22), false);
-    result.passed = false;
-    return result;
-  };
-
-  const std::string endpoint = ServiceEndpoint(s.url);
-  const std::string wsdl = endpoint + "?wsdl";
-  steps.Start();
-  if (!THTTPRIO2::IsHttpUrl(endpoint)) {
-    steps.Add(R::Info, msg(kTest01, {wsdl}), false);
-    return fail(msg(kTest02));
-  }
-  steps.Add(R::Passed, msg(kTest01, {wsdl}), false);
-  const bool secure = text::StartsWithIgnoreCase(endpoint, "https://");
-  // Why an attempt failed; a call that outlived its limit says so, as a
-  // delivery's would.
-  const auto reason = [&](const Attempt& a) {
-    if (!a.timedOut) return a.error;
-    return text::Formatta(Messaggio(messages, ws_usws_fwbterminals::kMsg15),
-                          {THTTPRIO2::HostOf(endpoint), std::to_string(AttemptLimitSeconds(s, options))});
-  };
-  std::string authorities;
-  if (secure) {
-    try {
-      authorities = ReadTrustedAuthorities(s.caFile, messages);
-    } catch (const Error& e) {
-      return fail(e.what());
-    }
-  }
-
-  // The first hop: the proxy when one is set, else the server.
-  HostPort hop = SplitHostPort(THTTPRIO2::HostOf(endpoint));
-  const std::string proxyText = s.proxyAddress + ":" + std::to_string(s.proxyPort);
-  if (s.proxyEnabled) hop = HostPort{s.proxyAddress, std::to_string(s.proxyPort)};
-
-  steps.Start();
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const int gai = getaddrinfo(hop.host.c_str(), hop.port.c_str(), &hints, &found);
-  AddrList addresses(found);
-  if (Stopped(options.stop)) return result;
-  if (gai != 0) {
-    const std::string reason = gai == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(gai);
-    return fail(msg(kTest04, {hop.host, reason}));
-  }
-  std::vector<std::string> texts;
-  for (const addrinfo* a = found; a; a = a->ai_next) {
-    const std::string t = AddressText(a);
-    if (std::find(texts.begin(), texts.end(), t) == texts.end()) texts.push_back(t);
-  }
-  std::string joined;
-  for (const auto& t : texts) joined += (joined.empty() ? "" : ", ") + t;
-  steps.Add(R::Passed, msg(kTest03, {hop.host, joined}));
-  if (s.proxyEnabled) steps.Add(R::Info, msg(kTest20), false);
-
-  steps.Start();
-  int connectError = ENOENT;
-  std::string connected;
-  for (const addrinfo* a = found; a; a = a->ai_next) {
-    connectError = ConnectTo(a, options.connectTimeoutSeconds, options.stop);
-    if (Stopped(options.stop)) return result;
-    if (connectError == 0) {
-      connected = (a->ai_family == AF_INET6 ? "[" + AddressText(a) + "]" : AddressText(a)) + ":" + hop.port;
-      break;
-    }
-  }
-  if (connectError != 0) return fail(msg(kTest06, {hop.host + ":" + hop.port, std::strerror(connectError)}));
-  steps.Add(R::Passed, msg(kTest05, {connected}));
-
-  // The proxy's verdict on a tunnel or a request it was asked to forward.
-  // Some proxies (tinyproxy) ask with 407 and then refuse the credentials
-  // they were given with 401.
-  const auto proxyVerdict = [&](const Attempt& a) -> bool {
-    long code = 0;
-    bool credentials = false;
-    if (a.connectCode >= 300) {
-      code = a.connectCode;
-      credentials = code == 407 || code == 401;
-    } else if (a.status == 407 || ((a.status == 401) && a.proxyAuthenticate)) {
-      code = a.status;
-      credentials = true;
-    }
-    if (credentials) {
-      fail(msg(kTest08, {proxyText, std::to_string(code)}));
-      return false;
-    }
-    if (code >= 300) {
-      fail(msg(kTest09, {proxyText, "HTTP " + std::to_string(code)}));
-      return false;
-    }
-    steps.Add(R::Passed, msg(kTest07, {proxyText}));
-    return true;
-  };
-
-  if (secure) {
-    steps.Start();
-    const Attempt verified = Perform(endpoint, s, true, true, authorities, options);
-    if (Stopped(options.stop)) return result;
-    if (s.proxyEnabled && !proxyVerdict(verified)) return result;
-    if (verified.code == CURLE_OK) {
-      steps.Add(R::Passed, msg(kTest10));
-      if (verified.certificate.size() == 4) steps.Add(R::Info, msg(kTest12, verified.certificate), false);
-    } else {
-      // Without verification: whether the bypass would get through, and
-      // what the certificate says.
-      const Attempt unverified = Perform(endpoint, s, false, true, authorities, options);
-      if (Stopped(options.stop)) return result;
-      if (unverified.code != CURLE_OK) return fail(msg(kTest15, {reason(verified)}));
-      const std::string why = msg(kTest11, {reason(verified)});
-      if (s.bypassCertCheck) {
-        steps.Add(R::Info, why);
-        if (unverified.certificate.size() == 4)
-          steps.Add(R::Info, msg(kTest12, unverified.certificate), false);
-        steps.Add(R::Passed, msg(kTest14), false);
-      } else {
-        steps.Add(R::Failed, why);
-        if (unverified.certificate.size() == 4)
-          steps.Add(R::Info, msg(kTest12, unverified.certificate), false);
-        steps.Add(R::Info, msg(kTest13), false);
-        steps.Add(R::Info, msg(kTest19), false);
-        steps.Add(R::Info, msg(kTest22), false);
-        return result;
-      }
-    }
-  }
-
-  steps.Start();
-  const Attempt got = Perform(wsdl, s, !s.bypassCertCheck, false, authorities, options);
-  if (Stopped(options.stop)) return result;
-  if (s.proxyEnabled && !secure && !proxyVerdict(got)) return result;
-  if (got.code != CURLE_OK) return fail(msg(kTest18, {wsdl, reason(got)}));
-  std::string why;
-  if (text::ContainsIgnoreCase(got.contentType, "text/html")) {
-    why = msg(kTest23);
-  } else if (got.status != 200) {
-    why = msg(kTest24, {std::to_string(got.status)});
-  } else if (!DeclaresRunOperation(got.body)) {
-    pugi::xml_document doc;
-    why = doc.load_string(got.body.c_str()) ? msg(kTest25) : msg(kTest26);
-  }
-  if (!why.empty()) return fail(msg(kTest17, {wsdl, why}));
-  steps.Add(R::Passed, msg(kTest16, {wsdl, std::to_string(got.status)}));
-  steps.Add(R::Info, msg(kTest19), false);
-  steps.Add(R::Info, msg(kTest21), false);
-  result.passed = true;
-  return result;
+  return ConnectionCheck(s, messages, onStep, options).Run();
 }
 
 }  // namespace tessar::portal

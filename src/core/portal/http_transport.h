@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/i18n/messages.h"
 #include "core/util/stop_token.h"
 
 namespace tessar::portal {
@@ -93,19 +92,5 @@ class THTTPRIO2 {
   static std::string HostOf(std::string_view url);
   static bool IsHttpUrl(std::string_view url);
 };
-
-// Whether a call that libcurl ended with a timeout after elapsed had reached
-// its overall limit rather than the connection or stall limit. libcurl
-// times its limits on a monotonic clock of its own, which may drift a
-// little from std::chrono::steady_clock: a quarter of a second is allowed.
-bool ReachedCallLimit(std::chrono::steady_clock::duration elapsed, long limitSeconds);
-
-// The authorities an HTTPS call trusts, as HttpOptions::trustedAuthorities
-// takes them: empty for an empty caFile (the system's store alone), else
-// the system's bundle followed by the certificates of the PEM file caFile,
-// so that a private authority is trusted besides the public ones rather
-// than instead of them. Raises Error when caFile cannot be read or holds no
-// PEM certificate.
-std::string ReadTrustedAuthorities(const std::string& caFile, Messages& messages);
 
 }  // namespace tessar::portal

@@ -7,6 +7,7 @@
 
 #include "core/i18n/message_table_main.h"
 #include "core/i18n/message_table_portal.h"
+#include "core/portal/curl_transfer.h"
 #include "core/portal/soap_client.h"
 #include "core/util/atomic_file.h"
 #include "core/util/error.h"
@@ -42,6 +43,27 @@ std::size_t JoinedSize(std::string_view s) {
   return size;
 }
 
+// Copies value to out without the control characters (below 32) that kept
+// does not name, each reported with its position. position counts
+// characters from the one value starts at: a valid UTF-8 sequence is one
+// character, any other byte is one character.
+void CopyWithoutControls(std::string_view value, std::string_view kept, std::string& out,
+                         std::size_t& position, std::vector<RemovedCharacter>& removed) {
+  std::size_t i = 0;
+  while (i < value.size()) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    if (c < 32 && kept.find(value[i]) == std::string_view::npos) {
+      removed.push_back({c, position});
+      ++i;
+      continue;
+    }
+    const std::size_t length = text::Utf8CharLength(value, i);
+    out.append(value.substr(i, length));
+    i += length;
+    ++position;
+  }
+}
+
 void AppendCdata(std::string& out, std::string_view payload) {
   static constexpr std::string_view End = "]]>";
   out += "<![CDATA[";
@@ -62,29 +84,19 @@ std::string PreparePayload(std::string_view in, std::vector<RemovedCharacter>& r
   std::string out;
   out.reserve(JoinedSize(in));
   std::size_t position = 1;
-  bool lineOpen = false;
-  std::size_t i = 0;
-  while (i < in.size()) {
-    const auto c = static_cast<unsigned char>(in[i]);
-    if (c == '\r' || c == '\n') {
-      out += "\r\n";
-      position += 2;
-      i += (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ? 2 : 1;
-      lineOpen = false;
-      continue;
-    }
-    lineOpen = true;
-    if (c < 32) {
-      removed.push_back({c, position});
-      ++i;
-      continue;
-    }
-    const std::size_t length = text::Utf8CharLength(in, i);
-    out.append(in.substr(i, length));
-    i += length;
-    ++position;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '\r' && in[i] != '\n') continue;
+    CopyWithoutControls(in.substr(start, i - start), "", out, position, removed);
+    out += "\r\n";
+    position += 2;
+    if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ++i;
+    start = i + 1;
   }
-  if (lineOpen) out += "\r\n";
+  if (start < in.size()) {
+    CopyWithoutControls(in.substr(start), "", out, position, removed);
+    out += "\r\n";
+  }
   return out;
 }
 
@@ -92,19 +104,7 @@ std::string RemoveXmlControlCharacters(std::string_view value, std::vector<Remov
   std::string out;
   out.reserve(value.size());
   std::size_t position = 1;
-  std::size_t i = 0;
-  while (i < value.size()) {
-    const auto c = static_cast<unsigned char>(value[i]);
-    if (c < 32 && c != '\t' && c != '\n' && c != '\r') {
-      removed.push_back({c, position});
-      ++i;
-      continue;
-    }
-    const std::size_t length = text::Utf8CharLength(value, i);
-    out.append(value.substr(i, length));
-    i += length;
-    ++position;
-  }
+  CopyWithoutControls(value, "\t\n\r", out, position, removed);
   return out;
 }
 

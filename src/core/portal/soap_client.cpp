@@ -18,28 +18,6 @@ std::string Message(Messages& messages, const MessageRecord& record, const std::
   return text::Formatta(Messaggio(messages, record), args);
 }
 
-void AppendEscaped(std::string& out, std::string_view value) {
-  for (char c : value) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        // XML 1.0 cannot hold them; the client reports them before it calls.
-        if (static_cast<unsigned char>(c) >= 32 || c == '\t' || c == '\n' || c == '\r') out += c;
-    }
-  }
-}
-
 void AppendElement(std::string& out, std::string_view name, std::string_view value) {
   out += '<';
   out += name;
@@ -48,7 +26,9 @@ void AppendElement(std::string& out, std::string_view name, std::string_view val
     return;
   }
   out += '>';
-  AppendEscaped(out, value);
+  // XML 1.0 cannot hold most control characters; the client reports them
+  // before it calls.
+  out += text::XmlEscape(value, {.dropControls = true});
   out += "</";
   out += name;
   out += '>';

@@ -1,6 +1,5 @@
 #include "core/run/last_run.h"
 
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -18,39 +17,6 @@ namespace tessar {
 namespace {
 
 using Clock = std::chrono::system_clock;
-
-std::string Quoted(const std::string& s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (u < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
 
 std::string IsoLocal(Clock::time_point t) {
   const std::time_t secs = Clock::to_time_t(t);
@@ -200,13 +166,13 @@ std::string LastRunJson(const LastRunSummary& s) {
     out += value;
     out += last ? "\n" : ",\n";
   };
-  add("program", Quoted(s.program));
-  add("version", Quoted(s.version));
-  add("start", Quoted(IsoLocal(s.start)));
+  add("program", text::JsonQuote(s.program));
+  add("version", text::JsonQuote(s.version));
+  add("start", text::JsonQuote(IsoLocal(s.start)));
   add("start_epoch", std::to_string(EpochSeconds(s.start)));
-  add("end", Quoted(IsoLocal(s.end)));
+  add("end", text::JsonQuote(IsoLocal(s.end)));
   add("end_epoch", std::to_string(EpochSeconds(s.end)));
-  add("outcome", Quoted(OutcomeName(s.outcome)));
+  add("outcome", text::JsonQuote(OutcomeName(s.outcome)));
   add("exit_code", std::to_string(s.exitCode));
   add("files_sent", std::to_string(s.filesSent));
   add("files_refused", std::to_string(s.filesRefused));
@@ -214,7 +180,7 @@ std::string LastRunJson(const LastRunSummary& s) {
   add("bytes_refused", std::to_string(s.bytesRefused));
   add("files_queued", std::to_string(s.filesQueued));
   add("oldest_queued_age_seconds", s.oldestQueuedSeconds ? std::to_string(*s.oldestQueuedSeconds) : "null");
-  add("first_error", Quoted(s.firstError), true);
+  add("first_error", text::JsonQuote(s.firstError), true);
   return out + "}\n";
 }
 

@@ -29,13 +29,6 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Key names may hold any character but "\"; a folder name may not hold "/"
 // and a leading "." would hide it or clash with ".values", so those go as %XX.
 std::string NomeCartella(std::string_view key) {
@@ -54,17 +47,7 @@ std::string NomeCartella(std::string_view key) {
 }
 
 std::string NomeChiave(std::string_view folder) {
-  std::string out;
-  for (std::size_t i = 0; i < folder.size(); ++i) {
-    if (folder[i] == '%' && i + 2 < folder.size() && HexDigit(folder[i + 1]) >= 0 &&
-        HexDigit(folder[i + 2]) >= 0) {
-      out += static_cast<char>(HexDigit(folder[i + 1]) * 16 + HexDigit(folder[i + 2]));
-      i += 2;
-    } else {
-      out += folder[i];
-    }
-  }
-  return out;
+  return text::PercentDecode(folder);
 }
 
 // One value a line: name "=" value; "\", control characters and, in names,
@@ -90,9 +73,9 @@ std::string Deescapa(std::string_view s) {
     if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') {
       out += '\\';
       ++i;
-    } else if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && HexDigit(s[i + 2]) >= 0 &&
-               HexDigit(s[i + 3]) >= 0) {
-      out += static_cast<char>(HexDigit(s[i + 2]) * 16 + HexDigit(s[i + 3]));
+    } else if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && text::HexDigitValue(s[i + 2]) >= 0 &&
+               text::HexDigitValue(s[i + 3]) >= 0) {
+      out += static_cast<char>(text::HexDigitValue(s[i + 2]) * 16 + text::HexDigitValue(s[i + 3]));
       i += 3;
     } else {
       out += s[i];

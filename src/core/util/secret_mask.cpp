@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/util/text.h"
+
 namespace tessar {
 
 namespace {
@@ -41,47 +43,6 @@ std::pair<std::size_t, std::size_t> PasswordSpan(std::string_view text, std::siz
   return {from + colon + 1, from + at};
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string PercentDecoded(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-std::string XmlEscaped(std::string_view s, bool greater, bool quote, bool apostrophe) {
-  std::string out;
-  for (const char c : s) {
-    if (c == '&') {
-      out += "&amp;";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>' && greater) {
-      out += "&gt;";
-    } else if (c == '"' && quote) {
-      out += "&quot;";
-    } else if (c == '\'' && apostrophe) {
-      out += "&apos;";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string MaskUrlPasswords(std::string_view text) {
@@ -117,7 +78,7 @@ void SecretMask::Add(std::string_view secret) {
 void SecretMask::AddUrlPassword(std::string_view address) {
   const std::string password = UrlPassword(address);
   Add(password);
-  Add(PercentDecoded(password));
+  Add(text::PercentDecode(password));
 }
 
 SecretMask SecretMask::WithXmlForms() const {
@@ -125,10 +86,10 @@ SecretMask SecretMask::WithXmlForms() const {
   for (const std::string& s : secrets_) {
     out.Add(s);
     // Writers differ in which characters they escape beyond "&" and "<".
-    out.Add(XmlEscaped(s, false, false, false));
-    out.Add(XmlEscaped(s, true, false, false));
-    out.Add(XmlEscaped(s, true, true, false));
-    out.Add(XmlEscaped(s, true, true, true));
+    out.Add(text::XmlEscape(s, {.greater = false, .quote = false}));
+    out.Add(text::XmlEscape(s, {.greater = true, .quote = false}));
+    out.Add(text::XmlEscape(s, {.greater = true, .quote = true}));
+    out.Add(text::XmlEscape(s, {.greater = true, .quote = true, .apostrophe = true}));
   }
   return out;
 }

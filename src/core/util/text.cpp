@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <limits>
 
 namespace tessar::text {
@@ -316,6 +317,89 @@ std::string OneLineExcerpt(std::string_view s, std::size_t maxChars) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   if (Utf8Length(flat) <= maxChars) return flat;
   return Utf8Left(flat, maxChars) + "...";
+}
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const int high = s[i] == '%' && i + 2 < s.size() ? HexDigitValue(s[i + 1]) : -1;
+    const int low = high >= 0 ? HexDigitValue(s[i + 2]) : -1;
+    if (low >= 0) {
+      out += static_cast<char>(high * 16 + low);
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::string JsonQuote(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  out += '"';
+  for (const char c : s) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x",
+                        static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string XmlEscape(std::string_view s, const XmlEscapeOptions& options) {
+  std::string out;
+  out.reserve(s.size());
+  for (const char c : s) {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>' && options.greater) {
+      out += "&gt;";
+    } else if (c == '"' && options.quote) {
+      out += "&quot;";
+    } else if (c == '\'' && options.apostrophe) {
+      out += "&apos;";
+    } else if (options.dropControls && static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\n' &&
+               c != '\r') {
+      continue;
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 }  // namespace tessar::text

@@ -61,4 +61,31 @@ std::string NormalizeCrLf(std::string_view s);
 // "..." added when cut. Blanks stay as they were: the text is quoted.
 std::string OneLineExcerpt(std::string_view s, std::size_t maxChars);
 
+// Value of a hexadecimal digit, either case; -1 for any other character.
+int HexDigitValue(char c);
+// s with every "%" followed by two hexadecimal digits replaced by the byte
+// they give; any other "%" is kept as it stands.
+std::string PercentDecode(std::string_view s);
+
+// s as a JSON string, quotes included: '"' and backslash escaped, LF, CR and TAB
+// as \n, \r and \t, the other characters below 32 as \u00XX. Every other
+// byte is copied as it stands: UTF-8 stays readable, and a byte that starts
+// no valid sequence is not replaced (the text is the caller's to vouch for).
+std::string JsonQuote(std::string_view s);
+
+// Which characters XmlEscape replaces besides "&" and "<", which no XML or
+// HTML text holds bare. Writers differ in the rest; the default is safe
+// both between elements and in a quoted attribute.
+struct XmlEscapeOptions {
+  bool greater = true;      // ">" as "&gt;"
+  bool quote = true;        // '"' as "&quot;"
+  bool apostrophe = false;  // "'" as "&apos;"
+  // Leaves out the control characters XML 1.0 cannot hold (below 32 but TAB,
+  // LF and CR) rather than copying them.
+  bool dropControls = false;
+};
+// s fit for XML or HTML text: every other byte, UTF-8 or not, is copied as
+// it stands.
+std::string XmlEscape(std::string_view s, const XmlEscapeOptions& options = {});
+
 }  // namespace tessar::text

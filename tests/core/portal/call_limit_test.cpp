@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/i18n/messages.h"
+#include "core/portal/curl_transfer.h"
 #include "core/portal/http_transport.h"
 #include "core/portal/portal_client.h"
 #include "core/portal/soap_client.h"

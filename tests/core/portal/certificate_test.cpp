@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/portal/curl_transfer.h"
 #include "core/portal/http_transport.h"
 #include "core/util/error.h"
 #include "portal_fixture.h"

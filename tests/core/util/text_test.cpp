@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,90 @@ TEST(OneLineExcerptTest, FlatShortAndMarkedWhenCut) {
       {"", 10, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(text::OneLineExcerpt(c.text, c.max), c.expected) << c.text;
+}
+
+TEST(PercentDecodeTest, TwoHexDigitsMakeAByteAnyOtherPercentStays) {
+  const struct {
+    std::string in;
+    std::string decoded;
+  } cases[] = {
+      {"", ""},
+      {"p%40ss%21", "p@ss!"},
+      {"%2f%2F", "//"},
+      {"%41", "A"},  // at the very end
+      {"100%", "100%"},
+      {"%4", "%4"},
+      {"%zz%4g", "%zz%4g"},
+      {"%%41", "%A"},
+      {"%00", std::string(1, '\0')},
+      {"%C3%A8", "è"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::PercentDecode(c.in), c.decoded) << c.in;
+  EXPECT_EQ(text::HexDigitValue('f'), 15);
+  EXPECT_EQ(text::HexDigitValue('F'), 15);
+  EXPECT_EQ(text::HexDigitValue('g'), -1);
+}
+
+TEST(JsonQuoteTest, EscapesWhatJsonRequiresAndCopiesTheRest) {
+  const struct {
+    const char* name;
+    std::string in;
+    std::string quoted;
+  } cases[] = {
+      {"empty", "", R"("")"},
+      {"plain", "TESSAR 1.0", R"("TESSAR 1.0")"},
+      {"quote", "a\"b", R"("a\"b")"},
+      {"backslash", "C:\\dati\\", R"("C:\\dati\\")"},
+      {"line end, return, tab", "a\nb\rc\td", R"("a\nb\rc\td")"},
+      {"NUL", std::string("a\0b", 3), R"("a\u0000b")"},
+      {"backspace and form feed", "\b\f", R"("\u0008\u000c")"},
+      {"last control character", "\x1f", R"("\u001f")"},
+      {"DEL is no control character for JSON", "\x7f", "\"\x7f\""},
+      {"UTF-8 kept", "città €", R"("città €")"},
+      {"four-byte UTF-8 kept", "\xF0\x9D\x84\x9E", "\"\xF0\x9D\x84\x9E\""},
+      {"stray byte copied", "\xE8 x", "\"\xE8 x\""},
+      {"overlong form copied", "\xC0\x80", "\"\xC0\x80\""},
+      {"cut sequence copied", "\xE2\x82", "\"\xE2\x82\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::JsonQuote(c.in), c.quoted) << c.name;
+}
+
+TEST(XmlEscapeTest, EscapesWhatTheOptionsSayAndCopiesTheRest) {
+  using Options = text::XmlEscapeOptions;
+  const std::string markup = "a&b<c>\"d'";
+  const struct {
+    const char* name;
+    std::string in;
+    Options options;
+    std::string escaped;
+  } cases[] = {
+      {"default: text and attribute", markup, {}, "a&amp;b&lt;c&gt;&quot;d'"},
+      {"ampersand and less-than only", markup, {.greater = false, .quote = false}, "a&amp;b&lt;c>\"d'"},
+      {"greater-than too", markup, {.quote = false}, "a&amp;b&lt;c&gt;\"d'"},
+      {"apostrophe too", markup, {.apostrophe = true}, "a&amp;b&lt;c&gt;&quot;d&apos;"},
+      {"an entity is escaped again", "&amp;", {}, "&amp;amp;"},
+      {"controls kept by default", "a\x01\tb\n\r", {}, "a\x01\tb\n\r"},
+      {"controls XML cannot hold dropped",
+       std::string("a\x01\x1f\0b\t\n\r<", 10),
+       {.dropControls = true},
+       "ab\t\n\r&lt;"},
+      {"DEL kept", "\x7f", {.dropControls = true}, "\x7f"},
+      {"UTF-8 kept", "città € \xF0\x9D\x84\x9E", {}, "città € \xF0\x9D\x84\x9E"},
+      {"invalid UTF-8 copied", "\xE8<\xC0\x80", {.dropControls = true}, "\xE8&lt;\xC0\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::XmlEscape(c.in, c.options), c.escaped) << c.name;
+}
+
+// What the default escaping gives reads back as it was, in a quoted
+// attribute and between elements alike.
+TEST(XmlEscapeTest, ParserReadsBackTheText) {
+  for (const std::string s : {"a&b<c>\"d'", "]]>", "&amp;&#38;", "città €", "x"}) {
+    const std::string e = text::XmlEscape(s);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(("<v a=\"" + e + "\">" + e + "</v>").c_str())) << e;
+    EXPECT_EQ(std::string(doc.child("v").attribute("a").value()), s);
+    EXPECT_EQ(std::string(doc.child("v").text().get()), s);
+  }
 }
 
 }  // namespace
