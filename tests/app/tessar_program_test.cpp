@@ -41,9 +41,10 @@ const std::string kSuccesso = "chiamata eseguita con successo.";
 class Processo {
  public:
   Processo(const std::vector<std::string>& args, const std::vector<std::string>& env,
-           const std::string& outFile, const std::string& errFile)
+           const std::string& outFile, const std::string& errFile,
+           const std::string& program = TESSAR_EXE_PATH)
       : out_(outFile), err_(errFile) {
-    std::vector<std::string> argv{TESSAR_EXE_PATH};
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv, cenv;
     for (auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
@@ -380,9 +381,14 @@ TEST_F(ProgramTest, WithoutBatchTheWindowIsNotAvailable) {
 }
 
 TEST_F(ProgramTest, HelpRequestSaysWhereTheHelpIsAndStops) {
-  auto p = Esegui({"/help", "/batch", "/ini=" + tmp.str("tessar.ini")});
-  EXPECT_EQ(p->Codice(), 0);
-  EXPECT_TRUE(Contiene(p->Err(), ".html")) << p->Err();
+  // A copy without the language folder beside it: no guide to open.
+  fs::create_directories(tmp.path() / "bin");
+  fs::copy_file(TESSAR_EXE_PATH, tmp.path() / "bin/tessar");
+  Processo p({"/help", "/batch", "/ini=" + tmp.str("tessar.ini")}, Ambiente(), tmp.str("help.out"),
+             tmp.str("help.err"), tmp.str("bin/tessar"));
+  ASSERT_TRUE(p.Attendi(milliseconds(30000)));
+  EXPECT_EQ(p.Codice(), 0);
+  EXPECT_TRUE(Contiene(p.Err(), ".html")) << p.Err();
   EXPECT_FALSE(fs::exists(tmp.path() / "data/Vestrando")) << "no working folder for a help request";
   EXPECT_FALSE(fs::exists(tmp.path() / "tessar.ini"));
 }
