@@ -12,10 +12,14 @@
 #include "app/window_start.h"
 #include "core/app/dm_main.h"
 #include "core/app/help_opener.h"
+#include "core/app/user_language.h"
 #include "core/cmdline/cmdline.h"
 #include "core/crypto/password_cipher.h"
+#include "core/i18n/message_table_avvio.h"
+#include "core/i18n/message_table_cifrario.h"
 #include "core/operations/operation_switch.h"
 #include "core/util/termination.h"
+#include "core/util/text.h"
 #include "fronts/console/console_front.h"
 
 namespace {
@@ -31,6 +35,10 @@ void InstallTerminationHandlers() {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+void Tell(const std::string& text) {
+  std::fprintf(stderr, "TESSAR: %s\n", text.c_str());
 }
 
 int RunConsole(int argc, char** argv) {
@@ -50,7 +58,7 @@ int RunConsole(int argc, char** argv) {
   try {
     dm.Close();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "TESSAR: %s\n", e.what());
+    Tell(e.what());
   }
   return code;
 }
@@ -60,8 +68,11 @@ int RunConsole(int argc, char** argv) {
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   InstallTerminationHandlers();
+  // What is told before a front runs is in the user's language too; the
+  // start-up then opens the language again for itself.
+  tessar::UserLanguage language(tessar::UserLanguage::Options{{argv + 1, argv + argc}, {}, {}});
   if (!tessar::AutoTestBlowFish()) {
-    std::fputs("BlowFish self-test failed !\n", stderr);
+    std::fprintf(stderr, "%s\n", tessar::Messaggio(language, tessar::cifrario::kSelfTestFailed).c_str());
     return tessar::ExitCodeError;
   }
 
@@ -77,18 +88,15 @@ int main(int argc, char** argv) {
     // The window wherever a display answers; an unattended run without one
     // goes to the console and still delivers.
     std::string reason;
-    if (const auto code = tessar::app::StartWindowFront(argc, argv, reason)) return *code;
+    if (const auto code = tessar::app::StartWindowFront(argc, argv, language, reason)) return *code;
     if (unattended) return RunConsole(argc, argv);
-    std::fprintf(
-        stderr,
-        "TESSAR: la finestra del programma non può essere aperta: %s.\n"
-        "Per una trasmissione senza finestra usare: tessar /batch [/nowait] [/ini=FILE] [/env=NOME]\n",
-        reason.c_str());
+    Tell(tessar::text::Formatta(tessar::Messaggio(language, tessar::avvio::kWindowCannotOpen), {reason}));
+    std::fprintf(stderr, "%s\n", tessar::Messaggio(language, tessar::avvio::kUnattendedUsage).c_str());
     return 3;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "TESSAR: %s\n", e.what());
+    Tell(e.what());
   } catch (...) {
-    std::fputs("TESSAR: errore imprevisto.\n", stderr);
+    Tell(tessar::Messaggio(language, tessar::avvio::kUnexpectedError));
   }
   return tessar::ExitCodeError;
 }

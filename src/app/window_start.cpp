@@ -6,9 +6,9 @@
 
 namespace tessar::app {
 
-std::optional<int> StartWindowFront(int argc, char** argv, std::string& reason) {
+std::optional<int> StartWindowFront(int argc, char** argv, Messages& texts, std::string& reason) {
   gui::DisplayProbe probe;
-  if (!probe.Usable(reason)) return std::nullopt;
+  if (!probe.Usable(texts, reason)) return std::nullopt;
   return gui::RunWindowFront(argc, argv, [&probe] { probe.Release(); });
 }
 

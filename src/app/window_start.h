@@ -2,13 +2,15 @@
 #include <optional>
 #include <string>
 
+#include "core/i18n/messages.h"
+
 namespace tessar::app {
 
 // Runs the window front where it can open and returns the process exit code;
-// nullopt, with the reason, where it cannot (the caller then runs the console
-// or says why). The window program links Qt and opens the window itself; the
-// headless program hands the start over to the window program installed
-// beside it (window_handoff.cpp).
-std::optional<int> StartWindowFront(int argc, char** argv, std::string& reason);
+// nullopt, with the reason in the texts' language, where it cannot (the
+// caller then runs the console or says why). The window program links Qt and
+// opens the window itself; the headless program hands the start over to the
+// window program installed beside it (window_handoff.cpp).
+std::optional<int> StartWindowFront(int argc, char** argv, Messages& texts, std::string& reason);
 
 }  // namespace tessar::app

@@ -9,6 +9,7 @@
 #include "core/app/config_selection.h"
 #include "core/app/help_opener.h"
 #include "core/i18n/message_table_dm_main.h"
+#include "core/i18n/message_table_help.h"
 #include "core/i18n/message_tables.h"
 #include "core/settings/shell_folders.h"
 #include "core/util/error.h"
@@ -87,7 +88,8 @@ bool Tdm_main_::Start() {
   try {
     if (SwitchPresente("?") || SwitchPresente("help")) {
       if (!OpenHelp || !OpenHelp(HelpAddress(HelpFile, kHelpContents)))
-        std::fprintf(stderr, "%s: guida in linea: %s\n", NomeProdotto.c_str(), HelpFile.c_str());
+        std::fprintf(stderr, "%s: %s\n", NomeProdotto.c_str(),
+                     text::Formatta(Messaggio(help_messages::kMsg03), {HelpFile}).c_str());
       return false;
     }
 

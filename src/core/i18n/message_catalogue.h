@@ -23,7 +23,9 @@ class Registro;
 // becomes the translators' template.
 // Lookups, translations and capture may come from any thread (the run looks
 // its messages up on a worker thread); the language is chosen once, at
-// start-up, before other threads exist.
+// start-up, before other threads exist. The code that is handed no catalogue
+// (util, settings, the cipher) gets the texts of the active language through
+// RecordText.
 class MessageCatalogue : public Messages {
  public:
   // What ImpostaLingua needs of the main window when the language changes
@@ -56,6 +58,12 @@ class MessageCatalogue : public Messages {
   const std::vector<std::string>& ElencoLingue();
   std::string LinguaSalvata();
   void ImpostaLingua(const std::string& lingua);
+  // The first activation without storing the choice: opens the language's
+  // file for the lookups, for texts told before the start-up activates the
+  // language (UserLanguage). Once a language is active it does nothing.
+  // Opening a language installs the texts of every table for RecordText,
+  // until the catalogue is destroyed.
+  void OpenLanguage(const std::string& lingua);
   // Looks up the unit's own messages (recording them in capture mode), then
   // translates the data module when one is given.
   void PreparaMessaggi(Component* modulo = nullptr);

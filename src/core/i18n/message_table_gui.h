@@ -4,7 +4,9 @@
 #include "core/i18n/message_record.h"
 
 // Built-in Italian texts of the window front's own catalogue unit "gui": the
-// buttons of the message boxes, the credentials dialog, the run's progress.
+// buttons of the message boxes, the credentials dialog, the run's progress,
+// and "locale", the language's code for Qt's own texts (the file dialog, an
+// edit field's menu), which each language file sets to its own ("en").
 namespace tessar::gui_messages {
 
 inline constexpr std::string_view kUnit = "gui";
@@ -20,6 +22,9 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "msg09", "lettura file transazioni"},
     {kUnit, "msg10", "invio file %s di %s: %s"},
     {kUnit, "msg11", "file inviati: %s di %s"},
+    {kUnit, "locale", "it"},
 };
+
+inline constexpr MessageRecord kLocale = FindRecord(kTable, "locale");
 
 }  // namespace tessar::gui_messages

@@ -13,9 +13,11 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "msg01", "Guida in linea non trovata:\r\n%s"},
     {kUnit, "msg02",
      "Nessun programma del desktop ha potuto aprire la guida in linea.\r\nLa guida è il file:\r\n%s"},
+    {kUnit, "msg03", "guida in linea: %s"},
 };
 
 inline constexpr MessageRecord kMsg01 = FindRecord(kTable, "msg01");
 inline constexpr MessageRecord kMsg02 = FindRecord(kTable, "msg02");
+inline constexpr MessageRecord kMsg03 = FindRecord(kTable, "msg03");
 
 }  // namespace tessar::help_messages

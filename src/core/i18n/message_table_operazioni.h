@@ -61,6 +61,8 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "coda02", "ATTENZIONE: \"%s\" nella coda di trasmissione non è un file: ignorato."},
     {kUnit, "coda03", "impossibile leggere il file della coda"},
     {kUnit, "coda04", "impossibile leggere la cartella della coda"},
+    {kUnit, "coda05",
+     "nome file \"%s\" nella coda di trasmissione non valido: attese tre parti separate da \"%s\"."},
     {kUnit, "stato01", "nessun riepilogo di una trasmissione in \"%s\"."},
     {kUnit, "stato02",
      "ultima trasmissione %s, esito %s (codice %s), inviati %s file (%s byte), rifiutati %s"},
@@ -121,6 +123,7 @@ inline constexpr MessageRecord kCoda01 = FindRecord(kTable, "coda01");
 inline constexpr MessageRecord kCoda02 = FindRecord(kTable, "coda02");
 inline constexpr MessageRecord kCoda03 = FindRecord(kTable, "coda03");
 inline constexpr MessageRecord kCoda04 = FindRecord(kTable, "coda04");
+inline constexpr MessageRecord kCoda05 = FindRecord(kTable, "coda05");
 inline constexpr MessageRecord kStato01 = FindRecord(kTable, "stato01");
 inline constexpr MessageRecord kStato02 = FindRecord(kTable, "stato02");
 inline constexpr MessageRecord kStato03 = FindRecord(kTable, "stato03");

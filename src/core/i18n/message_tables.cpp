@@ -1,5 +1,7 @@
 #include "core/i18n/message_tables.h"
 
+#include "core/i18n/message_table_avvio.h"
+#include "core/i18n/message_table_cifrario.h"
 #include "core/i18n/message_table_console.h"
 #include "core/i18n/message_table_dm_main.h"
 #include "core/i18n/message_table_dm_util.h"
@@ -11,6 +13,8 @@
 #include "core/i18n/message_table_main.h"
 #include "core/i18n/message_table_operazioni.h"
 #include "core/i18n/message_table_portal.h"
+#include "core/settings/message_table_registro.h"
+#include "core/util/message_table_file.h"
 
 namespace tessar {
 
@@ -25,7 +29,11 @@ std::span<const MessageTable> MessageTables() {
                                         gui_messages::kTable,
                                         gui_tools_messages::kTable,
                                         f_login_ini::kTable,
-                                        help_messages::kTable};
+                                        help_messages::kTable,
+                                        file_messages::kTable,
+                                        registro_messages::kTable,
+                                        cifrario::kTable,
+                                        avvio::kTable};
   return tables;
 }
 

@@ -24,6 +24,7 @@
 #include "core/util/helpers.h"
 #include "core/util/io_error.h"
 #include "core/util/line_reader.h"
+#include "core/util/message_table_file.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -168,7 +169,7 @@ class QueueWriter {
     if (std::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
       const int err = errno;
       ::unlink(tempPath.c_str());
-      throw FileError("impossibile rinominare il file", finalPath, err);
+      throw FileError(file_messages::kRenameFile, finalPath, err);
     }
     renamed_.push_back(finalPath);
   }
@@ -474,7 +475,7 @@ void SegmentInputFile(const RunSettings& settings, const ConversionSettings* con
     throw;
   }
   if (const std::error_code synced = SyncFolder(settings.queueFolder))
-    throw FileError("errore di scrittura della cartella", settings.queueFolder, synced.value());
+    throw FileError(file_messages::kWritingFolder, settings.queueFolder, synced.value());
 
   const std::string backupPath =
       settings.backupOrigFolder + CompactTimestamp(true) + "-" + settings.inputFileName;
