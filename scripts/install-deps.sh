@@ -5,6 +5,9 @@
 #                  dpkg-shlibdeps, cpack's file type checks)
 #   check-package  check them (scripts/check-package.sh: lintian, the desktop
 #                  entry, the units, the manual page, the portal simulator)
+#   window         what the window program uses at run time beside its libraries
+#                  (the package tessar recommends them): the desktop's opener
+#                  for the guide, Qt's own translations (file dialogs, menus)
 #   test           the tests, the benchmarks and the demo (scripts/test.sh, demo.sh)
 #   fuzz           the fuzz build (scripts/fuzz.sh)
 #   bash scripts/install-deps.sh [GROUP...]      (default: every group)
@@ -15,24 +18,26 @@ build=(build-essential cmake pkg-config g++ git
 package=(dpkg-dev file)
 simulator=(libcpp-httplib-dev libssl-dev)
 check_package=("${simulator[@]}" lintian desktop-file-utils man-db systemd)
-test=("${simulator[@]}" libgtest-dev libgmock-dev libbenchmark-dev
+window=(xdg-utils qt6-translations-l10n)
+test=("${simulator[@]}" "${window[@]}" libgtest-dev libgmock-dev libbenchmark-dev
       tinyproxy openssl curl hostname procps util-linux clang-format
       fonts-dejavu-core xdg-utils xvfb xauth x11-utils
       prometheus)
 fuzz=(clang-14 libfuzzer-14-dev llvm-14)
 
 groups=("$@")
-[ ${#groups[@]} -gt 0 ] || groups=(build package check-package test fuzz)
+[ ${#groups[@]} -gt 0 ] || groups=(build package check-package window test fuzz)
 pkgs=()
 for g in "${groups[@]}"; do
   case "$g" in
   build) pkgs+=("${build[@]}") ;;
   package) pkgs+=("${package[@]}") ;;
   check-package) pkgs+=("${check_package[@]}") ;;
+  window) pkgs+=("${window[@]}") ;;
   test) pkgs+=("${build[@]}" "${test[@]}") ;;
   fuzz) pkgs+=("${build[@]}" "${fuzz[@]}") ;;
   *)
-    echo "install-deps: unknown group '$g' (build, package, check-package, test, fuzz)" >&2
+    echo "install-deps: unknown group '$g' (build, package, check-package, window, test, fuzz)" >&2
     exit 2
     ;;
   esac

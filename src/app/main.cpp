@@ -14,12 +14,16 @@
 #include "core/app/dm_main.h"
 #include "core/app/exit_code.h"
 #include "core/app/help_opener.h"
+#include "core/app/user_language.h"
 #include "core/cmdline/cmdline.h"
 #include "core/cmdline/known_switches.h"
 #include "core/crypto/password_cipher.h"
+#include "core/i18n/message_table_avvio.h"
+#include "core/i18n/message_table_cifrario.h"
 #include "core/operations/operation_switch.h"
 #include "core/operations/set_password.h"
 #include "core/util/termination.h"
+#include "core/util/text.h"
 #include "fronts/console/console_front.h"
 #include "tessar/version_info.h"
 
@@ -44,6 +48,10 @@ void InstallTerminationHandlers() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
+void Tell(const std::string& text) {
+  std::fprintf(stderr, "TESSAR: %s\n", text.c_str());
+}
+
 int RunConsole(std::vector<std::string> arguments) {
   tessar::Tdm_util_::Options options;
   options.arguments = std::move(arguments);
@@ -61,25 +69,9 @@ int RunConsole(std::vector<std::string> arguments) {
   try {
     dm.Close();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "TESSAR: %s\n", e.what());
+    Tell(e.what());
   }
   return code;
-}
-
-// Answers that come before any start-up (a refused command line, the
-// usage), in the language the user chose when it can be found.
-template <typename Answer>
-std::string InUsersLanguage(const std::vector<std::string>& arguments, Answer answer) {
-  try {
-    tessar::Tdm_util_ services{tessar::Tdm_util_::Options(arguments)};
-    services.NomeProdotto = tessar::version::InternalName;
-    return answer(services.TextsWithoutStartUp());
-  } catch (const std::exception&) {
-    // The language is a courtesy: an unusable password key file, say, must
-    // not hide the answer itself.
-    tessar::DefaultMessages builtIn;
-    return answer(builtIn);
-  }
 }
 
 }  // namespace
@@ -87,8 +79,12 @@ std::string InUsersLanguage(const std::vector<std::string>& arguments, Answer an
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   InstallTerminationHandlers();
+  // What is told before a front runs (a refused command line, the usage, why
+  // no window opens) is in the user's language too; the start-up then opens
+  // the language again for itself.
+  tessar::UserLanguage language(tessar::UserLanguage::Options{{argv + 1, argv + argc}, {}, {}});
   if (!tessar::AutoTestBlowFish()) {
-    std::fputs("BlowFish self-test failed !\n", stderr);
+    std::fprintf(stderr, "%s\n", tessar::Messaggio(language, tessar::cifrario::kSelfTestFailed).c_str());
     return ToInt(ExitCode::Stopped);
   }
 
@@ -97,19 +93,13 @@ int main(int argc, char** argv) {
   const tessar::CommandLineCheck check =
       tessar::CheckCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!check.Accepted()) {
-    const std::string why = InUsersLanguage(check.arguments, [&](tessar::Messages& texts) {
-      return tessar::RefusalText(check, texts, kProgramName);
-    });
+    const std::string why = tessar::RefusalText(check, language, kProgramName);
     std::fprintf(stderr, "%s: %s\n", tessar::version::InternalName, why.c_str());
     return ToInt(ExitCode::Stopped);
   }
   switch (check.mode) {
     case tessar::SwitchMode::Usage:
-      std::fputs(
-          InUsersLanguage(check.arguments,
-                          [](tessar::Messages& texts) { return tessar::UsageText(texts, kProgramName); })
-              .c_str(),
-          stdout);
+      std::fputs(tessar::UsageText(language, kProgramName).c_str(), stdout);
       return std::fflush(stdout) == 0 ? ToInt(ExitCode::NothingSent) : ToInt(ExitCode::Stopped);
     case tessar::SwitchMode::Version:
       std::printf("%s %s\n", tessar::version::InternalName, tessar::version::FileVersion);
@@ -131,18 +121,16 @@ int main(int argc, char** argv) {
     // The window wherever a display answers; an unattended run without one
     // goes to the console and still delivers.
     std::string reason;
-    if (const auto code = tessar::app::StartWindowFront(argc, argv, check.arguments, reason)) return *code;
+    if (const auto code = tessar::app::StartWindowFront(argc, argv, check.arguments, language, reason))
+      return *code;
     if (unattended) return RunConsole(check.arguments);
-    std::fprintf(
-        stderr,
-        "TESSAR: la finestra del programma non può essere aperta: %s.\n"
-        "Per una trasmissione senza finestra usare: tessar /batch [/nowait] [/ini=FILE] [/env=NOME]\n",
-        reason.c_str());
+    Tell(tessar::text::Formatta(tessar::Messaggio(language, tessar::avvio::kWindowCannotOpen), {reason}));
+    std::fprintf(stderr, "%s\n", tessar::Messaggio(language, tessar::avvio::kUnattendedUsage).c_str());
     return ToInt(ExitCode::NoDisplay);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "TESSAR: %s\n", e.what());
+    Tell(e.what());
   } catch (...) {
-    std::fputs("TESSAR: errore imprevisto.\n", stderr);
+    Tell(tessar::Messaggio(language, tessar::avvio::kUnexpectedError));
   }
   return ToInt(ExitCode::Stopped);
 }

@@ -14,7 +14,9 @@
 #include <filesystem>
 
 #include "app/window_start.h"
+#include "core/i18n/message_table_avvio.h"
 #include "core/util/helpers.h"
+#include "core/util/text.h"
 
 namespace tessar::app {
 
@@ -28,26 +30,27 @@ bool Named(const char* variable) {
 }  // namespace
 
 std::optional<int> StartWindowFront(int argc, char** argv, const std::vector<std::string>& arguments,
-                                    std::string& reason) {
+                                    Messages& texts, std::string& reason) {
   (void)argc;
   (void)arguments;
   // The variables the window program's display probe looks at: without any
   // of them it would find no display either, and Qt stays unloaded.
   if (!Named("QT_QPA_PLATFORM") && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) {
-    reason = "nessun display (DISPLAY, WAYLAND_DISPLAY)";
+    reason = Messaggio(texts, avvio::kNoDisplay);
     return std::nullopt;
   }
   // From the real executable's folder, never a search of PATH.
   const std::filesystem::path self = ExecutablePath();
   if (self.empty()) {
-    reason = "percorso del programma non disponibile";
+    reason = Messaggio(texts, avvio::kNoProgramPath);
     return std::nullopt;
   }
   const std::string window = (self.parent_path().parent_path() / "window" / self.filename()).string();
   ::execv(window.c_str(), argv);
   const int code = errno;
-  reason = code == ENOENT ? "la parte grafica non è installata (pacchetto tessar)"
-                          : "impossibile avviare " + window + ": " + std::strerror(code);
+  reason = code == ENOENT
+               ? Messaggio(texts, avvio::kWindowNotInstalled)
+               : text::Formatta(Messaggio(texts, avvio::kCannotStart), {window, std::strerror(code)});
   return std::nullopt;
 }
 

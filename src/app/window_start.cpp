@@ -7,9 +7,9 @@
 namespace tessar::app {
 
 std::optional<int> StartWindowFront(int argc, char** argv, const std::vector<std::string>& arguments,
-                                    std::string& reason) {
+                                    Messages& texts, std::string& reason) {
   gui::DisplayProbe probe;
-  if (!probe.Usable(reason)) return std::nullopt;
+  if (!probe.Usable(texts, reason)) return std::nullopt;
   return gui::RunWindowFront(argc, argv, arguments, [&probe] { probe.Release(); });
 }
 

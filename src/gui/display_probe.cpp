@@ -13,6 +13,9 @@
 #include <string_view>
 #include <thread>
 
+#include "core/i18n/message_table_avvio.h"
+#include "core/util/text.h"
+
 namespace tessar::gui {
 
 namespace {
@@ -45,7 +48,7 @@ bool PlatformPluginPresent(std::string_view prefix) {
   return false;
 }
 
-bool WaylandAnswers(const std::string& display, std::string& reason) {
+bool WaylandAnswers(const std::string& display, Messages& texts, std::string& reason) {
   std::string path = display;
   if (path.empty() || path[0] != '/') path = Env("XDG_RUNTIME_DIR") + "/" + display;
   sockaddr_un addr{};
@@ -60,7 +63,7 @@ bool WaylandAnswers(const std::string& display, std::string& reason) {
       return connected;
     });
   }
-  if (!ok) reason = "il display Wayland \"" + display + "\" non risponde";
+  if (!ok) reason = text::Formatta(Messaggio(texts, avvio::kWaylandDisplaySilent), {display});
   return ok;
 }
 
@@ -83,11 +86,11 @@ void DisplayProbe::Release() {
 
 // libxcb is loaded rather than linked: Qt's own X plugin brings it, and a
 // machine without it has no X display to offer anyway.
-bool DisplayProbe::XDisplayAnswers(const std::string& display, std::string& reason) {
+bool DisplayProbe::XDisplayAnswers(const std::string& display, Messages& texts, std::string& reason) {
   Release();
   lib_ = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
   if (!lib_) {
-    reason = "libxcb non disponibile";
+    reason = Messaggio(texts, avvio::kNoXcb);
     return false;
   }
   auto connect = reinterpret_cast<Connect>(::dlsym(lib_, "xcb_connect"));
@@ -105,35 +108,35 @@ bool DisplayProbe::XDisplayAnswers(const std::string& display, std::string& reas
     if (answered) return true;
   }
   Release();
-  reason = "il display X \"" + display + "\" non risponde";
+  reason = text::Formatta(Messaggio(texts, avvio::kXDisplaySilent), {display});
   return false;
 }
 
-bool DisplayProbe::Usable(std::string& reason) {
+bool DisplayProbe::Usable(Messages& texts, std::string& reason) {
   const std::string platform = Env("QT_QPA_PLATFORM");
   const std::string x = Env("DISPLAY");
   const std::string wayland = Env("WAYLAND_DISPLAY");
   if (!platform.empty()) {
     const std::string_view p = platform;
     if (p.starts_with("xcb")) {
-      if (!x.empty()) return XDisplayAnswers(x, reason);
-      reason = "DISPLAY non impostato";
+      if (!x.empty()) return XDisplayAnswers(x, texts, reason);
+      reason = text::Formatta(Messaggio(texts, avvio::kVariableNotSet), {"DISPLAY"});
       return false;
     }
     if (p.starts_with("wayland")) {
-      if (!wayland.empty()) return WaylandAnswers(wayland, reason);
-      reason = "WAYLAND_DISPLAY non impostato";
+      if (!wayland.empty()) return WaylandAnswers(wayland, texts, reason);
+      reason = text::Formatta(Messaggio(texts, avvio::kVariableNotSet), {"WAYLAND_DISPLAY"});
       return false;
     }
     // offscreen, vnc, eglfs and the like need no display server of ours to check.
     return true;
   }
-  if (!x.empty() && XDisplayAnswers(x, reason)) return true;
-  if (!wayland.empty() && PlatformPluginPresent("wayland") && WaylandAnswers(wayland, reason)) {
+  if (!x.empty() && XDisplayAnswers(x, texts, reason)) return true;
+  if (!wayland.empty() && PlatformPluginPresent("wayland") && WaylandAnswers(wayland, texts, reason)) {
     ::setenv("QT_QPA_PLATFORM", "wayland", 1);
     return true;
   }
-  if (x.empty() && wayland.empty()) reason = "nessun display (DISPLAY, WAYLAND_DISPLAY)";
+  if (x.empty() && wayland.empty()) reason = Messaggio(texts, avvio::kNoDisplay);
   return false;
 }
 

@@ -14,6 +14,9 @@ StartupWindows::StartupWindows(TdmMain& dm, const WindowContext* context) : dm_(
   controlHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); };
   dm.DialogKeyHeld = [this] { return controlHeld && controlHeld(); };
   dm.CreateSplash = [this] {
+    // The start-up creates the splash right after it has activated the
+    // language: from here on, before any dialog, Qt's own texts follow it.
+    qtTexts_.Load(dm_.Catalogue(), dm_.Catalogue().Lingua());
     splash_ = std::make_unique<TfSplash>(&dm_.Catalogue(), dm_.NomeProdotto, dm_.Title, dm_.Description,
                                          dm_.VersionText, dm_.NomeSocieta);
     if (dm_.NoSplash) return;

@@ -2,6 +2,8 @@
 #include <functional>
 #include <memory>
 
+#include "gui/qt_translations.h"
+
 namespace tessar {
 
 class TdmMain;
@@ -15,7 +17,8 @@ namespace gui {
 // version are known and shown unless "nosplash", and the configuration
 // dialog, which the selection of the configuration file shows while the
 // splash's timer runs. Binds the data module's start-up hooks for its
-// lifetime.
+// lifetime, and keeps Qt's own texts in the language the start-up activated
+// from the splash on.
 class StartupWindows {
  public:
   // context: the configuration dialog's font and guide (may be null).
@@ -37,6 +40,7 @@ class StartupWindows {
  private:
   TdmMain& dm_;
   const WindowContext* context_;
+  QtTranslations qtTexts_;
   std::unique_ptr<TfSplash> splash_;
   std::unique_ptr<TfLoginINI> dialog_;
 };

@@ -759,9 +759,14 @@ TEST_F(ProgramTest, WithoutBatchTheWindowIsNotAvailable) {
 }
 
 TEST_F(ProgramTest, HelpRequestSaysWhereTheHelpIsAndStops) {
-  auto p = Esegui({"/help", "/batch", "/ini=" + tmp.str("tessar.ini")});
-  EXPECT_EQ(p->Codice(), 0);
-  EXPECT_TRUE(Contiene(p->Err(), ".html")) << p->Err();
+  // A copy without the language folder beside it: no guide to open.
+  fs::create_directories(tmp.path() / "bin");
+  fs::copy_file(TESSAR_EXE_PATH, tmp.path() / "bin/tessar");
+  Processo p({"/help", "/batch", "/ini=" + tmp.str("tessar.ini")}, Ambiente(), tmp.str("help.out"),
+             tmp.str("help.err"), tmp.str("bin/tessar"));
+  ASSERT_TRUE(p.Attendi(milliseconds(30000)));
+  EXPECT_EQ(p.Codice(), 0);
+  EXPECT_TRUE(Contiene(p.Err(), ".html")) << p.Err();
   EXPECT_FALSE(fs::exists(tmp.path() / "data/Vestrando")) << "no working folder for a help request";
   EXPECT_FALSE(fs::exists(tmp.path() / "tessar.ini"));
 }

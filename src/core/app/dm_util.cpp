@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/i18n/message_table_avvio.h"
 #include "core/i18n/message_table_console.h"
 #include "core/i18n/message_table_dm_util.h"
 #include "core/settings/shell_folders.h"
@@ -58,7 +59,7 @@ Tdm_util_::Tdm_util_(Options options)
       WithSeparator(options.applicationFolder.empty() ? CartellaEseguibile() : options.applicationFolder);
   // Relative paths (the language folder, configuration files) are taken against it.
   if (options.setCurrentFolder && ::chdir(CartellaApplicazione.c_str()) != 0)
-    throw FileError("impossibile usare la cartella dell'applicazione", CartellaApplicazione, errno);
+    throw FileError(avvio::kApplicationFolder, CartellaApplicazione, errno);
   NomeProdotto = SenzaEstensione(lowerExecutableName_);
   Ambiente = cmdLine_.Ambiente();
   ModoBatch = cmdLine_.ModoBatch();
@@ -150,10 +151,16 @@ void Tdm_util_::SetUserMessages(UserMessages& userMessages) {
   catalogue_.SetUserMessages(userMessages);
 }
 
+std::string ApplicationKeyPath(const std::string& company, const std::string& product,
+                               const std::string& environment) {
+  return "\\SOFTWARE\\" + company + "\\" + product + "\\" + environment;
+}
+
 std::string Tdm_util_::ApplicationKeyPath(const std::string& company, const std::string& product,
                                           const std::string& environment) const {
-  return "\\SOFTWARE\\" + (company.empty() ? NomeSocieta : company) + "\\" +
-         (product.empty() ? NomeProdotto : product) + "\\" + (environment.empty() ? Ambiente : environment);
+  return tessar::ApplicationKeyPath(company.empty() ? NomeSocieta : company,
+                                    product.empty() ? NomeProdotto : product,
+                                    environment.empty() ? Ambiente : environment);
 }
 
 std::string Tdm_util_::LayoutKeyPath() const {

@@ -18,6 +18,13 @@ namespace tessar {
 // number raises Error with dm_util msg11.
 std::string PercorsoShellWindows(int csidl, Messages& messages);
 
+// The company's name in the per-user store's keys and the data folders.
+inline constexpr const char* kNomeSocieta = "Vestrando";
+// "\SOFTWARE\" + company + "\" + product + "\" + environment: the key of the
+// program's per-user settings (language, last configuration file).
+std::string ApplicationKeyPath(const std::string& company, const std::string& product,
+                               const std::string& environment);
+
 // The shared services of the program, composed of small pieces (command
 // line, catalogue, per-user store, cipher, message boxes) with the state the
 // start-up establishes. One per process, created first and destroyed last.
@@ -55,7 +62,7 @@ class Tdm_util_ {
   // undone. Runs once; the destructor calls it when nobody did.
   void Close();
 
-  std::string NomeSocieta = "Vestrando";
+  std::string NomeSocieta = kNomeSocieta;
   std::string NomeProdotto;
   std::string Ambiente;
   bool ModoBatch = false;

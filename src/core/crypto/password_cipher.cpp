@@ -7,8 +7,10 @@
 #include <fstream>
 #include <vector>
 
+#include "core/i18n/message_table_cifrario.h"
 #include "core/util/error.h"
 #include "core/util/io_error.h"
+#include "core/util/record_text.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -20,7 +22,7 @@ static_assert(sizeof kChiavePredefinita - 1 == 54);
 constexpr BlowfishBlock kBloccoPredefinito = {0x3A, 0x7C, 0x15, 0xE2, 0x98, 0x4D, 0xB6, 0x0F};
 
 void ImpostaChiave(blowfish_ctx& ctx, std::string_view key) {
-  if (key.empty() || key.size() > BLOWFISH_MAX_KEY_SIZE) throw Error("BlowFish error");
+  if (key.empty() || key.size() > BLOWFISH_MAX_KEY_SIZE) throw Error(RecordText(cifrario::kBlowFishError));
   // The result only flags weak keys; the schedule is complete either way.
   blowfish_set_key(&ctx, key.size(), reinterpret_cast<const uint8_t*>(key.data()));
 }
@@ -32,7 +34,7 @@ void Incrementa(BlowfishBlock& counter) {
 
 std::string Trasforma(std::string_view text, std::string_view key, const BlowfishBlock& iniziale) {
   if (key.size() > kMaxBufferBlowFish || text.size() > kMaxBufferBlowFish)
-    throw Error("BlowFish error: chiave o testo oltre 8192 byte");
+    throw Error(text::Formatta(RecordText(cifrario::kTooLong), {std::to_string(kMaxBufferBlowFish)}));
   blowfish_ctx ctx;
   ImpostaChiave(ctx, key);
   BlowfishBlock counter = iniziale;
@@ -50,7 +52,12 @@ std::string Trasforma(std::string_view text, std::string_view key, const Blowfis
 }
 
 [[noreturn]] void FileNonValido(const std::string& path, const std::string& why) {
-  throw FileError("file della chiave password non valido", path, why);
+  throw FileError(cifrario::kKeyFileInvalid, path, why);
+}
+
+[[noreturn]] void FileNonValido(const std::string& path, const MessageRecord& why,
+                                const std::vector<std::string>& args = {}) {
+  FileNonValido(path, text::Formatta(RecordText(why), args));
 }
 
 }  // namespace
@@ -61,14 +68,15 @@ PasswordKey DefaultPasswordKey() {
 
 PasswordKey ReadPasswordKeyFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) FileNonValido(path, "il file non si apre.");
+  if (!in) FileNonValido(path, cifrario::kKeyFileNotOpened);
   // Two short lines: anything much longer is not a key file, and is not read whole.
   constexpr std::size_t kMaxKeyFile = 4096;
   std::string content(kMaxKeyFile + 1, '\0');
   in.read(content.data(), static_cast<std::streamsize>(content.size()));
-  if (in.bad()) FileNonValido(path, "il file non si legge.");
+  if (in.bad()) FileNonValido(path, cifrario::kKeyFileNotRead);
   content.resize(static_cast<std::size_t>(in.gcount()));
-  if (content.size() > kMaxKeyFile) FileNonValido(path, "il file supera 4096 byte.");
+  if (content.size() > kMaxKeyFile)
+    FileNonValido(path, cifrario::kKeyFileTooLong, {std::to_string(kMaxKeyFile)});
 
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -82,18 +90,19 @@ PasswordKey ReadPasswordKeyFile(const std::string& path) {
   }
   while (!lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos) lines.pop_back();
 
-  if (lines.empty() || lines[0].empty()) FileNonValido(path, "manca la chiave.");
-  if (lines[0].size() > BLOWFISH_MAX_KEY_SIZE) FileNonValido(path, "la chiave supera 56 byte.");
-  if (lines.size() > 2) FileNonValido(path, "più di due righe.");
+  if (lines.empty() || lines[0].empty()) FileNonValido(path, cifrario::kKeyMissing);
+  if (lines[0].size() > BLOWFISH_MAX_KEY_SIZE)
+    FileNonValido(path, cifrario::kKeyTooLong, {std::to_string(BLOWFISH_MAX_KEY_SIZE)});
+  if (lines.size() > 2) FileNonValido(path, cifrario::kTooManyLines);
   PasswordKey result{lines[0], kBloccoPredefinito};
   if (lines.size() == 2) {
     std::string hex;
     for (char c : lines[1])
       if (c != ' ' && c != '\t') hex += c;
-    if (hex.size() != 16) FileNonValido(path, "il blocco iniziale non è di 16 cifre esadecimali.");
+    if (hex.size() != 16) FileNonValido(path, cifrario::kBadInitialBlock);
     for (std::size_t i = 0; i < 8; ++i) {
       const int hi = text::HexDigitValue(hex[2 * i]), lo = text::HexDigitValue(hex[2 * i + 1]);
-      if (hi < 0 || lo < 0) FileNonValido(path, "il blocco iniziale non è di 16 cifre esadecimali.");
+      if (hi < 0 || lo < 0) FileNonValido(path, cifrario::kBadInitialBlock);
       result.bloccoIniziale[i] = static_cast<uint8_t>(hi * 16 + lo);
     }
   }
@@ -159,8 +168,8 @@ std::string PasswordCipher::CriptaPassword(std::string_view password) const {
 
 std::string PasswordCipher::DecriptaPassword(std::string_view stored) const {
   if (stored.size() > 2 * kMaxBufferBlowFish) {
-    throw Error("la password cifrata (" + std::to_string((stored.size() + 1) / 2) +
-                " byte) supera il limite di " + std::to_string(kMaxBufferBlowFish) + " byte.");
+    throw Error(text::Formatta(RecordText(cifrario::kStoredTooLong), {std::to_string((stored.size() + 1) / 2),
+                                                                      std::to_string(kMaxBufferBlowFish)}));
   }
   // Installations whose texts were Windows-1252 enciphered that code page;
   // the request must carry UTF-8.

@@ -45,7 +45,7 @@ uint8_t HexInByte(std::string_view pair);
 std::string HexInTesto(std::string_view hex);
 
 // The published vector: key 0123456789ABCDEF, block 1111111111111111 gives
-// 61F9C3802281B096 and back. The caller stops with "BlowFish self-test failed !"
+// 61F9C3802281B096 and back. The caller stops with cifrario::kSelfTestFailed
 // when it is false.
 bool AutoTestBlowFish();
 

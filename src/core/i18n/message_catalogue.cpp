@@ -12,6 +12,7 @@
 #include "core/settings/registro.h"
 #include "core/ui/user_messages.h"
 #include "core/util/helpers.h"
+#include "core/util/record_text.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -42,6 +43,7 @@ MessageCatalogue::MessageCatalogue(std::string applicationFolder, bool captureMo
       userMessages_(&userMessages) {}
 
 MessageCatalogue::~MessageCatalogue() {
+  RemoveRecordTexts(this);
   try {
     Close();
   } catch (...) {
@@ -186,11 +188,20 @@ void MessageCatalogue::ImpostaLingua(const std::string& lingua) {
 }
 
 void MessageCatalogue::UseLanguage(const std::string& lingua) {
-  const std::lock_guard lock(mutex_);
-  if (!language_.empty()) return;
-  language_ = lingua;
-  languageIni_.reset();
-  languageIni_ = std::make_unique<TMemIniFileDERVO>(LanguageFile(lingua));
+  {
+    const std::lock_guard lock(mutex_);
+    if (!language_.empty()) return;
+    language_ = lingua;
+    languageIni_.reset();
+    languageIni_ = std::make_unique<TMemIniFileDERVO>(LanguageFile(lingua));
+  }
+  // Looked up without capture: the start-up records the tables itself.
+  InstalledTexts texts;
+  for (const MessageTable table : MessageTables())
+    for (const MessageRecord& record : table)
+      texts.emplace(std::string(record.unit) + "." + std::string(record.id),
+                    LeggiTesto("messages", record.unit, record.id, false, record.def));
+  InstallRecordTexts(this, std::move(texts));
 }
 
 void MessageCatalogue::PreparaMessaggi(Component* modulo) {

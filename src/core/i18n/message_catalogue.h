@@ -23,7 +23,9 @@ class Registro;
 // becomes the translators' template.
 // Lookups, translations and capture may come from any thread (the run looks
 // its messages up on a worker thread); the language is chosen once, at
-// start-up, before other threads exist.
+// start-up, before other threads exist. The code that is handed no catalogue
+// (util, settings, the cipher) gets the texts of the active language through
+// RecordText.
 class MessageCatalogue : public Messages {
  public:
   // What ImpostaLingua needs of the main window when the language changes
@@ -57,8 +59,10 @@ class MessageCatalogue : public Messages {
   std::string LinguaSalvata();
   void ImpostaLingua(const std::string& lingua);
   // The first activation of a language for this process only, the user's
-  // choice left as it is (a service's language set by its administrator).
-  // Nothing happens once a language is active.
+  // choice left as it is (a service's language set by its administrator,
+  // texts told before the start-up activates the language). Nothing happens
+  // once a language is active. Opening a language installs the texts of
+  // every table for RecordText, until the catalogue is destroyed.
   void UseLanguage(const std::string& lingua);
   // Looks up the unit's own messages (recording them in capture mode), then
   // translates the data module when one is given.

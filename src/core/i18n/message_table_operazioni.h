@@ -64,6 +64,8 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "trans01",
      "il file transazioni \"%s\" è un collegamento di un altro utente: non viene letto né spostato."},
     {kUnit, "trans02", "il file transazioni \"%s\" non è un file regolare: non viene letto né spostato."},
+    {kUnit, "coda05",
+     "nome file \"%s\" nella coda di trasmissione non valido: attese tre parti separate da \"%s\"."},
     {kUnit, "stato01", "nessun riepilogo di una trasmissione in \"%s\"."},
     {kUnit, "stato02",
      "ultima trasmissione %s, esito %s (codice %s), inviati %s file (%s byte), rifiutati %s"},
@@ -135,6 +137,7 @@ inline constexpr MessageRecord kCoda03 = FindRecord(kTable, "coda03");
 inline constexpr MessageRecord kCoda04 = FindRecord(kTable, "coda04");
 inline constexpr MessageRecord kTrans01 = FindRecord(kTable, "trans01");
 inline constexpr MessageRecord kTrans02 = FindRecord(kTable, "trans02");
+inline constexpr MessageRecord kCoda05 = FindRecord(kTable, "coda05");
 inline constexpr MessageRecord kStato01 = FindRecord(kTable, "stato01");
 inline constexpr MessageRecord kStato02 = FindRecord(kTable, "stato02");
 inline constexpr MessageRecord kStato03 = FindRecord(kTable, "stato03");

@@ -1,6 +1,8 @@
 #include "core/i18n/message_tables.h"
 
 #include "core/i18n/message_table_coda.h"
+#include "core/i18n/message_table_avvio.h"
+#include "core/i18n/message_table_cifrario.h"
 #include "core/i18n/message_table_console.h"
 #include "core/i18n/message_table_dm_main.h"
 #include "core/i18n/message_table_dm_util.h"
@@ -13,6 +15,8 @@
 #include "core/i18n/message_table_operazioni.h"
 #include "core/i18n/message_table_portal.h"
 #include "core/i18n/message_table_riga_comando.h"
+#include "core/settings/message_table_registro.h"
+#include "core/util/message_table_file.h"
 
 namespace tessar {
 
@@ -29,7 +33,11 @@ std::span<const MessageTable> MessageTables() {
                                         f_login_ini::kTable,
                                         help_messages::kTable,
                                         riga_comando::kTable,
-                                        azioni_coda::kTable};
+                                        azioni_coda::kTable,
+                                        file_messages::kTable,
+                                        registro_messages::kTable,
+                                        cifrario::kTable,
+                                        avvio::kTable};
   return tables;
 }
 

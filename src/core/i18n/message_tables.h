@@ -8,7 +8,8 @@ namespace tessar {
 
 // Every unit's table of messages: the one list that the start-up looks up
 // (so that capture mode writes the translators' template whole) and that a
-// test holds lng/Italiano.ini against. A new unit's table goes here.
+// test holds lng/Italiano.ini against. A new unit's table goes here, those
+// of the folders before i18n (util, settings) too.
 std::span<const MessageTable> MessageTables();
 
 // Looks every record of the table up once, discarding the texts: in capture

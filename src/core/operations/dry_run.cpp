@@ -73,10 +73,7 @@ int DryRun(TransmissionRun& run, RunLog& log, Messages& messages, const std::str
     const std::string separator = ListSeparator();
     for (const Listed& f : queue) {
       const auto parts = QueueNameParts(f.name);
-      if (parts.size() != 3)
-        throw Error("nome file \"" + f.name +
-                    "\" nella coda di trasmissione non valido: attese tre parti separate da \"" +
-                    std::string(1, QueueSeparator) + "\".");
+      if (parts.size() != 3) throw Error(Msg(messages, kCoda05, {f.name, std::string(1, QueueSeparator)}));
       log.LogLine(UnisciElenco(parts, separator) + " = " + std::to_string(f.size), false);
     }
 

@@ -152,9 +152,8 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
 
     const auto parts = QueueNameParts(name);
     if (parts.size() != 3)
-      throw Error("nome file \"" + name +
-                  "\" nella coda di trasmissione non valido: attese tre parti separate da \"" +
-                  std::string(1, QueueSeparator) + "\".");
+      throw Error(
+          text::Formatta(Messaggio(messages, operazioni::kCoda05), {name, std::string(1, QueueSeparator)}));
 
     const std::string sendName = SendName(parts);
     const std::string path = settings.queueFolder + name;

@@ -27,6 +27,7 @@
 #include "core/util/helpers.h"
 #include "core/util/io_error.h"
 #include "core/util/line_reader.h"
+#include "core/util/message_table_file.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -172,7 +173,7 @@ class QueueWriter {
   void Rename(const std::string& tempPath, const std::string& finalPath) {
     if (const std::error_code error = RenameNoReplace(tempPath, finalPath)) {
       ::unlink(tempPath.c_str());
-      throw FileError("impossibile rinominare il file", finalPath, error.value());
+      throw FileError(file_messages::kRenameFile, finalPath, error.value());
     }
     renamed_.push_back(finalPath);
   }
@@ -483,7 +484,7 @@ struct Cutter {
       for (;;) {
         segmenter.Flush();
         if (const std::error_code synced = SyncFolder(settings.queueFolder))
-          throw FileError("errore di scrittura della cartella", settings.queueFolder, synced.value());
+          throw FileError(file_messages::kWritingFolder, settings.queueFolder, synced.value());
         if (!reader.Resume()) break;  // after a Ctrl-Z nothing counts
         const std::uint64_t before = reader.InputOffset();
         cutToTheEnd();

@@ -17,6 +17,7 @@
 #include "core/run/segmentation.h"
 #include "core/util/atomic_file.h"
 #include "core/util/io_error.h"
+#include "core/util/message_table_file.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -134,7 +135,7 @@ std::optional<TransactionsEntry> InspectTransactionsFile(const std::string& path
   struct stat entry {};
   if (::lstat(path.c_str(), &entry) != 0) {
     if (errno == ENOENT) return std::nullopt;
-    throw FileError("impossibile aprire il file", path, errno);
+    throw FileError(file_messages::kOpenFile, path, errno);
   }
   struct stat file = entry;
   const bool link = S_ISLNK(entry.st_mode);
@@ -145,7 +146,7 @@ std::optional<TransactionsEntry> InspectTransactionsFile(const std::string& path
       throw Error(text::Formatta(Messaggio(messages, operazioni::kTrans01), {path}));
     if (::stat(path.c_str(), &file) != 0) {
       if (errno == ENOENT) return std::nullopt;
-      throw FileError("impossibile aprire il file", path, errno);
+      throw FileError(file_messages::kOpenFile, path, errno);
     }
   }
   if (!S_ISREG(file.st_mode)) throw NotRegular(path, messages);
@@ -156,17 +157,17 @@ std::optional<TransactionsEntry> InspectTransactionsFile(const std::string& path
 int OpenTransactionsFile(const std::string& path, const TransactionsEntry& entry,
                          const std::string& displayPath, Messages& messages) {
   struct stat now {};
-  if (::lstat(path.c_str(), &now) != 0) throw FileError("impossibile aprire il file", displayPath, errno);
+  if (::lstat(path.c_str(), &now) != 0) throw FileError(file_messages::kOpenFile, displayPath, errno);
   if (now.st_dev != entry.entryDevice || now.st_ino != entry.entryInode || S_ISLNK(now.st_mode) != entry.link)
     throw NotRegular(displayPath, messages);
   const int fd =
       ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (entry.link ? 0 : O_NOFOLLOW));
-  if (fd < 0) throw FileError("impossibile aprire il file", displayPath, errno);
+  if (fd < 0) throw FileError(file_messages::kOpenFile, displayPath, errno);
   struct stat opened {};
   if (::fstat(fd, &opened) != 0) {
     const int err = errno;
     ::close(fd);
-    throw FileError("impossibile aprire il file", displayPath, err);
+    throw FileError(file_messages::kOpenFile, displayPath, err);
   }
   // The link may have been turned elsewhere since it was looked at.
   if (!S_ISREG(opened.st_mode) || opened.st_dev != entry.fileDevice || opened.st_ino != entry.fileInode) {
@@ -264,7 +265,7 @@ void RemoveQueueFilesOf(const std::string& queueFolder, std::string_view timesta
   for (const std::string& name : names) {
     const std::string path = queueFolder + name;
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-      throw FileError("impossibile eliminare il file", path, errno);
+      throw FileError(file_messages::kRemoveFile, path, errno);
   }
 }
 
@@ -284,9 +285,9 @@ void WriteCutRecord(const RunSettings& settings, std::string_view timestamp, con
   const std::string path = CutRecordPath(settings, timestamp);
   // One left by a run that could not finish writing it names nothing.
   if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-    throw FileError("impossibile eliminare il file", path, errno);
+    throw FileError(file_messages::kRemoveFile, path, errno);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw FileError("impossibile creare il file", path, errno);
+  if (fd < 0) throw FileError(file_messages::kCreateFile, path, errno);
   const std::string text = RecordText(*id);
   std::size_t done = 0;
   int error = 0;
@@ -305,7 +306,7 @@ void WriteCutRecord(const RunSettings& settings, std::string_view timestamp, con
   }
   if (error != 0) {
     ::unlink(path.c_str());
-    throw FileError("errore di scrittura del file", path, error);
+    throw FileError(file_messages::kWritingFile, path, error);
   }
 }
 

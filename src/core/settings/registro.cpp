@@ -11,10 +11,12 @@
 #include <optional>
 #include <system_error>
 
+#include "core/settings/message_table_registro.h"
 #include "core/util/atomic_file.h"
 #include "core/util/error.h"
 #include "core/util/file_reader.h"
 #include "core/util/io_error.h"
+#include "core/util/record_text.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -219,8 +221,7 @@ void Registro::Save(const std::string& folder, const std::vector<Value>& values)
 }
 
 void Registro::RequestKey(const char* operation) const {
-  if (!open_)
-    throw Error(std::string("[dm_util.Registro,") + operation + "] nessuna chiave del registro aperta.");
+  if (!open_) throw Error(text::Formatta(RecordText(registro_messages::kNoKeyOpen), {operation}));
 }
 
 std::optional<std::string> Registro::Read(const std::string& section, const std::string& ident) const {
@@ -274,8 +275,7 @@ void Registro::WriteString(const std::string& section, const std::string& ident,
   RequestKey("WriteString");
   const std::string folder = SectionFolder(section, true);
   if (folder.empty())
-    throw Error("[dm_util.Registro,WriteString] impossibile creare la chiave \"" + path_ + "\\" + section +
-                "\".");
+    throw Error(text::Formatta(RecordText(registro_messages::kCannotCreateKey), {path_ + "\\" + section}));
   auto values = Load(folder);
   bool found = false;
   for (auto& v : values) {
@@ -301,13 +301,12 @@ void Registro::WriteBool(const std::string& section, const std::string& ident, b
 
 void Registro::EraseSection(const std::string& section) {
   RequestKey("EraseSection");
-  if (NomiChiave(section).empty())
-    throw Error("[dm_util.Registro,EraseSection] sezione vuota: la chiave aperta non si cancella.");
+  if (NomiChiave(section).empty()) throw Error(RecordText(registro_messages::kEmptySection));
   const std::string folder = SectionFolder(section, false);
   if (folder.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  if (ec) throw FileError("[dm_util.Registro,EraseSection] impossibile cancellare", folder, ec.value());
+  if (ec) throw FileError(registro_messages::kCannotErase, folder, ec.value());
 }
 
 void Registro::DeleteKey(const std::string& section, const std::string& ident) {

@@ -13,6 +13,7 @@
 
 #include "core/util/error.h"
 #include "core/util/io_error.h"
+#include "core/util/message_table_file.h"
 
 namespace tessar {
 
@@ -22,7 +23,7 @@ namespace {
 constexpr int kMaxLinks = 40;
 
 [[noreturn]] void Fallisci(const std::string& path, int err) {
-  throw FileError("impossibile scrivere il file", path, err);
+  throw FileError(file_messages::kWriteFile, path, err);
 }
 
 bool ScriviTutto(int fd, std::string_view bytes, const WriteFunction& write) {

@@ -9,12 +9,13 @@
 
 #include "core/util/error.h"
 #include "core/util/io_error.h"
+#include "core/util/message_table_file.h"
 
 namespace tessar {
 
 namespace {
 Error ReadError(const std::string& path, int err) {
-  return FileError("impossibile leggere il file", path, err);
+  return FileError(file_messages::kReadFile, path, err);
 }
 
 // Reads all of fd (closed here).

@@ -6,8 +6,9 @@ namespace tessar {
 
 // The whole content of a file, as bytes. nullopt when the file does not exist
 // (nor a folder on its path); any other failure to open or to read raises
-// Error "impossibile leggere il file "<path>": <reason> (errno=N)", so that a file read
-// only in part is never taken for the whole.
+// the Error of file_messages::kReadFile (Italian: "impossibile leggere il
+// file "<path>": <reason> (errno=N)"), so that a file read only in part is
+// never taken for the whole.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // The same for a file in a folder that other accounts may write into (a

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "core/util/io_error.h"
+#include "core/util/message_table_file.h"
 
 namespace tessar {
 
@@ -31,7 +32,7 @@ void FileWriter::Create(const std::string& path, std::string displayName) {
   fd_ = ::open(path.c_str(), kFlags, 0666);
   if (fd_ < 0 && errno == EEXIST && (::unlink(path.c_str()) == 0 || errno == ENOENT))
     fd_ = ::open(path.c_str(), kFlags, 0666);
-  if (fd_ < 0) throw FileError("impossibile creare il file", displayName_, errno);
+  if (fd_ < 0) throw FileError(file_messages::kCreateFile, displayName_, errno);
 }
 
 void FileWriter::WriteAll(const char* data, std::size_t size) {
@@ -39,10 +40,10 @@ void FileWriter::WriteAll(const char* data, std::size_t size) {
     const ssize_t n = write_ ? write_(fd_, data, size) : ::write(fd_, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw FileError("errore di scrittura del file", displayName_, errno);
+      throw FileError(file_messages::kWritingFile, displayName_, errno);
     }
     // write(2) answers 0 only when nothing more fits.
-    if (n == 0) throw FileError("errore di scrittura del file", displayName_, ENOSPC);
+    if (n == 0) throw FileError(file_messages::kWritingFile, displayName_, ENOSPC);
     data += n;
     size -= static_cast<std::size_t>(n);
     flushed_ += n;
@@ -70,13 +71,12 @@ void FileWriter::Close(bool sync) {
   if (fd_ < 0) return;
   Flush();
   if (sync && ::fdatasync(fd_) != 0 && errno != EINVAL) {
-    throw FileError("errore di scrittura del file", displayName_, errno);
+    throw FileError(file_messages::kWritingFile, displayName_, errno);
   }
   const int fd = fd_;
   fd_ = -1;
   // close(2) reports delayed write errors of some file systems (NFS).
-  if (::close(fd) != 0 && errno != EINTR)
-    throw FileError("errore di scrittura del file", displayName_, errno);
+  if (::close(fd) != 0 && errno != EINTR) throw FileError(file_messages::kWritingFile, displayName_, errno);
 }
 
 void FileWriter::Discard() noexcept {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/util/io_error.h"
+#include "core/util/message_table_file.h"
 
 namespace tessar {
 
@@ -160,7 +161,7 @@ RunCopy CopyRun(const char* in, std::size_t n, char* out, std::size_t room) {
 LineReader::LineReader(const std::string& path, std::size_t bufferSize)
     : path_(path), capacity_(bufferSize < 1 ? 1 : bufferSize) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw FileError("impossibile aprire il file", path, errno);
+  if (fd_ < 0) throw FileError(file_messages::kOpenFile, path, errno);
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   buffer_ = std::make_unique<char[]>(capacity_ + kSlack);
 }
@@ -187,7 +188,7 @@ std::size_t LineReader::ReadInput(char* at, std::size_t size) {
   do {
     n = ::read(fd_, at, size);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) throw FileError("errore di lettura del file", path_, errno);
+  if (n < 0) throw FileError(file_messages::kReadingFile, path_, errno);
   if (n == 0) {
     eof_ = true;
     return 0;

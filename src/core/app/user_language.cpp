@@ -1,0 +1,47 @@
+#include "core/app/user_language.h"
+
+#include <exception>
+
+#include "core/app/dm_util.h"
+#include "core/cmdline/cmdline.h"
+#include "core/util/helpers.h"
+#include "tessar/version_info.h"
+
+namespace tessar {
+
+namespace {
+
+std::string ExecutableFolder() {
+  const std::string exe = ExecutablePath();
+  const auto slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+}
+
+}  // namespace
+
+UserLanguage::UserLanguage(Options options)
+    : registry_(options.registryRoot),
+      keyPath_(
+          ApplicationKeyPath(kNomeSocieta, version::InternalName, cdsCmdLine(options.arguments).Ambiente())),
+      catalogue_(
+          WithSeparator(options.applicationFolder.empty() ? ExecutableFolder() : options.applicationFolder),
+          false,
+          [this]() -> Registro& {
+            // Read only: a user who never chose a language gets no key.
+            registry_.OpenKey(keyPath_, false);
+            return registry_;
+          },
+          boxes_) {
+  try {
+    catalogue_.UseLanguage(catalogue_.LinguaSalvata());
+  } catch (const std::exception&) {
+    // The start-up opens the language again and tells what keeps it from it.
+  }
+}
+
+std::string UserLanguage::Messaggio(std::string_view unit, std::string_view id, std::string_view def) {
+  std::string text = catalogue_.Messaggio(unit, id, def);
+  return text.empty() ? std::string(def) : text;
+}
+
+}  // namespace tessar
