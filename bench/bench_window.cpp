@@ -27,6 +27,7 @@
 #include "core/app/dm_main.h"
 #include "core/crypto/password_cipher.h"
 #include "gui/tf_main.h"
+#include "gui/window_context.h"
 #include "tessar/version_info.h"
 
 namespace {
@@ -185,9 +186,10 @@ void BM_TimerDuringLongRun(benchmark::State& state) {
     o.passwordKey = tessar::DefaultPasswordKey();
     tessar::TdmMain dm(std::move(o), dir("lock"));
     if (!dm.Start()) return state.SkipWithError("start-up stopped");
-    tessar::Tf_padre_::SetDataModule(&dm);
+    tessar::WindowContext context;
+    context.dm = &dm;
     {
-      tessar::TfMain window(dm);
+      tessar::TfMain window(dm, context);
       window.show();
       WorstLateness([&] { return window.Activated(); });
       const auto start = Clock::now();
@@ -200,7 +202,6 @@ void BM_TimerDuringLongRun(benchmark::State& state) {
       const auto idleEnd = Clock::now() + (Clock::now() - start);
       worstIdle = std::max(worstIdle, WorstLateness([&] { return Clock::now() >= idleEnd; }));
     }
-    tessar::Tf_padre_::SetDataModule(nullptr);
     dm.Close();
   }
   state.counters["worst_late_ms_run"] = worstRun;
