@@ -464,7 +464,10 @@ TEST_F(ProgramTest, ConfigurationThatCannotBeUsedStopsWithFour) {
 TEST_F(ProgramTest, ConfigurationFolderOrUnreadableStopsWithFour) {
   ScriviInput();
   fs::create_directories(tmp.path() / "cartella.ini");
-  for (const std::string& file : {tmp.str("cartella.ini"), std::string("/proc/self/mem")}) {
+  // A pipe with no writer: the start must not wait on it.
+  ASSERT_EQ(::mkfifo(tmp.str("tubo.ini").c_str(), 0600), 0);
+  for (const std::string& file :
+       {tmp.str("cartella.ini"), std::string("/proc/self/mem"), tmp.str("tubo.ini")}) {
     SCOPED_TRACE(file);
     auto p = Esegui({"/batch", "/nowait", "/ini=" + file});
     EXPECT_EQ(p->Codice(), 4);
