@@ -159,8 +159,9 @@ std::string Json(const Facts& f) {
                        ", \"stale\": " + (o->stale ? "true" : "false") + "}"
                  : "null");
   const QueuedFile* held = o ? OldestHeld(*o) : nullptr;
-  add("held", o ? "{\"files\": " + std::to_string(o->held.size()) + ", \"oldest\": " +
-                      (held ? text::JsonQuote(held->name) : std::string("null")) + ", \"oldest_age_seconds\": " +
+  add("held", o ? "{\"files\": " + std::to_string(o->held.size()) +
+                      ", \"oldest\": " + (held ? text::JsonQuote(held->name) : std::string("null")) +
+                      ", \"oldest_age_seconds\": " +
                       (held ? std::to_string(held->age.count()) : std::string("null")) + "}"
                 : "null");
   add("last_run_state", o ? text::JsonQuote(StateName(o->lastRunState)) : "null");
