@@ -12,6 +12,7 @@
 #include "core/i18n/message_tables.h"
 #include "core/util/text.h"
 #include "gui/widget_component.h"
+#include "gui/window_accessibility.h"
 #include "gui/window_context.h"
 
 namespace tessar {
@@ -35,7 +36,9 @@ Tf_padre_::Tf_padre_(WindowContext& context, QWidget* owner, QAction* originActi
       origin_(originAction),
       helpNumber_(originAction ? originAction->data().toInt() : 0),
       fixedPosition_(fixedPosition),
-      fixedSize_(fixedSize) {}
+      fixedSize_(fixedSize) {
+  gui::InstallWindowAccessibility();
+}
 
 Tf_padre_::~Tf_padre_() {
   if (!destroyed_) Tf_padre_::FormDestroy();
