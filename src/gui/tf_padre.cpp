@@ -107,6 +107,8 @@ void Tf_padre_::ApplyLayout() {
   auto limit = [](int v) { return v >= QWIDGETSIZE_MAX ? 0 : v; };
   r.limits = {minimumWidth(), minimumHeight(), limit(maximumWidth()), limit(maximumHeight())};
   r.workArea = {wa.x(), wa.y(), wa.width(), wa.height()};
+  // The screen's own resolution, once the pixel ratio is a whole one
+  // (UseWholePixelRatios); at a ratio of 2 or more Qt scales the rule's result.
   r.resolution = qRound(screen->logicalDotsPerInch());
   r.fixedPosition = fixedPosition_;
   r.fixedSize = fixedSize_;
