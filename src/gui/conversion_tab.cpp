@@ -77,15 +77,22 @@ ConversionTab::ConversionTab(ConversionTabModel& model, QWidget* parent) : QWidg
 
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(8);
-  grid->addWidget(NamedLabel("lbConvPosition", "Posizione", this), 0, 1);
-  grid->addWidget(NamedLabel("lbConvLength", "Lunghezza", this), 0, 2);
-  grid->addWidget(NamedLabel("lbConvPosition2", "Posizione", this), 0, 7);
+  QLabel* position = NamedLabel("lbConvPosition", "Posizione", this);
+  QLabel* length = NamedLabel("lbConvLength", "Lunghezza", this);
+  QLabel* position2 = NamedLabel("lbConvPosition2", "Posizione", this);
+  grid->addWidget(position, 0, 1);
+  grid->addWidget(length, 0, 2);
+  grid->addWidget(position2, 0, 7);
   auto left = [&](int row, const char* labelName, const char* caption, const char* pos, const char* len) {
     QLabel* l = NamedLabel(labelName, caption, this);
     l->setBuddy(edits_[pos]);
     grid->addWidget(l, row, 0);
     grid->addWidget(edits_[pos], row, 1);
-    if (len) grid->addWidget(edits_[len], row, 2);
+    captioned_.push_back({edits_[pos], l, position});
+    if (len) {
+      grid->addWidget(edits_[len], row, 2);
+      captioned_.push_back({edits_[len], l, length});
+    }
   };
   auto extra = [&](int row, const char* labelName, const char* caption, const char* edit) {
     QLabel* l = NamedLabel(labelName, caption, this);
@@ -93,12 +100,14 @@ ConversionTab::ConversionTab(ConversionTabModel& model, QWidget* parent) : QWidg
     l->setBuddy(edits_[edit]);
     grid->addWidget(l, row, 3);
     grid->addWidget(edits_[edit], row, 4);
+    captioned_.push_back({edits_[edit], l, nullptr});
   };
   auto right = [&](int row, const char* labelName, const char* caption, const char* pos) {
     QLabel* l = NamedLabel(labelName, caption, this);
     l->setBuddy(edits_[pos]);
     grid->addWidget(l, row, 6);
     grid->addWidget(edits_[pos], row, 7);
+    captioned_.push_back({edits_[pos], l, position2});
   };
   left(1, "lbConvBadge", "Badge", "edConvBadgePos", "edConvBadgeLun");
   left(2, "lbConvDirection", "Verso", "edConvSensoPos", nullptr);
@@ -161,6 +170,12 @@ ConversionTab::ConversionTab(ConversionTabModel& model, QWidget* parent) : QWidg
   v->addWidget(lbConvTestHeader_);
   v->addWidget(lbConvTestPre_);
   v->addWidget(lbConvTestPost_);
+  ShowCaptions();
+}
+
+void ConversionTab::ShowCaptions() {
+  for (const CaptionedField& f : captioned_)
+    f.edit->setAccessibleName(CaptionName({f.row->text(), f.column ? f.column->text() : QString()}));
 }
 
 void ConversionTab::ShowModel() {

@@ -2,6 +2,7 @@
 #include <QWidget>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/forms/conversion_tab_model.h"
 
@@ -25,6 +26,9 @@ class ConversionTab : public QWidget {
   void ShowModel();
   // The switch and the fields' texts into the model.
   void Take();
+  // Each field's name for assistive technologies from its row's and its
+  // column's captions ("Badge Posizione"), once the catalogue has set them.
+  void ShowCaptions();
 
  signals:
   void testClicked();
@@ -41,6 +45,12 @@ class ConversionTab : public QWidget {
   bool showing_ = false;
   QCheckBox* cbConv_;
   std::map<std::string, QLineEdit*> edits_;
+  struct CaptionedField {
+    QLineEdit* edit;
+    QLabel* row;
+    QLabel* column;  // null where the row's label says it all
+  };
+  std::vector<CaptionedField> captioned_;
   QPushButton* btnConvTest_;
   QLabel* lbConvTestHeader_;
   QLabel* lbConvTestPre_;

@@ -50,6 +50,8 @@ SettingsTab::SettingsTab(MainFormModel& model, std::string applicationFolder, QW
       auto* b = new QPushButton(QStringLiteral("..."), this);
       b->setObjectName(source ? QStringLiteral("btnSfoglia1") : QStringLiteral("btnSfoglia2"));
       b->setFixedWidth(32);
+      b->setToolTip(QStringLiteral("Sfoglia"));
+      (source ? btnSfoglia1_ : btnSfoglia2_) = b;
       grid->addWidget(b, row, 2);
       setTabOrder(previous, b);
       previous = b;
@@ -80,6 +82,23 @@ SettingsTab::SettingsTab(MainFormModel& model, std::string applicationFolder, QW
   v->addLayout(grid);
   v->addStretch();
   v->addWidget(pnBtn1);
+  NameBrowseButtons();
+}
+
+void SettingsTab::ShowModel() {
+  edits_.Show(model_);
+  NameBrowseButtons();
+}
+
+void SettingsTab::ShowCaptions() {
+  edits_.ShowCaptions(model_);
+  NameBrowseButtons();
+}
+
+void SettingsTab::NameBrowseButtons() {
+  btnSfoglia1_->setAccessibleName(CaptionName({btnSfoglia1_->toolTip(), edits_.Label("edNomeFile")->text()}));
+  btnSfoglia2_->setAccessibleName(
+      CaptionName({btnSfoglia2_->toolTip(), edits_.Label("edPathSalva")->text()}));
 }
 
 void SettingsTab::ShowEnvironment(const std::string& environment) {

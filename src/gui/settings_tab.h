@@ -21,8 +21,8 @@ class SettingsTab : public QWidget {
   SettingsTab(MainFormModel& model, std::string applicationFolder, QWidget* parent = nullptr);
 
   // The model's texts and captions into the edits.
-  void ShowModel() { edits_.Show(model_); }
-  void ShowCaptions() { edits_.ShowCaptions(model_); }
+  void ShowModel();
+  void ShowCaptions();
   // The edits' texts into a model: the session's, or a copy of it.
   void Take(MainFormModel& into) const { edits_.Take(into); }
 
@@ -43,10 +43,15 @@ class SettingsTab : public QWidget {
  private:
   void btnSfoglia1Click();
   void btnSfoglia2Click();
+  // The browse buttons show "...": their names for assistive technologies
+  // come from their hint and the field they fill.
+  void NameBrowseButtons();
 
   MainFormModel& model_;
   std::string applicationFolder_;
   LabelledEdits edits_;
+  QPushButton* btnSfoglia1_ = nullptr;
+  QPushButton* btnSfoglia2_ = nullptr;
   QPushButton* btnElabora_;
   QLabel* lbAmbiente_;
 };

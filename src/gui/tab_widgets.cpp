@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
 #include <algorithm>
 
 #include "gui/widget_component.h"
@@ -19,6 +20,16 @@ constexpr const char* kTypingLimit = "typingLimit";
 QFont Bold(QFont font) {
   font.setBold(true);
   return font;
+}
+
+QString CaptionName(std::initializer_list<QString> captions) {
+  QStringList words;
+  for (QString caption : captions) {
+    caption.remove(QChar('&'));
+    caption = caption.simplified();
+    if (!caption.isEmpty()) words.append(caption);
+  }
+  return words.join(QChar(' '));
 }
 
 QLabel* NamedLabel(const char* name, const char* caption, QWidget* parent) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QFont>
 #include <QString>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -18,6 +19,11 @@ inline QString Q(const std::string& s) {
 }
 
 QFont Bold(QFont font);
+
+// A name for assistive technologies from the captions that stand for a
+// control on screen (a grid's row and column, a button's hint and the field
+// it serves), as the catalogue gave them, without their mnemonic marks.
+QString CaptionName(std::initializer_list<QString> captions);
 
 // A label under its object name, the key of its texts in the language file.
 QLabel* NamedLabel(const char* name, const char* caption, QWidget* parent);

@@ -75,7 +75,8 @@ TfLoginINI::TfLoginINI(MessageCatalogue* catalogue, const WindowContext* context
   btnSfoglia_->setObjectName(QStringLiteral("btnSfoglia"));
   btnSfoglia_->setText(QStringLiteral("..."));
   btnSfoglia_->setToolTip(QStringLiteral("Sfoglia"));
-  btnSfoglia_->setFocusPolicy(Qt::NoFocus);
+  // Reached with Tab after the name; a click leaves the focus where it is.
+  btnSfoglia_->setFocusPolicy(Qt::TabFocus);
   connect(btnSfoglia_, &QToolButton::clicked, this, &TfLoginINI::btnSfogliaClick);
 
   btnOk_ = new QPushButton(QStringLiteral("&OK"), Bevel1);
@@ -113,11 +114,14 @@ TfLoginINI::TfLoginINI(MessageCatalogue* catalogue, const WindowContext* context
 
   setTabOrder(btnOk_, btnAnnulla_);
   setTabOrder(btnAnnulla_, edNomeFile_);
+  setTabOrder(edNomeFile_, btnSfoglia_);
 
   if (catalogue_) {
     gui::WidgetComponent self(this, std::string("TfLoginINI"));
     catalogue_->TraduciForm(self);
   }
+  // "..." says nothing to a screen reader: the button is named by its hint.
+  btnSfoglia_->setAccessibleName(btnSfoglia_->toolTip().remove(QChar('&')));
 }
 
 std::optional<std::string> TfLoginINI::Ask(const std::string& proposed) {

@@ -168,6 +168,7 @@ void TfMain::FormCreate() {
   // The label captions as the catalogue gave them to the model.
   settings_->ShowCaptions();
   system_->ShowCaptions();
+  conversion_->ShowCaptions();
 }
 
 void TfMain::FormActivate() {

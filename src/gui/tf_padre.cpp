@@ -12,6 +12,7 @@
 #include "core/i18n/message_tables.h"
 #include "core/util/text.h"
 #include "gui/widget_component.h"
+#include "gui/window_accessibility.h"
 #include "gui/window_context.h"
 
 namespace tessar {
@@ -35,7 +36,9 @@ Tf_padre_::Tf_padre_(WindowContext& context, QWidget* owner, QAction* originActi
       origin_(originAction),
       helpNumber_(originAction ? originAction->data().toInt() : 0),
       fixedPosition_(fixedPosition),
-      fixedSize_(fixedSize) {}
+      fixedSize_(fixedSize) {
+  gui::InstallWindowAccessibility();
+}
 
 Tf_padre_::~Tf_padre_() {
   if (!destroyed_) Tf_padre_::FormDestroy();
@@ -104,6 +107,8 @@ void Tf_padre_::ApplyLayout() {
   auto limit = [](int v) { return v >= QWIDGETSIZE_MAX ? 0 : v; };
   r.limits = {minimumWidth(), minimumHeight(), limit(maximumWidth()), limit(maximumHeight())};
   r.workArea = {wa.x(), wa.y(), wa.width(), wa.height()};
+  // The screen's own resolution, once the pixel ratio is a whole one
+  // (UseWholePixelRatios); at a ratio of 2 or more Qt scales the rule's result.
   r.resolution = qRound(screen->logicalDotsPerInch());
   r.fixedPosition = fixedPosition_;
   r.fixedSize = fixedSize_;

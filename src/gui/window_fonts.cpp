@@ -16,7 +16,9 @@ QFont WithFallback(const QString& face, QFontDatabase::SystemFont fallback, QFon
 
 QFont MainWindowFont() {
   QFont font = WithFallback(QStringLiteral("Trebuchet MS"), QFontDatabase::GeneralFont, QFont::SansSerif);
-  font.setPixelSize(13);
+  // 13 pixels at 96 dots per inch, in points so that it grows with the screen's
+  // resolution as the window does.
+  font.setPointSizeF(13 * 72.0 / 96);
   return font;
 }
 

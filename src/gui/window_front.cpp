@@ -12,6 +12,7 @@
 #include "core/app/help_opener.h"
 #include "gui/message_boxes.h"
 #include "gui/program_icon.h"
+#include "gui/screen_scaling.h"
 #include "gui/startup_windows.h"
 #include "gui/tf_lingua.h"
 #include "gui/tf_login_ini.h"
@@ -49,6 +50,7 @@ class FirstPaintExit : public QObject {
 
 int RunWindowFront(int argc, char** argv, std::vector<std::string> arguments,
                    const std::function<void()>& platformStarted) {
+  UseWholePixelRatios();
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("TESSAR"));
   QIcon icon;

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "gui/screen_scaling.h"
+
 // Qt is not built with the sanitizers: ThreadSanitizer cannot see the locks
 // and atomics inside it and reports Qt's own threads (its thread pool, queued
 // calls between threads) as racing; the leak checker finds what the session
@@ -19,6 +21,8 @@ extern "C" const char* __lsan_default_suppressions() {
 int main(int argc, char** argv) {
   // CTest sets it too; this keeps a test run by hand off the desktop.
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The windows scale as in the program.
+  tessar::gui::UseWholePixelRatios();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
