@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders every tab of the main window (Idle, during and after a run against
-# the portal simulator), the "Coda" tab, the message boxes, the credentials
+# the portal simulator), the "Coda" tab with a held file, its file view and
+# its confirmation box (the tab and the view in English too), the message boxes, the credentials
 # dialog and the connection test's dialog, then the splash, the configuration
 # dialog and the language dialog in Italian and in English (suffix "-en") and
 # the main window in English, into

@@ -10,15 +10,18 @@
 
 #include "core/app/dm_main.h"
 #include "core/forms/control_state.h"
+#include "core/i18n/message_table_coda.h"
 #include "core/i18n/message_table_gui.h"
 #include "core/i18n/message_table_gui_tools.h"
 #include "core/i18n/message_tables.h"
+#include "core/operations/queue_tab_actions.h"
 #include "core/util/termination.h"
 #include "gui/connection_test_dialog.h"
 #include "gui/conversion_tab.h"
 #include "gui/credentials_prompt.h"
 #include "gui/message_boxes.h"
 #include "gui/program_icon.h"
+#include "gui/queue_file_dialog.h"
 #include "gui/queue_tab.h"
 #include "gui/run_log_tab.h"
 #include "gui/session_adapter.h"
@@ -123,6 +126,14 @@ void TfMain::BuildUi() {
 
   connect(settings_, &gui::SettingsTab::transmitClicked, this, &TfMain::btnElaboraClick);
   connect(queue_, &gui::QueueTab::transmitClicked, this, &TfMain::btnElaboraClick);
+  connect(queue_, &gui::QueueTab::holdClicked, this,
+          [this](const QString& name) { QueueActionClick(QueueTabAction::Hold, name.toStdString()); });
+  connect(queue_, &gui::QueueTab::releaseClicked, this,
+          [this](const QString& name) { QueueActionClick(QueueTabAction::Release, name.toStdString()); });
+  connect(queue_, &gui::QueueTab::resendClicked, this,
+          [this](const QString& name) { QueueActionClick(QueueTabAction::Resend, name.toStdString()); });
+  connect(queue_, &gui::QueueTab::showClicked, this,
+          [this](const QString& name) { btnCodaMostraClick(name.toStdString()); });
   connect(system_, &gui::SystemTab::connectionTestClicked, this, &TfMain::btnVerificaConnessioneClick);
   connect(conversion_, &gui::ConversionTab::testClicked, this, &TfMain::btnConvTestClick);
   connect(conversion_, &gui::ConversionTab::saveClicked, this,
@@ -165,6 +176,7 @@ void TfMain::FormCreate() {
   // Looked up once so that capture mode records them before any run needs them.
   LookUpTable(dm_.Catalogue(), gui_messages::kTable);
   LookUpTable(dm_.Catalogue(), gui_tools_messages::kTable);
+  LookUpTable(dm_.Catalogue(), azioni_coda::kTable);
   // The label captions as the catalogue gave them to the model.
   settings_->ShowCaptions();
   system_->ShowCaptions();
@@ -263,6 +275,32 @@ void TfMain::btnVerificaConnessioneClick() {
   // The fields as typed: the operator checks before saving anything.
   gui::ConnectionTestDialog dialog(dm_.Catalogue(), session_->Session().ConnectionTestSettings(TypedModel()),
                                    *connectionTests_, this);
+  dialog.exec();
+}
+
+void TfMain::QueueActionClick(QueueTabAction action, const std::string& name) {
+  // Files move only between runs: this window holds the single-instance
+  // lock, so no other run can start meanwhile.
+  if (RunBusy() || State() != RunState::Idle || name.empty()) return;
+  if (!boxes_->Conferma(QueueTabConfirmation(action, name, dm_.Catalogue()), false)) return;
+  const QueueTabActionOutcome outcome =
+      RunQueueTabAction(QueueFoldersOfWindow(session_->Session(), TypedModel()), action, name,
+                        dm_.NomeProdotto, dm_.Catalogue());
+  queue_->Refresh();
+  if (!outcome.result.done) boxes_->MessaggioAvviso(outcome.result.message);
+  if (!outcome.logProblem.empty()) boxes_->MessaggioAvviso(outcome.logProblem);
+}
+
+void TfMain::btnCodaMostraClick(const std::string& name) {
+  if (name.empty()) return;
+  const ShownFile shown =
+      ShowQueueFile(QueueFoldersOfWindow(session_->Session(), TypedModel()), name, dm_.Catalogue());
+  if (!shown.found) {
+    queue_->Refresh();
+    boxes_->MessaggioAvviso(shown.reason);
+    return;
+  }
+  gui::QueueFileDialog dialog(dm_.Catalogue(), name, shown.path, shown.text, this);
   dialog.exec();
 }
 

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "core/forms/queue_tab_view.h"
 #include "core/run/run_settings.h"
 #include "gui/tf_padre.h"
 #include "gui/window_context.h"
@@ -67,6 +68,10 @@ class TfMain : public Tf_padre_ {
   void timerUscitaTimer();
   void btnConvTestClick();
   void btnVerificaConnessioneClick();
+  // The "Coda" tab: hold, release or resend name once confirmed, then the
+  // tab read again; "Mostra" opens the file's view.
+  void QueueActionClick(QueueTabAction action, const std::string& name);
+  void btnCodaMostraClick(const std::string& name);
 
   TdmMain& dm_;
   gui::MessageBoxes* boxes_;

@@ -10,11 +10,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "core/run/last_run.h"
 #include "core/settings/registro.h"
 #include "gui/connection_test_dialog.h"
 #include "gui/credentials_dialog.h"
+#include "gui/queue_file_dialog.h"
 #include "gui/tf_lingua.h"
 #include "gui/tf_login_ini.h"
 #include "gui/tf_splash.h"
@@ -47,6 +49,65 @@ class Screenshots : public WindowTest {
       Save(box, name);
       box->findChild<QAbstractButton*>(answer)->click();
     });
+  }
+
+  // Files left by a refusal the night before, the oldest past the threshold,
+  // one of them set aside, and the latest delivered ones.
+  void PrepareQueue() {
+    const auto now = std::chrono::system_clock::now();
+    const struct {
+      const char* folder;
+      const char* name;
+      int lines;
+      std::chrono::minutes age;
+    } files[] = {{"queue", "20250310021500000!00001!TESSAR", 412, std::chrono::minutes(31 * 60 + 20)},
+                 {"queue", "20250311021500000!00001!TESSAR", 388, std::chrono::minutes(7 * 60 + 20)},
+                 {"queue", "20250311021500000!00002!TESSAR", 95, std::chrono::minutes(7 * 60 + 20)},
+                 {"hold", "20250308021500000!00001!TESSAR", 37, std::chrono::minutes(79 * 60 + 5)},
+                 {"backup", "20250309-021512345-TESSAR+1", 250, std::chrono::minutes(55 * 60)},
+                 {"backup", "20250309-021513020-TESSAR+2", 120, std::chrono::minutes(55 * 60)},
+                 {"backup", "20250307-021509871-TESSAR+1", 301, std::chrono::minutes(103 * 60)}};
+    for (const auto& f : files) {
+      std::string text;
+      for (int i = 0; i < f.lines; ++i)
+        text += "0001234500012025031008001E  00000" + std::to_string(i % 10) + "\r\n";
+      const std::string path = tmp.write(std::string("save/") + f.folder + "/" + f.name, text);
+      const auto secs =
+          std::chrono::duration_cast<std::chrono::seconds>((now - f.age).time_since_epoch()).count();
+      const timeval times[2] = {{static_cast<time_t>(secs), 0}, {static_cast<time_t>(secs), 0}};
+      ASSERT_EQ(::utimes(path.c_str(), times), 0);
+    }
+    LastRunSummary last;
+    last.program = "TESSAR";
+    last.start = now - std::chrono::minutes(7 * 60 + 21);
+    last.end = now - std::chrono::minutes(7 * 60 + 20);
+    last.outcome = LastRunSummary::Outcome::Failed;
+    last.exitCode = 2;
+    last.filesRefused = 1;
+    last.filesQueued = 3;
+    last.firstError = "chiamata fallita lato portale. risposta del portale: \"tracciato non valido\"";
+    last.refusedFile = "20250310021500000!00001!TESSAR";
+    WriteLastRun(tmp.str("save", true), last);
+  }
+
+  // The "Coda" tab with the held file selected, then "Mostra" on the refused one.
+  void SaveQueueTabAndView(const std::string& suffix) {
+    Find<QTabWidget>("tsc")->setCurrentWidget(Find<QWidget>("ts_coda"));
+    auto* list = Find<QTreeWidget>("lvCoda");
+    list->setCurrentItem(list->topLevelItem(list->topLevelItemCount() - 1));
+    Save(window.get(), "main-coda" + suffix);
+    list->setCurrentItem(list->topLevelItem(0));
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* d = qobject_cast<gui::QueueFileDialog*>(QApplication::activeModalWidget());
+      if (!d) return;
+      poll.stop();
+      Save(d, "coda-mostra" + suffix);
+      d->reject();
+    });
+    poll.start();
+    QTest::mouseClick(Find<QPushButton>("btnCodaMostra"), Qt::LeftButton);
   }
 
   std::string out_;
@@ -101,39 +162,13 @@ TEST_F(Screenshots, EveryTabAndBox) {
 TEST_F(Screenshots, QueueTabAndConnectionTest) {
   PortalSim sim;
   Open({"/ini=" + WriteConfiguration(UrlOf(sim), {}, "stale-queue-hours=24")});
-  // Two files left by a refusal the night before, the oldest past the threshold.
-  const auto now = std::chrono::system_clock::now();
-  const struct {
-    const char* name;
-    int lines;
-    std::chrono::minutes age;
-  } files[] = {{"20250310021500000!00001!TESSAR", 412, std::chrono::minutes(31 * 60 + 20)},
-               {"20250311021500000!00001!TESSAR", 388, std::chrono::minutes(7 * 60 + 20)},
-               {"20250311021500000!00002!TESSAR", 95, std::chrono::minutes(7 * 60 + 20)}};
-  for (const auto& f : files) {
-    std::string text;
-    for (int i = 0; i < f.lines; ++i) text += "0001234500012025031008001E  000001\r\n";
-    const std::string path = tmp.write(std::string("save/queue/") + f.name, text);
-    const auto secs =
-        std::chrono::duration_cast<std::chrono::seconds>((now - f.age).time_since_epoch()).count();
-    const timeval times[2] = {{static_cast<time_t>(secs), 0}, {static_cast<time_t>(secs), 0}};
-    ASSERT_EQ(::utimes(path.c_str(), times), 0);
-  }
-  LastRunSummary last;
-  last.program = "TESSAR";
-  last.start = now - std::chrono::minutes(7 * 60 + 21);
-  last.end = now - std::chrono::minutes(7 * 60 + 20);
-  last.outcome = LastRunSummary::Outcome::Failed;
-  last.exitCode = 2;
-  last.filesRefused = 1;
-  last.filesQueued = 3;
-  last.firstError = "il portale ha rifiutato il file 20250310021500000!00001!TESSAR: tracciato non valido";
-  WriteLastRun(tmp.str("save", true), last);
+  PrepareQueue();
+  SaveQueueTabAndView("");
+  // The question before setting the refused file aside.
+  GrabNextBox("box-coda-conferma", "btnCancel");
+  QTest::mouseClick(Find<QPushButton>("btnCodaMettiDaParte"), Qt::LeftButton);
 
   auto* tabs = Find<QTabWidget>("tsc");
-  tabs->setCurrentWidget(Find<QWidget>("ts_coda"));
-  Save(window.get(), "main-coda");
-
   tabs->setCurrentWidget(Find<QWidget>("ts_sistema"));
   QTimer poll;
   poll.setInterval(20);
@@ -184,7 +219,12 @@ TEST_F(Screenshots, StartupAndLanguageWindowsInBothLanguages) {
     Save(&login, "configurazione" + suffix);
     login.hide();
 
-    if (language == "English") Save(window.get(), "main-parametri-en");
+    if (language == "English") {
+      Save(window.get(), "main-parametri-en");
+      PrepareQueue();
+      SaveQueueTabAndView("-en");
+      Find<QTabWidget>("tsc")->setCurrentWidget(Find<QWidget>("ts_parametri"));
+    }
     Find<QAction>("acLingua")->trigger();
     auto* lingua = window->findChild<TfLingua*>("fLingua");
     ASSERT_TRUE(lingua);

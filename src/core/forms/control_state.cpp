@@ -12,6 +12,7 @@ ControlState UpdateControlsRules(RunState state, bool unattended) {
   c.btnOKEnabled = state == RunState::Finished && !unattended;
   c.queueTabVisible = state == RunState::Idle;
   c.btnCodaTrasmettiEnabled = c.btnElaboraEnabled;
+  c.queueActionsEnabled = c.btnElaboraEnabled;
   c.activeTab = state == RunState::Idle ? ControlState::Tab::Parametri : ControlState::Tab::Elaborazione;
   return c;
 }

@@ -16,6 +16,9 @@ struct ControlState {
   // button to start a run; only between runs, as the settings.
   bool queueTabVisible = false;
   bool btnCodaTrasmettiEnabled = false;
+  // Hold, release, show and resend on the queue tab: never while a run moves
+  // the files, nor in an unattended window that nobody watches.
+  bool queueActionsEnabled = false;
   Tab activeTab = Tab::Parametri;
 };
 ControlState UpdateControlsRules(RunState state, bool unattended);

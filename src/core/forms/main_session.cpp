@@ -85,9 +85,9 @@ int MainSession::ExitCode() const {
 QueueTabView MainSession::QueueView(const MainFormModel& typed) const {
   const std::int32_t staleHours =
       dm_.IniConfigurazione ? StaleQueueHours(*dm_.IniConfigurazione) : DefaultStaleQueueHours;
-  return MakeQueueTabView(ReadQueueOverview(QueueSaveFolder(typed, defaultDataFolder_), staleHours,
-                                            std::chrono::system_clock::now()),
-                          dm_.Catalogue());
+  const std::string saveFolder = QueueSaveFolder(typed, defaultDataFolder_);
+  return MakeQueueTabView(ReadQueueOverview(saveFolder, staleHours, std::chrono::system_clock::now()),
+                          dm_.Catalogue(), ListRecentBackups(saveFolder + "backup/"));
 }
 
 RunSettings MainSession::ConnectionTestSettings(const MainFormModel& typed) const {

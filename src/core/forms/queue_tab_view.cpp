@@ -1,7 +1,14 @@
 #include "core/forms/queue_tab_view.h"
 
-#include <ctime>
+#include <dirent.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+#include "core/i18n/message_table_coda.h"
 #include "core/i18n/message_table_gui_tools.h"
 #include "core/i18n/message_table_operazioni.h"
 #include "core/util/helpers.h"
@@ -56,15 +63,49 @@ std::string FormatSize(std::int64_t bytes, Messages& m) {
   return Msg(m, kSizeMegabytes, {std::to_string((bytes + kKilo * kKilo - 1) / (kKilo * kKilo))});
 }
 
-QueueTabView MakeQueueTabView(const QueueOverview& o, Messages& m) {
+std::vector<BackupFile> ListRecentBackups(const std::string& backupFolder, std::size_t limit) {
+  const std::string folder = WithSeparator(backupFolder);
+  std::vector<std::string> names;
+  if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir); dir) {
+    while (const dirent* e = ::readdir(dir.get()))
+      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+  }
+  // "YYYYMMDD-HHMMSSmmm-…": the greatest name is the latest delivery.
+  std::sort(names.begin(), names.end(), std::greater<>());
+  std::vector<BackupFile> files;
+  for (const std::string& name : names) {
+    if (files.size() >= limit) break;
+    struct stat st {};
+    if (::lstat((folder + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    files.push_back({name, static_cast<std::int64_t>(st.st_size)});
+  }
+  return files;
+}
+
+QueueTabView MakeQueueTabView(const QueueOverview& o, Messages& m, const std::vector<BackupFile>& backups) {
   QueueTabView v;
   v.columns = {Messaggio(m, kColumnFile), Messaggio(m, kColumnSize), Messaggio(m, kColumnLines),
-               Messaggio(m, kColumnAge)};
+               Messaggio(m, kColumnAge), Messaggio(m, azioni_coda::kListState)};
   std::int64_t total = 0;
+  const std::string queued = Messaggio(m, azioni_coda::kStateQueued);
+  const std::string held = Messaggio(m, azioni_coda::kStateHeld);
   for (const QueuedFile& f : o.files) {
-    v.rows.push_back({f.name, FormatSize(f.size, m), std::to_string(f.lines), FormatAge(f.age, m)});
+    v.rows.push_back(
+        {f.name, FormatSize(f.size, m), std::to_string(f.lines), FormatAge(f.age, m), queued, false});
     total += f.size;
   }
+  for (const QueuedFile& f : o.held)
+    v.rows.push_back(
+        {f.name, FormatSize(f.size, m), std::to_string(f.lines), FormatAge(f.age, m), held, true});
+  v.backupColumns = {Messaggio(m, kColumnFile), Messaggio(m, kColumnSize)};
+  for (const BackupFile& b : backups) v.backupRows.push_back({b.name, FormatSize(b.size, m)});
+  v.backupSummary = backups.empty() ? Messaggio(m, azioni_coda::kTabNoBackups)
+                                    : Msg(m, azioni_coda::kTabBackups, {std::to_string(MaxBackupRows)});
+  // Once held (or sent, or gone) the file no longer stops anything.
+  if (o.lastRun && !o.lastRun->refusedFile.empty() &&
+      std::any_of(o.files.begin(), o.files.end(),
+                  [&](const QueuedFile& f) { return f.name == o.lastRun->refusedFile; }))
+    v.refusalHint = Msg(m, azioni_coda::kTabRefusal, {o.lastRun->refusedFile});
   v.summary = o.files.empty() ? Messaggio(m, kQueueEmpty)
                               : Msg(m, kQueueSummary, {std::to_string(o.files.size()), FormatSize(total, m)});
   if (o.stale) v.staleWarning = StaleQueueWarning(o.files, o.staleHours, m).value_or("");
@@ -80,6 +121,44 @@ QueueTabView MakeQueueTabView(const QueueOverview& o, Messages& m) {
                           FormatSize(r.bytesSent, m), std::to_string(r.filesRefused)});
   v.lastRunError = r.firstError.empty() ? Messaggio(m, kNoError) : r.firstError;
   return v;
+}
+
+QueueTabButtons QueueTabButtonsFor(const QueueTabView& view, std::optional<std::size_t> queueRow,
+                                   std::optional<std::size_t> backupRow, bool actionsAllowed) {
+  QueueTabButtons b;
+  if (!actionsAllowed) return b;
+  if (queueRow && *queueRow < view.rows.size()) {
+    const bool held = view.rows[*queueRow].held;
+    b.hold = !held;
+    b.release = held;
+    b.show = true;
+  }
+  b.resend = backupRow && *backupRow < view.backupRows.size();
+  return b;
+}
+
+const char* QueueTabActionName(QueueTabAction action) {
+  switch (action) {
+    case QueueTabAction::Hold:
+      return "hold";
+    case QueueTabAction::Release:
+      return "release";
+    case QueueTabAction::Resend:
+      break;
+  }
+  return "resend";
+}
+
+std::string QueueTabConfirmation(QueueTabAction action, const std::string& name, Messages& m) {
+  switch (action) {
+    case QueueTabAction::Hold:
+      return Msg(m, azioni_coda::kConfirmHold, {name});
+    case QueueTabAction::Release:
+      return Msg(m, azioni_coda::kConfirmRelease, {name});
+    case QueueTabAction::Resend:
+      break;
+  }
+  return Msg(m, azioni_coda::kConfirmResend, {name});
 }
 
 std::string QueueSaveFolder(const MainFormModel& model, const std::string& defaultDataFolder) {

@@ -368,6 +368,7 @@ bool TransmissionRun::WriteLastRunSummary() {
   if (auto oldest = OldestAge(files)) s.oldestQueuedSeconds = oldest->count();
   // An error text may quote what was typed; the secrets stay out of the file.
   s.firstError = d_.log.Mask(firstError_);
+  s.refusedFile = counts_.refusedFile;
 
   if (!settingsValid_) {
     // Unattended, the faults would otherwise reach nobody until the summary

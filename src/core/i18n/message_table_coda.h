@@ -45,6 +45,25 @@ inline constexpr MessageRecord kTable[] = {
      "ATTENZIONE: il file \"%s\" è trattenuto in \"%s\": la trasmissione non lo invia finché non viene "
      "rilasciato."},
     {kUnit, "stato01", "trattenuti %s file, il più vecchio \"%s\" da %s ore"},
+    {kUnit, "invio02",
+     "il file \"%s\" è stato rifiutato e i file che lo seguono restano in coda: per lasciarli passare lo si "
+     "può mettere da parte (\"Metti da parte\" nella scheda \"Coda\", oppure tessar /hold=%s)."},
+    {kUnit, "scheda01",
+     "L'ultima trasmissione si è fermata sul file \"%s\", rifiutato dal portale: i file che lo seguono "
+     "restano in coda. Per lasciarli passare, selezionarlo e premere \"Metti da parte\"."},
+    {kUnit, "scheda02", "File inviati, i più recenti per primi (al massimo %s):"},
+    {kUnit, "scheda03", "Nessun file inviato nel percorso di salvataggio."},
+    {kUnit, "scheda04", "%s, come lo riceve il portale"},
+    {kUnit, "scheda05", "Chiudi"},
+    {kUnit, "conferma01",
+     "Mettere da parte il file \"%s\"?\r\n\r\nLa trasmissione non lo invierà e proseguirà con i file "
+     "successivi, finché non sarà rimesso in coda."},
+    {kUnit, "conferma02",
+     "Rimettere in coda il file \"%s\"?\r\n\r\nSarà inviato al suo posto nell'ordine, alla prossima "
+     "trasmissione."},
+    {kUnit, "conferma03",
+     "Reinviare il file \"%s\"?\r\n\r\nUna copia sarà messa in coda dopo ogni file ora in coda e inviata "
+     "alla prossima trasmissione."},
 };
 
 inline constexpr MessageRecord kListHeader = FindRecord(kTable, "elenco01");
@@ -72,5 +91,14 @@ inline constexpr MessageRecord kNotReadable = FindRecord(kTable, "rifiuto14");
 inline constexpr MessageRecord kLogNotWritten = FindRecord(kTable, "registro01");
 inline constexpr MessageRecord kHeldInRun = FindRecord(kTable, "invio01");
 inline constexpr MessageRecord kStatusHeld = FindRecord(kTable, "stato01");
+inline constexpr MessageRecord kRefusedInRun = FindRecord(kTable, "invio02");
+inline constexpr MessageRecord kTabRefusal = FindRecord(kTable, "scheda01");
+inline constexpr MessageRecord kTabBackups = FindRecord(kTable, "scheda02");
+inline constexpr MessageRecord kTabNoBackups = FindRecord(kTable, "scheda03");
+inline constexpr MessageRecord kViewTitle = FindRecord(kTable, "scheda04");
+inline constexpr MessageRecord kViewClose = FindRecord(kTable, "scheda05");
+inline constexpr MessageRecord kConfirmHold = FindRecord(kTable, "conferma01");
+inline constexpr MessageRecord kConfirmRelease = FindRecord(kTable, "conferma02");
+inline constexpr MessageRecord kConfirmResend = FindRecord(kTable, "conferma03");
 
 }  // namespace tessar::azioni_coda

@@ -180,7 +180,8 @@ std::string LastRunJson(const LastRunSummary& s) {
   add("bytes_refused", std::to_string(s.bytesRefused));
   add("files_queued", std::to_string(s.filesQueued));
   add("oldest_queued_age_seconds", s.oldestQueuedSeconds ? std::to_string(*s.oldestQueuedSeconds) : "null");
-  add("first_error", text::JsonQuote(s.firstError), true);
+  add("first_error", text::JsonQuote(s.firstError));
+  add("refused_file", text::JsonQuote(s.refusedFile), true);
   return out + "}\n";
 }
 
@@ -224,6 +225,7 @@ std::optional<LastRunSummary> ParseLastRunJson(const std::string& json) {
   s.filesQueued = number("files_queued").value_or(0);
   s.oldestQueuedSeconds = number("oldest_queued_age_seconds");
   s.firstError = text("first_error").value_or("");
+  s.refusedFile = text("refused_file").value_or("");
   return s;
 }
 
@@ -300,6 +302,7 @@ bool CountingSender::SendQueueFile(const std::string& fullPath, const std::strin
   } else {
     ++counts_.refused;
     if (size > 0) counts_.bytesRefused += size;
+    counts_.refusedFile = fullPath.substr(fullPath.rfind('/') + 1);
   }
   return accepted;
 }

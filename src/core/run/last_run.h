@@ -35,6 +35,9 @@ struct LastRunSummary {
   // Age of the oldest file still queued at the end; none when the queue is empty.
   std::optional<std::int64_t> oldestQueuedSeconds;
   std::string firstError;
+  // The queue file the portal refused, by name, where the delivery stopped;
+  // empty when none was.
+  std::string refusedFile;
 };
 
 // "nothing-sent", "accepted", "failed".
@@ -81,6 +84,8 @@ struct DeliveryCounts {
   std::int64_t refused = 0;
   std::int64_t bytesSent = 0;
   std::int64_t bytesRefused = 0;
+  // The name of the last file refused.
+  std::string refusedFile;
 };
 
 class CountingSender : public QueueSender {

@@ -11,6 +11,7 @@
 #include <clocale>
 #include <thread>
 
+#include "core/i18n/message_table_coda.h"
 #include "core/i18n/message_table_main.h"
 #include "core/i18n/message_table_operazioni.h"
 #include "core/run/queue_overview.h"
@@ -175,7 +176,13 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
       afterAnswer = e.what();
     }
     outcome = std::max(outcome, accepted ? OutcomeAccepted : OutcomeFailed);
-    if (!accepted) return;
+    if (!accepted) {
+      // The next run would stop on it again: the last line says how to let
+      // the rest through.
+      log.LogLine(text::Formatta(Messaggio(messages, azioni_coda::kRefusedInRun), {name, name}), true,
+                  LogSeverity::Warning);
+      return;
+    }
     Step(hooks, DeliveryHooks::Step::Answered, name);
 
     // Two files with the same send name moved within one millisecond would

@@ -85,6 +85,15 @@ TEST_F(RunSummaryTest, AfterADeliveryARefusalAndAnError) {
     EXPECT_EQ(s->filesQueued, c.queued);
     EXPECT_EQ(s->oldestQueuedSeconds.has_value(), c.queued > 0);
     EXPECT_EQ(s->firstError, c.firstError);
+    // The file the delivery stopped on, by name: the second of the two (segments count from 0).
+    if (c.refused > 0) {
+      const auto queued = ListDir(tmp.path() / "save/queue");
+      ASSERT_EQ(queued.size(), 1u);
+      EXPECT_EQ(s->refusedFile, queued[0]);
+      EXPECT_NE(s->refusedFile.find("!00001!"), std::string::npos) << s->refusedFile;
+    } else {
+      EXPECT_EQ(s->refusedFile, "");
+    }
     EXPECT_GE(s->end, s->start);
     EXPECT_GE(s->start + std::chrono::seconds(1), before);
     // Never a secret: the password is neither in the summary nor in its file.

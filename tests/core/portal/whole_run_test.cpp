@@ -68,7 +68,11 @@ TEST_F(WholeRunTest, RefusalGivesTwoAndTheNextRunDeliversTheRest) {
     EXPECT_EQ(run.Outcome(), 2);
     EXPECT_EQ(sim.StoredNames(), std::vector<std::string>{"000001-TESSAR"});
     EXPECT_EQ(ListDir(tmp.path() / "save/queue").size(), 2u);
-    EXPECT_NE(h.log.Lines().back().find("ERRORE: chiamata fallita lato portale."), std::string::npos);
+    // The refusal, then the last line: which file stopped the run, and how to let the rest through.
+    const auto lines = h.log.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[lines.size() - 2].find("ERRORE: chiamata fallita lato portale."), std::string::npos);
+    EXPECT_NE(lines.back().find("!00001!TESSAR\" è stato rifiutato"), std::string::npos) << lines.back();
   }
   PortalSim sim;
   auto run = MakeRun(sim);

@@ -84,6 +84,12 @@ TEST_F(DeliverQueueTest, RefusalStopsAndLeavesTheRestInOrder) {
   EXPECT_EQ(sender.calls, 2u);
   EXPECT_EQ(ListDir(tmp.path() / "queue"),
             (std::vector<std::string>{"20251211090000000!00001!TESSAR", "20251211090000000!00002!TESSAR"}));
+  // The last line names the refused file and how to let the rest through.
+  const std::string last = log.Lines().back();
+  EXPECT_NE(last.find("il file \"20251211090000000!00001!TESSAR\" è stato rifiutato"), std::string::npos)
+      << last;
+  EXPECT_NE(last.find("\"Metti da parte\" nella scheda \"Coda\""), std::string::npos) << last;
+  EXPECT_NE(last.find("tessar /hold=20251211090000000!00001!TESSAR)"), std::string::npos) << last;
 }
 
 TEST_F(DeliverQueueTest, ForeignNamesStopEveryDelivery) {

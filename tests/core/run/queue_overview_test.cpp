@@ -44,6 +44,7 @@ LastRunSummary Sample() {
   s.filesQueued = 2;
   s.oldestQueuedSeconds = 7200;
   s.firstError = "portale \"giù\"\\ non raggiungibile:\r\n\tdettaglio\x01";
+  s.refusedFile = "20251211140509357!00001!TESSAR";
   return s;
 }
 
@@ -65,6 +66,7 @@ TEST(LastRunJsonTest, RoundTripsEveryField) {
     EXPECT_EQ(back->filesQueued, s.filesQueued);
     EXPECT_EQ(back->oldestQueuedSeconds, s.oldestQueuedSeconds);
     EXPECT_EQ(back->firstError, s.firstError);
+    EXPECT_EQ(back->refusedFile, s.refusedFile);
   }
   const std::string json = LastRunJson(Sample());
   EXPECT_NE(json.find("\"outcome\": \"failed\""), std::string::npos);
