@@ -1,8 +1,8 @@
 #include "core/i18n/message_tables.h"
 
-#include "core/i18n/message_table_coda.h"
 #include "core/i18n/message_table_avvio.h"
 #include "core/i18n/message_table_cifrario.h"
+#include "core/i18n/message_table_coda.h"
 #include "core/i18n/message_table_console.h"
 #include "core/i18n/message_table_dm_main.h"
 #include "core/i18n/message_table_dm_util.h"
