@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/util/helpers.h"
+#include "core/util/xml_layout.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/util/helpers.h"
+#include "core/util/xml_layout.h"
 #include "fuzz_support.h"
 
 using namespace tessar;

@@ -15,7 +15,7 @@
 
 #include "app/window_start.h"
 #include "core/i18n/message_table_avvio.h"
-#include "core/util/helpers.h"
+#include "core/util/process.h"
 #include "core/util/text.h"
 
 namespace tessar::app {

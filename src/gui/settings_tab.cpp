@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "core/util/helpers.h"
+#include "core/util/paths.h"
 
 namespace tessar::gui {
 

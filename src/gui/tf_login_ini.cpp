@@ -141,8 +141,8 @@ std::optional<std::string> TfLoginINI::Ask(const std::string& proposed) {
 }
 
 void TfLoginINI::btnSfogliaClick() {
-  const std::string filter =
-      catalogue_ ? Messaggio(*catalogue_, f_login_ini::kMsg01) : std::string(f_login_ini::kMsg01.def);
+  const std::string filter = catalogue_ ? Messaggio(*catalogue_, f_login_ini::kIniFileFilter)
+                                        : std::string(f_login_ini::kIniFileFilter.def);
   QString current = edNomeFile_->text().trimmed();
   if (current.size() >= 2 && current.startsWith(QChar('"')) && current.endsWith(QChar('"')))
     current = current.mid(1, current.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));

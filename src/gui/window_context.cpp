@@ -20,11 +20,11 @@ void WindowContext::ShowHelp(int helpNumber) const {
   const std::string& guide = dm->HelpFile;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(guide, ec)) {
-    dm->MessaggioAvviso(text::Formatta(dm->Messaggio(help_messages::kMsg01), {guide}));
+    dm->MessaggioAvviso(text::Formatta(dm->Messaggio(help_messages::kGuideNotFound), {guide}));
     return;
   }
   if (!helpOpener || !helpOpener->Open(HelpAddress(guide, helpNumber)))
-    dm->MessaggioAvviso(text::Formatta(dm->Messaggio(help_messages::kMsg02), {guide}));
+    dm->MessaggioAvviso(text::Formatta(dm->Messaggio(help_messages::kGuideNotOpened), {guide}));
 }
 
 }  // namespace tessar

@@ -10,7 +10,7 @@
 
 #include "core/i18n/message_catalogue.h"
 #include "core/settings/registro.h"
-#include "core/util/helpers.h"
+#include "core/util/paths.h"
 #include "support/portal_sim.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"

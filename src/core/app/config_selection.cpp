@@ -8,12 +8,14 @@
 #include <filesystem>
 
 #include "core/i18n/message_table_dm_main.h"
+#include "core/i18n/message_table_operazioni.h"
 #include "core/util/atomic_file.h"
 #include "core/util/error.h"
 #include "core/util/file_reader.h"
-#include "core/util/helpers.h"
+#include "core/util/file_writer.h"
 #include "core/util/io_error.h"
 #include "core/util/text.h"
+#include "core/util/version_order.h"
 
 namespace tessar {
 
@@ -38,16 +40,6 @@ std::string VersionForName(const std::string& version) {
     if (!kept) c = '_';
   }
   return out;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 std::string Unquote(const std::string& s) {
@@ -84,7 +76,7 @@ std::string KeepPreviousConfiguration(const std::string& file, const std::string
       ::unlink(name.c_str());
       throw FileError(what, name, err);
     }
-    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
+    if (!WriteAllBytes(fd, bytes) || ::fsync(fd) != 0) {
       const int err = errno;
       ::close(fd);
       ::unlink(name.c_str());
@@ -105,10 +97,51 @@ std::string NameFromDialog(const std::string& text, const std::string& appFolder
   return p.lexically_normal().string();
 }
 
+std::string NameWithoutAsking(const ConfigSelection& in) {
+  return in.iniOnCommandLine ? in.iniValue : in.rememberedName;
+}
+
+ConfigurationStamp ReadConfigurationStamp(const TMemIniFileDERVO& ini, const std::string& productName,
+                                          const std::string& fileVersion) {
+  ConfigurationStamp stamp;
+  stamp.owner = ini.ReadString("programma", "nome", productName);
+  stamp.otherProgram = stamp.owner != productName;
+  stamp.version = ini.ReadString("programma", "versione", "");
+  if (!stamp.version.empty()) {
+    const std::string file = NormalizzaVersione(stamp.version);
+    const std::string program = NormalizzaVersione(fileVersion);
+    stamp.newer = file > program;
+    stamp.older = file < program;
+  }
+  return stamp;
+}
+
+ReadOnlyConfiguration OpenConfigurationReadOnly(const std::string& name, const std::string& productName,
+                                                const std::string& fileVersion, Messages& messages) {
+  ReadOnlyConfiguration out;
+  const auto refuse = [&](const MessageRecord& record, const std::vector<std::string>& args) {
+    out.ini.reset();
+    out.reason = text::Formatta(Messaggio(messages, record), args);
+    return std::move(out);
+  };
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(name, ec)) return refuse(operazioni::kConfigurationNotFound, {name});
+  try {
+    out.ini = std::make_unique<TMemIniFileDERVO>(name);
+  } catch (const std::exception& e) {
+    return refuse(operazioni::kConfigurationUnreadable, {name, text::NormalizeCrLf(e.what())});
+  }
+  out.stamp = ReadConfigurationStamp(*out.ini, productName, fileVersion);
+  if (out.stamp.otherProgram)
+    return refuse(operazioni::kConfigurationOfOtherProgram, {name, out.stamp.owner});
+  if (out.stamp.newer)
+    return refuse(operazioni::kConfigurationOfNewerVersion, {name, out.stamp.version, fileVersion});
+  return out;
+}
+
 SelectionOutcome SelectConfigurationFile(const ConfigSelection& in, Messages& messages, UserMessages& ui) {
   SelectionOutcome out;
-  std::string name = in.iniOnCommandLine ? in.iniValue : in.rememberedName;
-  const std::string programVersion = NormalizzaVersione(in.fileVersion);
+  std::string name = NameWithoutAsking(in);
   const bool canAsk = ui.CanAsk();
   // A Cancel is the operator's choice; with nobody to answer, the stop is on
   // something an administrator must put right.
@@ -127,7 +160,7 @@ SelectionOutcome SelectConfigurationFile(const ConfigSelection& in, Messages& me
       // A name that cannot even be looked up counts as missing; opening it then fails with msg09.
       std::error_code lookup;
       if (!std::filesystem::exists(name, lookup)) {
-        const std::string question = Messaggio(messages, kMsg07) + name;
+        const std::string question = Messaggio(messages, kCreateMissingConfiguration) + name;
         if (!ui.Conferma(question, false)) return stop(refused);
         out.newConfiguration = true;
       }
@@ -139,29 +172,29 @@ SelectionOutcome SelectConfigurationFile(const ConfigSelection& in, Messages& me
         out.ini = std::make_unique<TMemIniFileDERVO>(name);
         TMemIniFileDERVO& ini = *out.ini;
 
-        const std::string owner = ini.ReadString("programma", "nome", in.productName);
-        if (owner != in.productName) {
-          const std::string question = text::Formatta(Messaggio(messages, kMsg08), {name, owner});
+        const ConfigurationStamp stamp = ReadConfigurationStamp(ini, in.productName, in.fileVersion);
+        if (stamp.otherProgram) {
+          const std::string question =
+              text::Formatta(Messaggio(messages, kOtherProgramsConfiguration), {name, stamp.owner});
           // Nothing has been changed in the store yet, so dropping it writes nothing.
           if (!ui.Conferma(question, false)) return stop(refused);
         }
 
         std::string notice;
-        const std::string version = ini.ReadString("programma", "versione", "");
+        const std::string& version = stamp.version;
         if (version.empty()) {
           out.newConfiguration = true;
         } else {
-          const std::string fileVersion = NormalizzaVersione(version);
-          if (fileVersion > programVersion) {
+          if (stamp.newer) {
             ui.MessaggioErrore(
-                text::Formatta(Messaggio(messages, kMsg03),
+                text::Formatta(Messaggio(messages, kNewerConfiguration),
                                {std::filesystem::path(name).filename().string(), version, in.fileVersion}));
             return stop(ExitCode::Stopped);
           }
-          if (fileVersion < programVersion) {
+          if (stamp.older) {
             if (canAsk) {
               const std::string question =
-                  text::Formatta(Messaggio(messages, kMsg06), {in.fileVersion, version});
+                  text::Formatta(Messaggio(messages, kUpgradeQuestion), {in.fileVersion, version});
               if (!ui.Conferma(question, false)) return stop(ExitCode::NothingSent);
             } else {
               // After a package upgrade every scheduled run would stop here:
@@ -186,7 +219,7 @@ SelectionOutcome SelectConfigurationFile(const ConfigSelection& in, Messages& me
         return out;
       } catch (const std::exception& e) {
         ui.MessaggioErrore(
-            text::Formatta(Messaggio(messages, kMsg09), {text::NormalizeCrLf(e.what()), name}));
+            text::Formatta(Messaggio(messages, kConfigurationError), {text::NormalizeCrLf(e.what()), name}));
         out.ini.reset();
         out.previousVersion.clear();
         // Nobody could correct the name in the dialog.

@@ -51,6 +51,22 @@ struct SelectionOutcome {
   std::string previousCopy;
 };
 
+// The name taken without asking: "/ini" when given, else the remembered
+// one; empty when neither names a file.
+std::string NameWithoutAsking(const ConfigSelection& in);
+
+// What section "programma" of a configuration file says of it against this
+// program: whose it is and which version last wrote it.
+struct ConfigurationStamp {
+  std::string owner;    // "nome"; the program's own name when missing
+  std::string version;  // "versione"; empty when never stamped (a new configuration)
+  bool otherProgram = false;
+  bool newer = false;  // written by a newer version: never used
+  bool older = false;  // written by an older version: brought up to date
+};
+ConfigurationStamp ReadConfigurationStamp(const TMemIniFileDERVO& ini, const std::string& productName,
+                                          const std::string& fileVersion);
+
 SelectionOutcome SelectConfigurationFile(const ConfigSelection& in, Messages& messages,
                                          UserMessages& userMessages);
 
@@ -62,6 +78,18 @@ SelectionOutcome SelectConfigurationFile(const ConfigSelection& in, Messages& me
 // synced. Returns its name; raises Error when no copy could be made.
 std::string KeepPreviousConfiguration(const std::string& file, const std::string& version,
                                       std::string_view bytes, Messages& messages);
+
+// The configuration file opened read-only and checked as the start-up checks
+// it, without creating, stamping or remembering anything: ini is null and
+// reason tells why when it is missing, unreadable, another program's or of
+// a newer version.
+struct ReadOnlyConfiguration {
+  std::unique_ptr<TMemIniFileDERVO> ini;
+  std::string reason;
+  ConfigurationStamp stamp;
+};
+ReadOnlyConfiguration OpenConfigurationReadOnly(const std::string& name, const std::string& productName,
+                                                const std::string& fileVersion, Messages& messages);
 
 // What the dialog's text becomes after it closes: one pair of surrounding
 // quotes removed, extension made ".ini", made absolute against appFolder.

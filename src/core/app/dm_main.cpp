@@ -15,7 +15,8 @@
 #include "core/run/last_run.h"
 #include "core/settings/shell_folders.h"
 #include "core/util/error.h"
-#include "core/util/helpers.h"
+#include "core/util/paths.h"
+#include "core/util/process.h"
 #include "core/util/text.h"
 #include "tessar/version_info.h"
 
@@ -28,9 +29,13 @@ std::string LockFolderFromEnvironment() {
 }
 }  // namespace
 
+std::string ClearPortalPassword(const TMemIniFileDERVO& ini) {
+  return text::Trim(ini.ReadString("parameters", "password", ""));
+}
+
 bool EncipherClearPassword(TMemIniFileDERVO& ini, const PasswordCipher& cipher) {
   const std::string clear = ini.ReadString("parameters", "password", "");
-  if (text::Trim(clear).empty()) return false;
+  if (ClearPortalPassword(ini).empty()) return false;
   ini.WriteString("parameters", "passwd", cipher.CriptaPassword(clear));
   ini.DeleteKey("parameters", "password");
   return true;
@@ -69,17 +74,21 @@ void Tdm_main_::WriteIdentity(const std::string& name, const std::string& value)
   ChiaveLayout().WriteString("", name, value);
 }
 
+void Tdm_main_::TakeProgramIdentity() {
+  NomeProdotto = version::InternalName;
+  FileVersion = version::FileVersion;
+  VersionText =
+      ComposeVersionText(version::Major, version::Minor, version::Release, FileVersion, version::PreRelease);
+}
+
 bool Tdm_main_::Start() {
   stopCode_ = ExitCode::Stopped;
   // Identity, version and language: nothing here is expected to fail with an
   // intact installation; a failure is still told and stops the start-up.
   try {
     Description = parameters_.Description;
-    NomeProdotto = version::InternalName;
+    TakeProgramIdentity();
     Title = version::FileDescription;
-    FileVersion = version::FileVersion;
-    VersionText = ComposeVersionText(version::Major, version::Minor, version::Release, FileVersion,
-                                     version::PreRelease);
 
     WriteIdentity("CompanyName", version::CompanyName);
     WriteIdentity("InternalName", version::InternalName);
@@ -118,13 +127,13 @@ bool Tdm_main_::Start() {
       if (!OpenHelp || !OpenHelp(HelpAddress(HelpFile, kHelpContents))) {
         std::error_code missing;
         if (!std::filesystem::is_regular_file(HelpFile, missing)) {
-          MessaggioErrore(text::Formatta(Messaggio(help_messages::kMsg01), {HelpFile}));
+          MessaggioErrore(text::Formatta(Messaggio(help_messages::kGuideNotFound), {HelpFile}));
         } else {
           // A server has nothing to show the guide with: its path on standard
           // output, for a person or a script to take it elsewhere.
           std::printf("%s\n", HelpFile.c_str());
           std::fflush(stdout);
-          MessaggioAvviso(text::Formatta(Messaggio(help_messages::kMsg02), {HelpFile}));
+          MessaggioAvviso(text::Formatta(Messaggio(help_messages::kGuideNotOpened), {HelpFile}));
         }
       }
       stopCode_ = ExitCode::NothingSent;
@@ -165,7 +174,7 @@ bool Tdm_main_::Start() {
     stopCode_ = ExitCode::NothingSent;
     return true;
   } catch (const std::exception& e) {
-    const std::string reason = Messaggio(dm_main::kMsg37) + "\r\n" + text::NormalizeCrLf(e.what());
+    const std::string reason = Messaggio(dm_main::kStartUpError) + "\r\n" + text::NormalizeCrLf(e.what());
     MessaggioErrore(reason);
     if (IniConfigurazione) WriteStartStoppedSummary(*this, *IniConfigurazione, reason);
     stopCode_ = ExitCode::Stopped;
@@ -174,15 +183,7 @@ bool Tdm_main_::Start() {
 }
 
 bool Tdm_main_::SelectConfiguration() {
-  ConfigSelection in;
-  in.productName = NomeProdotto;
-  in.fileVersion = FileVersion;
-  in.iniOnCommandLine = ParametroPresente("ini");
-  in.iniValue = ValoreParametro("", "ini");
-  in.rememberedName = ChiaveApplicazione().ReadString("login\\ini", "filename", "");
-  in.defaultFileName = PercorsoShellWindows(CSIDL_COMMON_APPDATA) + "/" + NomeSocieta + "/" +
-                       text::LowerAscii(NomeProdotto) + ".ini";
-  in.appFolder = CartellaApplicazione;
+  ConfigSelection in = ConfigSelectionOf(*this, true);
   in.forceDialog = DialogKeyHeld;
   in.dialog = ConfigurationDialog;
   in.remember = [this](const std::string& name) {
@@ -203,6 +204,25 @@ bool Tdm_main_::SelectConfiguration() {
   IniConfigurazione = std::move(esito.ini);
   PreviousVersion = esito.previousVersion;
   return true;
+}
+
+ConfigSelection ConfigSelectionOf(Tdm_main_& dm, bool createKey) {
+  ConfigSelection in;
+  in.productName = dm.NomeProdotto;
+  in.fileVersion = dm.FileVersion;
+  in.iniOnCommandLine = dm.ParametroPresente("ini");
+  in.iniValue = dm.ValoreParametro("", "ini");
+  in.rememberedName = dm.ChiaveApplicazione({}, {}, {}, createKey).ReadString("login\\ini", "filename", "");
+  in.defaultFileName = dm.PercorsoShellWindows(CSIDL_COMMON_APPDATA) + "/" + dm.NomeSocieta + "/" +
+                       text::LowerAscii(dm.NomeProdotto) + ".ini";
+  in.appFolder = dm.CartellaApplicazione;
+  return in;
+}
+
+std::string ConfigurationFileOfARun(Tdm_main_& dm) {
+  const ConfigSelection in = ConfigSelectionOf(dm, false);
+  const std::string name = NameWithoutAsking(in);
+  return name.empty() ? in.defaultFileName : name;
 }
 
 TdmMain::TdmMain(Options options, std::string lockFolder)

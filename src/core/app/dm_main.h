@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/app/config_selection.h"
 #include "core/app/dm_util.h"
 #include "core/app/exit_code.h"
 #include "core/app/single_instance_guard.h"
@@ -15,7 +16,10 @@ namespace tessar {
 // file's, or written by hand) never stays: EncipherClearPassword moves a
 // non-blank one into "passwd" and removes it (true when it did; a blank one
 // changes nothing); StorePortalPassword sets a new password and removes any
-// clear one. Neither writes the file.
+// clear one. Neither writes the file. ClearPortalPassword is what counts as
+// such a clear password (trimmed; empty when there is none), the one a run
+// takes, whatever version wrote the file.
+std::string ClearPortalPassword(const TMemIniFileDERVO& ini);
 bool EncipherClearPassword(TMemIniFileDERVO& ini, const PasswordCipher& cipher);
 void StorePortalPassword(TMemIniFileDERVO& ini, const PasswordCipher& cipher, std::string_view password);
 
@@ -72,6 +76,10 @@ class Tdm_main_ : public Tdm_util_ {
 
   SingleInstanceGuard& Guard() { return guard_; }
 
+  // The program's name and version as the version block gives them:
+  // NomeProdotto, FileVersion, VersionText.
+  void TakeProgramIdentity();
+
  private:
   void WriteIdentity(const std::string& name, const std::string& value);
   bool SelectConfiguration();
@@ -95,6 +103,17 @@ class Tdm_main_ : public Tdm_util_ {
   SingleInstanceGuard guard_;
   ExitCode stopCode_ = ExitCode::NothingSent;
 };
+
+// What the start-up knows of the configuration file before it opens one:
+// the program's name and version, "/ini", the name remembered for the user
+// (its key created when createKey), the default file, the program's folder.
+// The hooks are left to the caller.
+ConfigSelection ConfigSelectionOf(Tdm_main_& dm, bool createKey);
+
+// The configuration file a run takes: "/ini", else the one remembered for
+// the user, else the default in the common data folder. dm.NomeProdotto
+// must name the product. Nothing is created or remembered.
+std::string ConfigurationFileOfARun(Tdm_main_& dm);
 
 // The version text shown to people: "01.03.00", or FileVersion + "-pre".
 std::string ComposeVersionText(int major, int minor, int release, const std::string& fileVersion,

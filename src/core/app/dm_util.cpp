@@ -12,19 +12,14 @@
 #include "core/i18n/message_table_dm_util.h"
 #include "core/settings/shell_folders.h"
 #include "core/util/error.h"
-#include "core/util/helpers.h"
 #include "core/util/io_error.h"
+#include "core/util/paths.h"
+#include "core/util/process.h"
 #include "core/util/text.h"
 
 namespace tessar {
 
 namespace {
-
-std::string CartellaEseguibile() {
-  const std::string exe = ExecutablePath();
-  const auto slash = exe.rfind('/');
-  return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
-}
 
 std::string SenzaEstensione(const std::string& name) {
   const auto dot = name.rfind('.');
@@ -52,11 +47,11 @@ Tdm_util_::Tdm_util_(Options options)
       registry_(options.registryRoot),
       cipher_(options.passwordKey ? *options.passwordKey : ConfiguredPasswordKey()),
       catalogue_(
-          WithSeparator(options.applicationFolder.empty() ? CartellaEseguibile() : options.applicationFolder),
+          WithSeparator(options.applicationFolder.empty() ? ExecutableFolder() : options.applicationFolder),
           options.captureMode.value_or(MessageCatalogue::CaptureModeFromEnvironment()),
           [this]() -> tessar::Registro& { return ChiaveApplicazione(); }, *userMessages_) {
   CartellaApplicazione =
-      WithSeparator(options.applicationFolder.empty() ? CartellaEseguibile() : options.applicationFolder);
+      WithSeparator(options.applicationFolder.empty() ? ExecutableFolder() : options.applicationFolder);
   // Relative paths (the language folder, configuration files) are taken against it.
   if (options.setCurrentFolder && ::chdir(CartellaApplicazione.c_str()) != 0)
     throw FileError(avvio::kApplicationFolder, CartellaApplicazione, errno);
@@ -142,7 +137,7 @@ std::string Tdm_util_::ActivateLanguage() {
 
 std::string Tdm_util_::IgnoredLanguageWarning(const std::string& ignored, Messages& messages) {
   const std::string used = catalogue_.Lingua().empty() ? std::string("Italiano") : catalogue_.Lingua();
-  return text::Formatta(tessar::Messaggio(messages, dm_util::kLingua01),
+  return text::Formatta(tessar::Messaggio(messages, dm_util::kLanguageIgnored),
                         {ignored, catalogue_.LanguageFolder(), used});
 }
 
@@ -180,7 +175,7 @@ tessar::Registro& Tdm_util_::ChiaveLayout() {
 
 std::string PercorsoShellWindows(int csidl, Messages& messages) {
   if (auto path = ShellFolderPath(csidl)) return *path;
-  throw Error(text::Formatta(Messaggio(messages, dm_util::kMsg11), {std::to_string(csidl)}));
+  throw Error(text::Formatta(Messaggio(messages, dm_util::kShellFolderUnknown), {std::to_string(csidl)}));
 }
 
 std::string Tdm_util_::PercorsoShellWindows(int csidl) {

@@ -10,7 +10,8 @@
 
 #include "core/i18n/message_table_dm_util.h"
 #include "core/util/error.h"
-#include "core/util/helpers.h"
+#include "core/util/joined_text.h"
+#include "core/util/paths.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -38,7 +39,7 @@ bool GetCurrentUserAndDomain(std::string& user, std::string& domain) {
 
 UserAndDomain UtenteDominioWindows(Messages& messages) {
   UserAndDomain ud;
-  if (!GetCurrentUserAndDomain(ud.user, ud.domain)) throw Error(Messaggio(messages, kMsg03));
+  if (!GetCurrentUserAndDomain(ud.user, ud.domain)) throw Error(Messaggio(messages, kUserNotOnNetwork));
   return ud;
 }
 
@@ -91,29 +92,30 @@ bool SingleInstanceGuard::TestUnicitaApplicazione(int level, const std::string& 
   if (fd_ >= 0 || level < 0) return true;
   nome_ = NomeMutexApplicazione(product, executablePath, level, messages_);
   if (MutexEsistente(nome_)) {
-    userMessages_.MessaggioAvviso(Messaggio(messages_, kMsg09));
+    userMessages_.MessaggioAvviso(Messaggio(messages_, kAlreadyRunning));
     return false;
   }
   const std::string path = LockPath(nome_);
   auto fail = [&](int code, const MessageRecord& reason) {
-    return LockFileError(text::Formatta(Messaggio(messages_, kMsg10), {nome_, std::to_string(code)}) +
-                         "\r\n" + text::Formatta(Messaggio(messages_, reason), {path}));
+    return LockFileError(
+        text::Formatta(Messaggio(messages_, kLockNotCreated), {nome_, std::to_string(code)}) + "\r\n" +
+        text::Formatta(Messaggio(messages_, reason), {path}));
   };
   auto failOn = [&](int code) {
     switch (code) {
       case ELOOP:
-        return fail(code, kBlocco01);
+        return fail(code, kLockIsLink);
       case EISDIR:
       case ENXIO:
-        return fail(code, kBlocco02);
+        return fail(code, kLockNotRegular);
       case EACCES:
       case EPERM:
-        return fail(code, kBlocco03);
+        return fail(code, kLockAccessDenied);
       case ENOENT:
       case ENOTDIR:
-        return fail(code, kBlocco04);
+        return fail(code, kLockFolderMissing);
       default:
-        return fail(code, kBlocco05);
+        return fail(code, kLockNotOpened);
     }
   };
 
@@ -138,7 +140,7 @@ bool SingleInstanceGuard::TestUnicitaApplicazione(int level, const std::string& 
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw fail(EINVAL, kBlocco02);
+    throw fail(EINVAL, kLockNotRegular);
   }
   // A file made just now by this process: the accounts that run the program
   // must all be able to take it later, whatever this process's umask (an
@@ -150,7 +152,7 @@ bool SingleInstanceGuard::TestUnicitaApplicazione(int level, const std::string& 
     ::close(fd);
     // Another run took it, or was checking it, between the check above and now.
     if (code == EWOULDBLOCK) {
-      userMessages_.MessaggioAvviso(Messaggio(messages_, kMsg09));
+      userMessages_.MessaggioAvviso(Messaggio(messages_, kAlreadyRunning));
       return false;
     }
     throw failOn(code);

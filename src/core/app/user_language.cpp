@@ -4,20 +4,11 @@
 
 #include "core/app/dm_util.h"
 #include "core/cmdline/cmdline.h"
-#include "core/util/helpers.h"
+#include "core/util/paths.h"
+#include "core/util/process.h"
 #include "tessar/version_info.h"
 
 namespace tessar {
-
-namespace {
-
-std::string ExecutableFolder() {
-  const std::string exe = ExecutablePath();
-  const auto slash = exe.rfind('/');
-  return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
-}
-
-}  // namespace
 
 UserLanguage::UserLanguage(Options options)
     : registry_(options.registryRoot),

@@ -11,9 +11,11 @@
 #include "core/conversion/convert_line.h"
 #include "core/i18n/message_table_main.h"
 #include "core/util/file_writer.h"
-#include "core/util/helpers.h"
+#include "core/util/folders.h"
 #include "core/util/line_reader.h"
+#include "core/util/paths.h"
 #include "core/util/text.h"
+#include "core/util/timestamp.h"
 
 namespace tessar {
 
@@ -244,7 +246,7 @@ void SaveConversionSettings(bool enabled, const ConversionSettings& s, TMemIniFi
 void btnConvSaveClick(bool enabled, const ConversionSettings& settings, TMemIniFileDERVO& store,
                       Messages& messages, UserMessages& userMessages) {
   SaveConversionSettings(enabled, settings, store);
-  userMessages.MessaggioInformazione(Messaggio(messages, kMsg20));
+  userMessages.MessaggioInformazione(Messaggio(messages, kConversionSettingsSaved));
 }
 
 ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
@@ -256,7 +258,7 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
   if (name.empty()) {
     if (report) {
       report(ConversionTestReport::EmptySourceName,
-             Messaggio(messages, kMsg02) + " " + request.sourceCaption);
+             Messaggio(messages, kEmptyValue) + " " + request.sourceCaption);
     }
     return result;
   }
@@ -269,7 +271,7 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
   if (!CartellaScrivibile(result.sourceFolder)) {
     if (report) {
       report(ConversionTestReport::SourceFolderUnusable,
-             text::Formatta(Messaggio(messages, kMsg04), {result.sourceFolder}));
+             text::Formatta(Messaggio(messages, kFolderNotWritable), {result.sourceFolder}));
     }
     return result;
   }
@@ -277,7 +279,7 @@ ConversionTestResult RunConversionTest(const ConversionTestRequest& request,
   const std::string sourcePath = result.sourceFolder + result.sourceFileName;
   struct stat st;
   if (::stat(sourcePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    userMessages.MessaggioInformazione(text::Formatta(Messaggio(messages, kMsg21), {sourcePath}));
+    userMessages.MessaggioInformazione(text::Formatta(Messaggio(messages, kFileNotFound), {sourcePath}));
     return result;
   }
 

@@ -95,9 +95,10 @@ std::string LineConverter::FaultMessage(ConversionFault fault, std::string_view 
                                         Messages& messages) const {
   switch (fault) {
     case ConversionFault::TooShort:
-      return text::Formatta(Messaggio(messages, kMsg16), {std::to_string(requiredLength_)});
+      return text::Formatta(Messaggio(messages, kLineTooShort), {std::to_string(requiredLength_)});
     case ConversionFault::Direction:
-      return text::Formatta(Messaggio(messages, kMsg18), {std::string(Part(line, direction_, 1))});
+      return text::Formatta(Messaggio(messages, kDirectionNotAllowed),
+                            {std::string(Part(line, direction_, 1))});
     case ConversionFault::None:
       break;
   }

@@ -16,7 +16,7 @@
 #include "core/run/queue_overview.h"
 #include "core/settings/shell_folders.h"
 #include "core/util/error.h"
-#include "core/util/helpers.h"
+#include "core/util/process.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -51,8 +51,8 @@ void MainSession::FormActivate() {
     conversion_.Load(ini);
     conversion_.edConv_Change();
   } catch (const std::exception& e) {
-    throw Error(
-        text::Formatta(dm_.Messaggio(dm_main::kMsg09), {text::NormalizeCrLf(e.what()), ini.FileName()}));
+    throw Error(text::Formatta(dm_.Messaggio(dm_main::kConfigurationError),
+                               {text::NormalizeCrLf(e.what()), ini.FileName()}));
   }
 
   run_ = std::make_unique<TransmissionRun>(TransmissionRun::Dependencies{

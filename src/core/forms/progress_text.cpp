@@ -11,13 +11,13 @@ std::string ProgressText(const RunProgress& p, Messages& messages) {
   using namespace operazioni;
   switch (p.phase) {
     case RunProgress::Phase::Segmentation:
-      return text::Formatta(Messaggio(messages, kProgresso01),
+      return text::Formatta(Messaggio(messages, kProgressSegmenting),
                             {std::to_string(p.done), std::to_string(p.total)});
     case RunProgress::Phase::Delivery:
       if (p.name.empty())
-        return text::Formatta(Messaggio(messages, kProgresso03),
+        return text::Formatta(Messaggio(messages, kProgressSent),
                               {std::to_string(p.done), std::to_string(p.total)});
-      return text::Formatta(Messaggio(messages, kProgresso02),
+      return text::Formatta(Messaggio(messages, kProgressSending),
                             {std::to_string(std::min(p.done + 1, p.total)), std::to_string(p.total), p.name});
     case RunProgress::Phase::ConversionTest:
       break;

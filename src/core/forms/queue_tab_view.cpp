@@ -11,8 +11,9 @@
 #include "core/i18n/message_table_coda.h"
 #include "core/i18n/message_table_gui_tools.h"
 #include "core/i18n/message_table_operazioni.h"
-#include "core/util/helpers.h"
+#include "core/util/paths.h"
 #include "core/util/text.h"
+#include "core/util/timestamp.h"
 
 namespace tessar {
 
@@ -24,25 +25,16 @@ std::string Msg(Messages& m, const MessageRecord& record, const std::vector<std:
   return text::Formatta(Messaggio(m, record), args);
 }
 
-std::string LocalTime(std::chrono::system_clock::time_point t) {
-  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
-  std::tm local{};
-  localtime_r(&secs, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
-
 std::string OutcomeText(LastRunSummary::Outcome outcome, Messages& m) {
   switch (outcome) {
     case LastRunSummary::Outcome::NothingSent:
-      return Messaggio(m, operazioni::kEsito0);
+      return Messaggio(m, operazioni::kOutcomeNothingSent);
     case LastRunSummary::Outcome::Accepted:
-      return Messaggio(m, operazioni::kEsito1);
+      return Messaggio(m, operazioni::kOutcomeAccepted);
     case LastRunSummary::Outcome::Failed:
       break;
   }
-  return Messaggio(m, operazioni::kEsito2);
+  return Messaggio(m, operazioni::kOutcomeRefusedOrError);
 }
 
 }  // namespace
@@ -115,7 +107,7 @@ QueueTabView MakeQueueTabView(const QueueOverview& o, Messages& m, const std::ve
     return v;
   }
   const LastRunSummary& r = *o.lastRun;
-  v.lastRunTime = LocalTime(r.end);
+  v.lastRunTime = FormatLocalTime(r.end, "%Y-%m-%d %H:%M:%S");
   v.lastRunOutcome = Msg(m, kLastRunOutcome,
                          {OutcomeText(r.outcome, m), std::to_string(r.exitCode), std::to_string(r.filesSent),
                           FormatSize(r.bytesSent, m), std::to_string(r.filesRefused)});

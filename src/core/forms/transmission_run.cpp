@@ -14,8 +14,11 @@
 #include "core/run/transactions_file.h"
 #include "core/settings/ini_store.h"
 #include "core/util/error.h"
-#include "core/util/helpers.h"
+#include "core/util/folders.h"
+#include "core/util/joined_text.h"
+#include "core/util/paths.h"
 #include "core/util/text.h"
+#include "core/util/timestamp.h"
 
 namespace tessar {
 
@@ -174,9 +177,11 @@ bool TransmissionRun::ReadAndCheckSettings() {
     NoteError(text);
     valid = false;
   };
-  auto empty = [&](const LabelledField& c) { fault(Messaggio(msg, kMsg02) + " " + c.labelCaption, true); };
+  auto empty = [&](const LabelledField& c) {
+    fault(Messaggio(msg, kEmptyValue) + " " + c.labelCaption, true);
+  };
   auto notAllowed = [&](const LabelledField& c) {
-    fault(Messaggio(msg, kMsg03) + " " + c.labelCaption, true);
+    fault(Messaggio(msg, kValueNotAllowed) + " " + c.labelCaption, true);
   };
 
   s.url = NormalizeUrl(text::Trim(m.edURL.text));
@@ -211,14 +216,16 @@ bool TransmissionRun::ReadAndCheckSettings() {
     m.edPathSalva.text = saveFolder;
   }
   s.saveFolder = WithSeparator(ExpandPath(saveFolder));
-  if (!writable(s.saveFolder)) fault(text::Formatta(Messaggio(msg, kMsg04), {s.saveFolder}), true);
+  if (!writable(s.saveFolder))
+    fault(text::Formatta(Messaggio(msg, kFolderNotWritable), {s.saveFolder}), true);
 
   const std::string transactions = text::Trim(m.edNomeFile.text);
   const std::string expanded = ExpandPath(transactions);
   const auto slash = expanded.rfind('/');
   s.inputFolder = expanded.substr(0, slash + 1);
   s.inputFileName = expanded.substr(slash + 1);
-  if (!writable(s.inputFolder)) fault(text::Formatta(Messaggio(msg, kMsg04), {s.inputFolder}), false);
+  if (!writable(s.inputFolder))
+    fault(text::Formatta(Messaggio(msg, kFolderNotWritable), {s.inputFolder}), false);
   if (transactions.empty()) empty(m.edNomeFile);
 
   s.proxyEnabled = m.cbProxyEnabled;
@@ -238,7 +245,8 @@ bool TransmissionRun::ReadAndCheckSettings() {
   s.caFile = CaFile(d_.config);
 
   s.conversionEnabled = d_.conversion.Richiesta();
-  if (s.conversionEnabled && !d_.conversion.ValidateConversionSettings()) fault(Messaggio(msg, kMsg15), true);
+  if (s.conversionEnabled && !d_.conversion.ValidateConversionSettings())
+    fault(Messaggio(msg, kConversionSettingsInvalid), true);
 
   settings_ = std::move(s);
   return valid;
@@ -290,11 +298,11 @@ void TransmissionRun::PrepareFolders() {
 
 void TransmissionRun::SetFolderPaths() {
   RunSettings& s = settings_;
-  s.backupFolder = s.saveFolder + "backup/";
-  s.backupOrigFolder = s.saveFolder + "backup-orig/";
-  s.logFolder = s.saveFolder + "logs/";
-  s.queueFolder = s.saveFolder + "queue/";
-  s.holdFolder = s.saveFolder + std::string(HoldFolderName) + "/";
+  s.backupFolder = SaveSubfolder(s.saveFolder, BackupFolderName);
+  s.backupOrigFolder = SaveSubfolder(s.saveFolder, BackupOrigFolderName);
+  s.logFolder = SaveSubfolder(s.saveFolder, LogFolderName);
+  s.queueFolder = SaveSubfolder(s.saveFolder, QueueFolderName);
+  s.holdFolder = SaveSubfolder(s.saveFolder, HoldFolderName);
   // After every file already queued, whatever the clock did since they were.
   s.runTimestamp = QueueTimestampAfter(s, CompactTimestamp(false));
   // The transport takes the proxy credentials only when the proxy is in use.
@@ -315,7 +323,7 @@ void TransmissionRun::RunQueue(const StopToken& stop, const ProgressFunction& pr
     tessar::RunQueue(settings_, conversion, d_.identity.program, counted, d_.log, d_.messages, stop, progress,
                      outcome, queueList_, hooks_);
     RaiseOutcome(outcome);
-    if (counts_.refused > 0) NoteError(Messaggio(d_.messages, kMsg09));
+    if (counts_.refused > 0) NoteError(Messaggio(d_.messages, kCallRefused));
   } catch (const RunStopped&) {
     // A stop is no failure: what was sent stays sent, the rest waits in the queue.
     RaiseOutcome(outcome);
@@ -363,7 +371,7 @@ bool TransmissionRun::WriteLastRunSummary() {
   s.filesRefused = counts_.refused;
   s.bytesSent = counts_.bytesSent;
   s.bytesRefused = counts_.bytesRefused;
-  const auto files = ListQueueOverview(settings_.saveFolder + "queue/", now, false);
+  const auto files = ListQueueOverview(SaveSubfolder(settings_.saveFolder, QueueFolderName), now, false);
   s.filesQueued = static_cast<std::int64_t>(files.size());
   if (auto oldest = OldestAge(files)) s.oldestQueuedSeconds = oldest->count();
   // An error text may quote what was typed; the secrets stay out of the file.

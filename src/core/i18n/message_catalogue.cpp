@@ -11,7 +11,8 @@
 #include "core/i18n/message_tables.h"
 #include "core/settings/registro.h"
 #include "core/ui/user_messages.h"
-#include "core/util/helpers.h"
+#include "core/util/folders.h"
+#include "core/util/paths.h"
 #include "core/util/record_text.h"
 #include "core/util/text.h"
 
@@ -179,7 +180,7 @@ void MessageCatalogue::ImpostaLingua(const std::string& lingua) {
   if (active) {
     // A running program never switches its texts: the choice waits for the next start.
     if (mainWindow_.esiste && mainWindow_.esiste()) {
-      userMessages_->MessaggioAvviso(tessar::Messaggio(*this, dm_util::kMsg13));
+      userMessages_->MessaggioAvviso(tessar::Messaggio(*this, dm_util::kLanguageChanged));
       if (mainWindow_.closeWithoutQuestion) mainWindow_.closeWithoutQuestion();
     }
     return;

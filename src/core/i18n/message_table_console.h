@@ -38,10 +38,10 @@ inline constexpr MessageRecord kAnswerOk = FindRecord(kTable, "rispostaok");
 inline constexpr MessageRecord kAnswerCancel = FindRecord(kTable, "rispostaannulla");
 inline constexpr MessageRecord kAskOk = FindRecord(kTable, "chiediok");
 inline constexpr MessageRecord kAskCancel = FindRecord(kTable, "chiediannulla");
-inline constexpr MessageRecord kMsg01 = FindRecord(kTable, "msg01");
-inline constexpr MessageRecord kMsg02 = FindRecord(kTable, "msg02");
-inline constexpr MessageRecord kMsg03 = FindRecord(kTable, "msg03");
-inline constexpr MessageRecord kMsg04 = FindRecord(kTable, "msg04");
-inline constexpr MessageRecord kMsg05 = FindRecord(kTable, "msg05");
+inline constexpr MessageRecord kConfigurationChoiceTitle = FindRecord(kTable, "msg01");
+inline constexpr MessageRecord kFileNamePrompt = FindRecord(kTable, "msg02");
+inline constexpr MessageRecord kNoConfigurationNoTerminal = FindRecord(kTable, "msg03");
+inline constexpr MessageRecord kRunEnded = FindRecord(kTable, "msg04");
+inline constexpr MessageRecord kRunEndedBySignal = FindRecord(kTable, "msg05");
 
 }  // namespace tessar::console

@@ -23,12 +23,12 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "agg02", "impossibile conservare la copia del file di configurazione"},
 };
 
-inline constexpr MessageRecord kMsg03 = FindRecord(kTable, "msg03");
-inline constexpr MessageRecord kMsg06 = FindRecord(kTable, "msg06");
-inline constexpr MessageRecord kMsg07 = FindRecord(kTable, "msg07");
-inline constexpr MessageRecord kMsg08 = FindRecord(kTable, "msg08");
-inline constexpr MessageRecord kMsg09 = FindRecord(kTable, "msg09");
-inline constexpr MessageRecord kMsg37 = FindRecord(kTable, "msg37");
+inline constexpr MessageRecord kNewerConfiguration = FindRecord(kTable, "msg03");
+inline constexpr MessageRecord kUpgradeQuestion = FindRecord(kTable, "msg06");
+inline constexpr MessageRecord kCreateMissingConfiguration = FindRecord(kTable, "msg07");
+inline constexpr MessageRecord kOtherProgramsConfiguration = FindRecord(kTable, "msg08");
+inline constexpr MessageRecord kConfigurationError = FindRecord(kTable, "msg09");
+inline constexpr MessageRecord kStartUpError = FindRecord(kTable, "msg37");
 inline constexpr MessageRecord kUpgradedUnasked = FindRecord(kTable, "agg01");
 inline constexpr MessageRecord kCopyNotKept = FindRecord(kTable, "agg02");
 

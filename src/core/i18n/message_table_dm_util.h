@@ -38,16 +38,16 @@ inline constexpr MessageRecord kTable[] = {
      "TESSAR_LANGUAGE=\"%s\" ignorata: non è il nome di un file di lingua in \"%s\". Lingua usata: %s."},
 };
 
-inline constexpr MessageRecord kMsg03 = FindRecord(kTable, "msg03");
-inline constexpr MessageRecord kMsg09 = FindRecord(kTable, "msg09");
-inline constexpr MessageRecord kMsg10 = FindRecord(kTable, "msg10");
-inline constexpr MessageRecord kMsg11 = FindRecord(kTable, "msg11");
-inline constexpr MessageRecord kMsg13 = FindRecord(kTable, "msg13");
-inline constexpr MessageRecord kBlocco01 = FindRecord(kTable, "blocco01");
-inline constexpr MessageRecord kBlocco02 = FindRecord(kTable, "blocco02");
-inline constexpr MessageRecord kBlocco03 = FindRecord(kTable, "blocco03");
-inline constexpr MessageRecord kBlocco04 = FindRecord(kTable, "blocco04");
-inline constexpr MessageRecord kBlocco05 = FindRecord(kTable, "blocco05");
-inline constexpr MessageRecord kLingua01 = FindRecord(kTable, "lingua01");
+inline constexpr MessageRecord kUserNotOnNetwork = FindRecord(kTable, "msg03");
+inline constexpr MessageRecord kAlreadyRunning = FindRecord(kTable, "msg09");
+inline constexpr MessageRecord kLockNotCreated = FindRecord(kTable, "msg10");
+inline constexpr MessageRecord kShellFolderUnknown = FindRecord(kTable, "msg11");
+inline constexpr MessageRecord kLanguageChanged = FindRecord(kTable, "msg13");
+inline constexpr MessageRecord kLockIsLink = FindRecord(kTable, "blocco01");
+inline constexpr MessageRecord kLockNotRegular = FindRecord(kTable, "blocco02");
+inline constexpr MessageRecord kLockAccessDenied = FindRecord(kTable, "blocco03");
+inline constexpr MessageRecord kLockFolderMissing = FindRecord(kTable, "blocco04");
+inline constexpr MessageRecord kLockNotOpened = FindRecord(kTable, "blocco05");
+inline constexpr MessageRecord kLanguageIgnored = FindRecord(kTable, "lingua01");
 
 }  // namespace tessar::dm_util

@@ -14,6 +14,6 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "msg01", "File di configurazione (*.ini)|*.ini"},
 };
 
-inline constexpr MessageRecord kMsg01 = FindRecord(kTable, "msg01");
+inline constexpr MessageRecord kIniFileFilter = FindRecord(kTable, "msg01");
 
 }  // namespace tessar::f_login_ini

@@ -15,7 +15,7 @@ inline constexpr MessageRecord kTable[] = {
      "Nessun programma del desktop ha potuto aprire la guida in linea.\r\nLa guida è il file:\r\n%s"},
 };
 
-inline constexpr MessageRecord kMsg01 = FindRecord(kTable, "msg01");
-inline constexpr MessageRecord kMsg02 = FindRecord(kTable, "msg02");
+inline constexpr MessageRecord kGuideNotFound = FindRecord(kTable, "msg01");
+inline constexpr MessageRecord kGuideNotOpened = FindRecord(kTable, "msg02");
 
 }  // namespace tessar::help_messages

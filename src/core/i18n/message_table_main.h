@@ -30,22 +30,22 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "msg21", "file \"%s\" non trovato."},
 };
 
-inline constexpr MessageRecord kMsg01 = FindRecord(kTable, "msg01");
-inline constexpr MessageRecord kMsg02 = FindRecord(kTable, "msg02");
-inline constexpr MessageRecord kMsg03 = FindRecord(kTable, "msg03");
-inline constexpr MessageRecord kMsg04 = FindRecord(kTable, "msg04");
-inline constexpr MessageRecord kMsg07 = FindRecord(kTable, "msg07");
-inline constexpr MessageRecord kMsg08 = FindRecord(kTable, "msg08");
-inline constexpr MessageRecord kMsg09 = FindRecord(kTable, "msg09");
-inline constexpr MessageRecord kMsg10 = FindRecord(kTable, "msg10");
-inline constexpr MessageRecord kMsg11 = FindRecord(kTable, "msg11");
-inline constexpr MessageRecord kMsg12 = FindRecord(kTable, "msg12");
-inline constexpr MessageRecord kMsg14 = FindRecord(kTable, "msg14");
-inline constexpr MessageRecord kMsg15 = FindRecord(kTable, "msg15");
-inline constexpr MessageRecord kMsg16 = FindRecord(kTable, "msg16");
-inline constexpr MessageRecord kMsg18 = FindRecord(kTable, "msg18");
-inline constexpr MessageRecord kMsg19 = FindRecord(kTable, "msg19");
-inline constexpr MessageRecord kMsg20 = FindRecord(kTable, "msg20");
-inline constexpr MessageRecord kMsg21 = FindRecord(kTable, "msg21");
+inline constexpr MessageRecord kErrorPrefix = FindRecord(kTable, "msg01");
+inline constexpr MessageRecord kEmptyValue = FindRecord(kTable, "msg02");
+inline constexpr MessageRecord kValueNotAllowed = FindRecord(kTable, "msg03");
+inline constexpr MessageRecord kFolderNotWritable = FindRecord(kTable, "msg04");
+inline constexpr MessageRecord kCallingService = FindRecord(kTable, "msg07");
+inline constexpr MessageRecord kCallSucceeded = FindRecord(kTable, "msg08");
+inline constexpr MessageRecord kCallRefused = FindRecord(kTable, "msg09");
+inline constexpr MessageRecord kLoadingFile = FindRecord(kTable, "msg10");
+inline constexpr MessageRecord kQueueFilesFound = FindRecord(kTable, "msg11");
+inline constexpr MessageRecord kMoveFailed = FindRecord(kTable, "msg12");
+inline constexpr MessageRecord kInvalidCharacterRemoved = FindRecord(kTable, "msg14");
+inline constexpr MessageRecord kConversionSettingsInvalid = FindRecord(kTable, "msg15");
+inline constexpr MessageRecord kLineTooShort = FindRecord(kTable, "msg16");
+inline constexpr MessageRecord kDirectionNotAllowed = FindRecord(kTable, "msg18");
+inline constexpr MessageRecord kConvertingFile = FindRecord(kTable, "msg19");
+inline constexpr MessageRecord kConversionSettingsSaved = FindRecord(kTable, "msg20");
+inline constexpr MessageRecord kFileNotFound = FindRecord(kTable, "msg21");
 
 }  // namespace tessar::fm_main

@@ -39,29 +39,29 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "msg24", "risposta del portale: \"%s\""},
 };
 
-inline constexpr MessageRecord kMsg01 = FindRecord(kTable, "msg01");
-inline constexpr MessageRecord kMsg02 = FindRecord(kTable, "msg02");
-inline constexpr MessageRecord kMsg03 = FindRecord(kTable, "msg03");
-inline constexpr MessageRecord kMsg04 = FindRecord(kTable, "msg04");
-inline constexpr MessageRecord kMsg05 = FindRecord(kTable, "msg05");
-inline constexpr MessageRecord kMsg06 = FindRecord(kTable, "msg06");
-inline constexpr MessageRecord kMsg07 = FindRecord(kTable, "msg07");
-inline constexpr MessageRecord kMsg08 = FindRecord(kTable, "msg08");
-inline constexpr MessageRecord kMsg09 = FindRecord(kTable, "msg09");
-inline constexpr MessageRecord kMsg10 = FindRecord(kTable, "msg10");
-inline constexpr MessageRecord kMsg11 = FindRecord(kTable, "msg11");
-inline constexpr MessageRecord kMsg12 = FindRecord(kTable, "msg12");
-inline constexpr MessageRecord kMsg13 = FindRecord(kTable, "msg13");
-inline constexpr MessageRecord kMsg14 = FindRecord(kTable, "msg14");
-inline constexpr MessageRecord kMsg15 = FindRecord(kTable, "msg15");
-inline constexpr MessageRecord kMsg16 = FindRecord(kTable, "msg16");
-inline constexpr MessageRecord kMsg17 = FindRecord(kTable, "msg17");
-inline constexpr MessageRecord kMsg18 = FindRecord(kTable, "msg18");
-inline constexpr MessageRecord kMsg19 = FindRecord(kTable, "msg19");
-inline constexpr MessageRecord kMsg20 = FindRecord(kTable, "msg20");
-inline constexpr MessageRecord kMsg21 = FindRecord(kTable, "msg21");
-inline constexpr MessageRecord kMsg22 = FindRecord(kTable, "msg22");
-inline constexpr MessageRecord kMsg23 = FindRecord(kTable, "msg23");
-inline constexpr MessageRecord kMsg24 = FindRecord(kTable, "msg24");
+inline constexpr MessageRecord kCallFailed = FindRecord(kTable, "msg01");
+inline constexpr MessageRecord kAnswerTooLarge = FindRecord(kTable, "msg02");
+inline constexpr MessageRecord kHttpStatus = FindRecord(kTable, "msg03");
+inline constexpr MessageRecord kPortalNeedsCredentials = FindRecord(kTable, "msg04");
+inline constexpr MessageRecord kProxyNeedsCredentials = FindRecord(kTable, "msg05");
+inline constexpr MessageRecord kNotSoapContentType = FindRecord(kTable, "msg06");
+inline constexpr MessageRecord kNotSoapMessage = FindRecord(kTable, "msg07");
+inline constexpr MessageRecord kPortalAddressNotAllowed = FindRecord(kTable, "msg08");
+inline constexpr MessageRecord kSoapFault = FindRecord(kTable, "msg09");
+inline constexpr MessageRecord kCannotReadFile = FindRecord(kTable, "msg10");
+inline constexpr MessageRecord kCannotWriteFile = FindRecord(kTable, "msg11");
+inline constexpr MessageRecord kPlaceholderMissing = FindRecord(kTable, "msg12");
+inline constexpr MessageRecord kProxyRefusedTunnel = FindRecord(kTable, "msg13");
+inline constexpr MessageRecord kInvalidCharacterInParameter = FindRecord(kTable, "msg14");
+inline constexpr MessageRecord kTimedOut = FindRecord(kTable, "msg15");
+inline constexpr MessageRecord kRedirectNotFollowed = FindRecord(kTable, "msg16");
+inline constexpr MessageRecord kAnswerCutShort = FindRecord(kTable, "msg17");
+inline constexpr MessageRecord kAnswerCutBeforeEnd = FindRecord(kTable, "msg18");
+inline constexpr MessageRecord kClosedWithoutAnswer = FindRecord(kTable, "msg19");
+inline constexpr MessageRecord kDoctypeNotAllowed = FindRecord(kTable, "msg20");
+inline constexpr MessageRecord kCaFileUnreadable = FindRecord(kTable, "msg21");
+inline constexpr MessageRecord kNoPemCertificate = FindRecord(kTable, "msg22");
+inline constexpr MessageRecord kHttp500WithoutFault = FindRecord(kTable, "msg23");
+inline constexpr MessageRecord kPortalAnswer = FindRecord(kTable, "msg24");
 
 }  // namespace tessar::ws_usws_fwbterminals

@@ -14,7 +14,8 @@
 #include "core/run/segmentation.h"
 #include "core/util/error.h"
 #include "core/util/file_reader.h"
-#include "core/util/helpers.h"
+#include "core/util/folders.h"
+#include "core/util/joined_text.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -39,26 +40,27 @@ struct Listed {
 int DryRun(TransmissionRun& run, RunLog& log, Messages& messages, const std::string& programName) {
   const auto stop = [&] {
     log.LogLine("", false);
-    log.LogLine(Msg(messages, kProva09), false);
+    log.LogLine(Msg(messages, kDryRunWouldStop), false);
     return 2;
   };
   if (!run.CheckSettingsOnly()) return stop();
   const RunSettings& s = run.Settings();
-  log.LogLine(Msg(messages, kProva01), false);
+  log.LogLine(Msg(messages, kDryRunChangesNothing), false);
   try {
     const SegmentPlan plan = PlanSegments(s, run.QueueConversion(), log, messages);
     std::vector<Listed> queue;
     if (plan.input) {
-      log.LogLine(Msg(messages, kProva02, {std::to_string(plan.segments.size())}), false);
+      log.LogLine(Msg(messages, kDryRunQueueFiles, {std::to_string(plan.segments.size())}), false);
       for (std::size_t i = 0; i < plan.segments.size(); ++i) {
         const PlannedSegment& seg = plan.segments[i];
         const std::string name = QueueFileName(s.runTimestamp, static_cast<int32_t>(i), programName);
-        log.LogLine(Msg(messages, kProva03, {name, std::to_string(seg.size), std::to_string(seg.lines)}),
-                    false);
+        log.LogLine(
+            Msg(messages, kDryRunSegment, {name, std::to_string(seg.size), std::to_string(seg.lines)}),
+            false);
         queue.push_back({name, seg.size, static_cast<int>(i)});
       }
     } else {
-      log.LogLine(Msg(messages, kProva04), false);
+      log.LogLine(Msg(messages, kDryRunNoTransactions), false);
     }
     for (const std::string& name : ListQueueFiles(s.queueFolder))
       queue.push_back({name, DimensioneFile(s.queueFolder + name), -1});
@@ -66,25 +68,29 @@ int DryRun(TransmissionRun& run, RunLog& log, Messages& messages, const std::str
               [](const Listed& a, const Listed& b) { return text::LessIgnoreCase(a.name, b.name); });
 
     log.LogLine("", false);
-    log.LogLine(Msg(messages, kProva05), false);
-    log.LogLine(text::Formatta(Messaggio(messages, fm_main::kMsg11), {std::to_string(queue.size())}), false);
+    log.LogLine(Msg(messages, kDryRunQueueAsSent), false);
+    log.LogLine(
+        text::Formatta(Messaggio(messages, fm_main::kQueueFilesFound), {std::to_string(queue.size())}),
+        false);
     if (!s.holdFolder.empty())
       for (const std::string& line : HeldFileWarnings(s.holdFolder, messages)) log.LogLine(line, false);
     const std::string separator = ListSeparator();
     for (const Listed& f : queue) {
       const auto parts = QueueNameParts(f.name);
-      if (parts.size() != 3) throw Error(Msg(messages, kCoda05, {f.name, std::string(1, QueueSeparator)}));
+      if (parts.size() != 3)
+        throw Error(Msg(messages, kQueueNameInvalid, {f.name, std::string(1, QueueSeparator)}));
       log.LogLine(UnisciElenco(parts, separator) + " = " + std::to_string(f.size), false);
     }
 
     log.LogLine("", false);
     if (queue.empty()) {
-      log.LogLine(Msg(messages, kProva07), false);
+      log.LogLine(Msg(messages, kDryRunNothingToSend), false);
     } else {
       const Listed& first = queue.front();
       const std::string endpoint = portal::ServiceEndpoint(s.url);
       if (!portal::THTTPRIO2::IsHttpUrl(endpoint))
-        throw Error(text::Formatta(Messaggio(messages, ws_usws_fwbterminals::kMsg08), {endpoint}));
+        throw Error(
+            text::Formatta(Messaggio(messages, ws_usws_fwbterminals::kPortalAddressNotAllowed), {endpoint}));
       std::string bytes;
       if (first.planned >= 0) {
         bytes = plan.firstSegment;
@@ -93,7 +99,7 @@ int DryRun(TransmissionRun& run, RunLog& log, Messages& messages, const std::str
       }
       std::vector<portal::RemovedCharacter> removed;
       const std::string payload = portal::PreparePayload(bytes, removed);
-      const std::string format = Messaggio(messages, fm_main::kMsg14);
+      const std::string format = Messaggio(messages, fm_main::kInvalidCharacterRemoved);
       for (const auto& r : removed)
         log.LogLine(text::Formatta(format, {std::to_string(r.code), std::to_string(r.position)}), false);
 
@@ -108,7 +114,7 @@ int DryRun(TransmissionRun& run, RunLog& log, Messages& messages, const std::str
                               SendName(QueueNameParts(first.name)),
                               std::string(portal::PayloadPlaceholder)};
       const std::string sent = portal::RequestWithPayload(portal::BuildRunRequest(p), payload, messages);
-      log.LogLine(Msg(messages, kProva06), false);
+      log.LogLine(Msg(messages, kDryRunFirstRequest), false);
       log.LogLine("POST " + endpoint, false);
       const std::string masked = portal::MaskPassword(sent, text::Utf8Length(s.password));
       // One log line per line of the request, which ends every line with CR LF.
@@ -125,7 +131,7 @@ int DryRun(TransmissionRun& run, RunLog& log, Messages& messages, const std::str
     return stop();
   }
   log.LogLine("", false);
-  log.LogLine(Msg(messages, kProva08), false);
+  log.LogLine(Msg(messages, kDryRunWouldProceed), false);
   return 0;
 }
 

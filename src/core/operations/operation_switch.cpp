@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 
 #include "core/app/dm_main.h"
@@ -15,7 +14,6 @@
 #include "core/forms/queue_tab_view.h"
 #include "core/forms/transmission_run.h"
 #include "core/i18n/message_table_coda.h"
-#include "core/i18n/message_table_dm_main.h"
 #include "core/i18n/message_table_main.h"
 #include "core/i18n/message_table_operazioni.h"
 #include "core/operations/dry_run.h"
@@ -25,8 +23,9 @@
 #include "core/run/queue_overview.h"
 #include "core/settings/ini_store.h"
 #include "core/settings/shell_folders.h"
-#include "core/util/helpers.h"
+#include "core/util/process.h"
 #include "core/util/text.h"
+#include "core/util/timestamp.h"
 #include "tessar/version_info.h"
 
 namespace tessar {
@@ -113,10 +112,7 @@ class Operator {
  public:
   Operator(Tdm_util_::Options options, const OperationStreams& streams, Operation op)
       : dm_(std::move(options)), streams_(streams), op_(op) {
-    dm_.NomeProdotto = version::InternalName;
-    dm_.FileVersion = version::FileVersion;
-    dm_.VersionText = ComposeVersionText(version::Major, version::Minor, version::Release, dm_.FileVersion,
-                                         version::PreRelease);
+    dm_.TakeProgramIdentity();
     messages_ = &dm_.TextsWithoutStartUp();
     // TESSAR_LANGUAGE's language wins over the one the user chose.
     std::string ignored;
@@ -177,10 +173,10 @@ class Operator {
     }
     ini_ = std::move(conf.ini);
     // The answers meant for a script or a pipe stay as they are.
-    if (op_ == Operation::Test || op_ == Operation::DryRun) Print(streams_.out, Msg(kConf01, {name}));
-    if (!conf.version.empty() && NormalizzaVersione(conf.version) < NormalizzaVersione(dm_.FileVersion) &&
-        op_ == Operation::DryRun)
-      Print(streams_.out, Msg(kConf05, {conf.version}));
+    if (op_ == Operation::Test || op_ == Operation::DryRun)
+      Print(streams_.out, Msg(kConfigurationFile, {name}));
+    if (conf.stamp.older && op_ == Operation::DryRun)
+      Print(streams_.out, Msg(kConfigurationOfOlderVersion, {conf.stamp.version}));
     return std::nullopt;
   }
 
@@ -199,8 +195,7 @@ class Operator {
         computerName_, defaultDataFolder_);
     // A password written in clear is the one a run takes: its start-up
     // enciphers it first, whatever the file's age.
-    const std::string clear = ini_->ReadString("parameters", "password", "");
-    if (!text::Trim(clear).empty()) model_.edPassword.text = text::Trim(clear);
+    if (const std::string clear = ClearPortalPassword(*ini_); !clear.empty()) model_.edPassword.text = clear;
     conversion_.Load(*ini_);
     conversion_.edConv_Change();
   }
@@ -263,7 +258,7 @@ class Operator {
     if (!shown.found) return Refuse(shown.reason);
     // The delivery's own words for each character it leaves out.
     for (const auto& r : shown.removed)
-      Print(streams_.err, text::Formatta(Messaggio(Texts(), fm_main::kMsg14),
+      Print(streams_.err, text::Formatta(Messaggio(Texts(), fm_main::kInvalidCharacterRemoved),
                                          {std::to_string(r.code), std::to_string(r.position)}));
     std::fwrite(shown.text.data(), 1, shown.text.size(), streams_.out);
     return std::fflush(streams_.out) == 0 ? ToInt(ExitCode::NothingSent) : ToInt(ExitCode::Stopped);
@@ -330,42 +325,6 @@ std::optional<Operation> Requested(const cdsCmdLine& cmd) {
 }
 
 }  // namespace
-
-std::string ConfigurationFileOfARun(Tdm_util_& dm) {
-  std::string name;
-  if (dm.ParametroPresente("ini")) {
-    name = dm.ValoreParametro("", "ini");
-  } else {
-    name = dm.ChiaveApplicazione({}, {}, {}, false).ReadString("login\\ini", "filename", "");
-  }
-  if (name.empty())
-    name = dm.PercorsoShellWindows(CSIDL_COMMON_APPDATA) + "/" + dm.NomeSocieta + "/" +
-           text::LowerAscii(dm.NomeProdotto) + ".ini";
-  return name;
-}
-
-ReadOnlyConfiguration OpenConfigurationReadOnly(const std::string& name, const std::string& product,
-                                                const std::string& fileVersion, Messages& messages) {
-  ReadOnlyConfiguration out;
-  const auto refuse = [&](const MessageRecord& record, const std::vector<std::string>& args) {
-    out.ini.reset();
-    out.reason = text::Formatta(Messaggio(messages, record), args);
-    return std::move(out);
-  };
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(name, ec)) return refuse(kConf02, {name});
-  try {
-    out.ini = std::make_unique<TMemIniFileDERVO>(name);
-  } catch (const std::exception& e) {
-    return refuse(kConf06, {name, text::NormalizeCrLf(e.what())});
-  }
-  const std::string owner = out.ini->ReadString("programma", "nome", product);
-  if (owner != product) return refuse(kConf03, {name, owner});
-  out.version = out.ini->ReadString("programma", "versione", "");
-  if (!out.version.empty() && NormalizzaVersione(out.version) > NormalizzaVersione(fileVersion))
-    return refuse(kConf04, {name, out.version, fileVersion});
-  return out;
-}
 
 std::optional<int> RunOperationSwitch(Tdm_util_::Options options, const OperationStreams& streams) {
   const cdsCmdLine cmd(options.arguments);

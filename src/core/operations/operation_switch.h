@@ -1,9 +1,7 @@
 #pragma once
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "core/app/dm_util.h"
 
@@ -15,23 +13,6 @@ struct OperationStreams {
   std::FILE* out = stdout;
   std::FILE* err = stderr;
 };
-
-// The configuration file a run takes: "/ini", else the one remembered for
-// the user, else the default in the common data folder. dm.NomeProdotto
-// must name the product.
-std::string ConfigurationFileOfARun(Tdm_util_& dm);
-
-// The configuration file opened read-only and checked as the start-up checks
-// it, without creating, stamping or remembering anything: ini is null and
-// reason tells why when it is missing, unreadable, another program's or of
-// a newer version.
-struct ReadOnlyConfiguration {
-  std::unique_ptr<TMemIniFileDERVO> ini;
-  std::string reason;
-  std::string version;  // "versione" of section "programma"
-};
-ReadOnlyConfiguration OpenConfigurationReadOnly(const std::string& name, const std::string& product,
-                                                const std::string& fileVersion, Messages& messages);
 
 // "/test", "/dryrun" (with or without "/batch"), "/status" ("/json"),
 // "/queue" ("/json") and "/show=NAME": answered on the console, with or

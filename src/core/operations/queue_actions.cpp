@@ -19,9 +19,11 @@
 #include "core/util/atomic_file.h"
 #include "core/util/file_move.h"
 #include "core/util/file_reader.h"
-#include "core/util/helpers.h"
+#include "core/util/file_writer.h"
 #include "core/util/io_error.h"
+#include "core/util/paths.h"
 #include "core/util/text.h"
+#include "core/util/timestamp.h"
 
 namespace tessar {
 
@@ -89,40 +91,15 @@ int SegmentOfBackupName(const std::string& name) {
   return n && *n > 0 && *n < 100000000 ? static_cast<int>(*n) : 0;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-std::string IsoLocal(std::chrono::system_clock::time_point t) {
-  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
-  std::tm local{};
-  localtime_r(&secs, &local);
-  char out[40];
-  std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%S%z", &local);
-  std::string s = out;
-  // "+0100" as "+01:00", as ISO 8601 writes it.
-  if (s.size() >= 5) s.insert(s.size() - 2, ":");
-  return s;
-}
-
 }  // namespace
 
 QueueFolders QueueFoldersOf(const std::string& saveFolder, const std::string& transactionsFile) {
   QueueFolders f;
   if (!text::Trim(transactionsFile).empty()) f.transactionsFile = ExpandPath(text::Trim(transactionsFile));
   f.save = WithSeparator(saveFolder);
-  f.queue = f.save + "queue/";
-  f.hold = f.save + std::string(HoldFolderName) + "/";
-  f.backup = f.save + "backup/";
+  f.queue = SaveSubfolder(f.save, QueueFolderName);
+  f.hold = SaveSubfolder(f.save, HoldFolderName);
+  f.backup = SaveSubfolder(f.save, BackupFolderName);
   return f;
 }
 
@@ -235,7 +212,7 @@ QueueActionResult ResendBackupFile(const QueueFolders& folders, const std::strin
   std::string temp;
   const int fd = CreateUniqueFile(folders.queue, ".tessar-resend-", 0666, temp);
   if (fd < 0) return Refused(Msg(messages, kNotCopied, {name, SystemErrorText(errno)}));
-  bool written = WriteAll(fd, *bytes) && (::fsync(fd) == 0 || errno == EINVAL);
+  bool written = WriteAllBytes(fd, *bytes) && (::fsync(fd) == 0 || errno == EINVAL);
   int err = written ? 0 : errno;
   if (::close(fd) != 0 && written) {
     written = false;
@@ -327,7 +304,7 @@ std::string AppendQueueActionLog(const QueueFolders& folders, const std::string&
   // the columns or split the line.
   std::string line;
   std::size_t column = 0;
-  for (const std::string& field : {IsoLocal(when), account, action, name, outcome}) {
+  for (const std::string& field : {IsoLocalTime(when), account, action, name, outcome}) {
     std::string clean = field;
     for (char& c : clean)
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
@@ -345,7 +322,7 @@ std::string AppendQueueActionLog(const QueueFolders& folders, const std::string&
     err = errno;
   else if (!S_ISREG(st.st_mode))
     err = EINVAL;  // a pipe or a device put at its name is never written to
-  else if (!WriteAll(fd, line))
+  else if (!WriteAllBytes(fd, line))
     err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   return err == 0 ? std::string() : Msg(messages, kLogNotWritten, {path, SystemErrorText(err)});

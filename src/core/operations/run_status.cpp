@@ -11,8 +11,9 @@
 #include "core/app/exit_code.h"
 #include "core/i18n/message_table_coda.h"
 #include "core/i18n/message_table_operazioni.h"
-#include "core/util/helpers.h"
+#include "core/util/joined_text.h"
 #include "core/util/text.h"
+#include "core/util/timestamp.h"
 
 namespace tessar {
 
@@ -32,23 +33,14 @@ std::string JsonTextOrNull(const std::string& s) {
   return s.empty() ? "null" : text::JsonQuote(s);
 }
 
-std::string LocalTime(std::chrono::system_clock::time_point t) {
-  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
-  std::tm local{};
-  localtime_r(&secs, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &local);
-  return text;
-}
-
 std::string OutcomeText(const LastRunSummary& s, Messages& m) {
   switch (s.outcome) {
     case LastRunSummary::Outcome::NothingSent:
-      return Msg(m, kEsito0);
+      return Msg(m, kOutcomeNothingSent);
     case LastRunSummary::Outcome::Accepted:
-      return Msg(m, kEsito1);
+      return Msg(m, kOutcomeAccepted);
     case LastRunSummary::Outcome::Failed:
-      return Msg(m, kEsito2);
+      return Msg(m, kOutcomeRefusedOrError);
   }
   return {};
 }
@@ -267,25 +259,26 @@ RunStatus EvaluateStatus(const QueueOverview& o, const std::string& saveFolder,
     // A summary is never left half-written: one that cannot be read means
     // something else went wrong, unlike a fresh installation's missing one.
     f.code = ToInt(StatusCode::Critical);
-    f.reason = Msg(messages, kStato08,
-                   {o.lastRunPath, o.lastRunProblem.empty() ? Msg(messages, kStato09) : o.lastRunProblem});
+    f.reason =
+        Msg(messages, kSummaryUnreadable,
+            {o.lastRunPath, o.lastRunProblem.empty() ? Msg(messages, kNotASummary) : o.lastRunProblem});
     details.push_back(f.reason);
   } else if (!o.lastRun) {
     f.code = ToInt(StatusCode::Unknown);
-    details.push_back(Msg(messages, kStato01, {saveFolder}));
+    details.push_back(Msg(messages, kNoRunSummary, {saveFolder}));
   } else {
     const LastRunSummary& r = *o.lastRun;
-    details.push_back(
-        Msg(messages, kStato02,
-            {LocalTime(r.end), OutcomeText(r, messages), std::to_string(r.exitCode),
-             std::to_string(r.filesSent), std::to_string(r.bytesSent), std::to_string(r.filesRefused)}));
+    details.push_back(Msg(
+        messages, kLastRunLine,
+        {FormatLocalTime(r.end, "%d/%m/%Y %H:%M:%S"), OutcomeText(r, messages), std::to_string(r.exitCode),
+         std::to_string(r.filesSent), std::to_string(r.bytesSent), std::to_string(r.filesRefused)}));
     const bool failed = r.outcome == LastRunSummary::Outcome::Failed;
     const auto sinceRun = std::max(Seconds(0), std::chrono::duration_cast<Seconds>(now - r.end));
     f.sinceRun = sinceRun;
     const bool silent = o.staleHours > 0 && sinceRun > std::chrono::hours(2 * o.staleHours);
-    if (silent) details.push_back(Msg(messages, kStato06, {hoursOf(sinceRun)}));
-    if (o.stale) details.push_back(Msg(messages, kStato07, {std::to_string(o.staleHours)}));
-    if (!r.firstError.empty()) details.push_back(Msg(messages, kStato05, {r.firstError}));
+    if (silent) details.push_back(Msg(messages, kNoRunForHours, {hoursOf(sinceRun)}));
+    if (o.stale) details.push_back(Msg(messages, kQueueStalled, {std::to_string(o.staleHours)}));
+    if (!r.firstError.empty()) details.push_back(Msg(messages, kFirstError, {r.firstError}));
     f.code = ToInt(failed || silent ? StatusCode::Critical : o.stale ? StatusCode::Warning : StatusCode::Ok);
   }
   // Held files wait for the operator: a warning, unless something worse applies.
@@ -294,8 +287,8 @@ RunStatus EvaluateStatus(const QueueOverview& o, const std::string& saveFolder,
                           {std::to_string(o.held.size()), held->name, hoursOf(held->age)}));
     if (f.code == ToInt(StatusCode::Ok)) f.code = ToInt(StatusCode::Warning);
   }
-  std::string queue = Msg(messages, kStato03, {std::to_string(o.files.size())});
-  if (f.oldest) queue += ", " + Msg(messages, kStato04, {hoursOf(*f.oldest)});
+  std::string queue = Msg(messages, kQueuedFiles, {std::to_string(o.files.size())});
+  if (f.oldest) queue += ", " + Msg(messages, kOldestHours, {hoursOf(*f.oldest)});
   details.insert(details.begin() + 1, queue);
 
   f.line = PluginText(programName + " " + kWords[f.code] + " - " + UnisciElenco(details, "; "));

@@ -10,8 +10,7 @@
 #include "core/app/dm_main.h"
 #include "core/app/exit_code.h"
 #include "core/i18n/message_table_operazioni.h"
-#include "core/operations/operation_switch.h"
-#include "core/util/helpers.h"
+#include "core/util/process.h"
 #include "core/util/termination.h"
 #include "core/util/text.h"
 #include "tessar/version_info.h"
@@ -96,13 +95,13 @@ NewPassword ReadNewPassword(const PasswordStreams& s, Messages& texts, const std
   if (::isatty(s.in) == 1) {
     // A password typed blind is asked twice.
     const EchoOff quiet(s.in);
-    Write(s.errFd, text::Formatta(Messaggio(texts, kPassword01), {file}));
+    Write(s.errFd, text::Formatta(Messaggio(texts, kPasswordPrompt), {file}));
     first = ReadLine(s.in);
     if (first) {
-      Write(s.errFd, Messaggio(texts, kPassword02));
+      Write(s.errFd, Messaggio(texts, kPasswordRepeat));
       const std::optional<std::string> again = ReadLine(s.in);
       if (again != first) {
-        out.reason = Messaggio(texts, again ? kPassword03 : kPassword04);
+        out.reason = Messaggio(texts, again ? kPasswordsDiffer : kPasswordNotRead);
         return out;
       }
     }
@@ -111,7 +110,7 @@ NewPassword ReadNewPassword(const PasswordStreams& s, Messages& texts, const std
   }
   // Blanks around it are dropped, as the window and the run drop them.
   if (!first || text::Trim(*first).empty()) {
-    out.reason = Messaggio(texts, kPassword04);
+    out.reason = Messaggio(texts, kPasswordNotRead);
     return out;
   }
   out.password = text::Trim(*first);
@@ -125,8 +124,7 @@ int RunSetPassword(Tdm_util_::Options options, const PasswordStreams& streams) {
   const int notStored = ToInt(ExitCode::Stopped);
   try {
     TdmMain dm(std::move(options));
-    dm.NomeProdotto = program;
-    dm.FileVersion = version::FileVersion;
+    dm.TakeProgramIdentity();
     Messages& texts = dm.TextsWithoutStartUp();
     const auto refuse = [&](const std::string& reason) {
       Print(streams.err, program + ": " + reason);
@@ -143,13 +141,13 @@ int RunSetPassword(Tdm_util_::Options options, const PasswordStreams& streams) {
     // The same lock as a run's (one per machine): a run under way would
     // save the file with the old password over the new one.
     if (!dm.Guard().TestUnicitaApplicazione(0, dm.NomeProdotto, ExecutablePath()))
-      return refuse(Messaggio(texts, kPassword06));
+      return refuse(Messaggio(texts, kPasswordLocked));
     // Read again under the lock: the file a run may just have saved.
     ReadOnlyConfiguration conf = OpenConfigurationReadOnly(name, dm.NomeProdotto, dm.FileVersion, texts);
     if (!conf.ini) return refuse(conf.reason);
     StorePortalPassword(*conf.ini, dm.Cipher(), *typed.password);
     conf.ini->UpdateFile();
-    Print(streams.out, text::Formatta(Messaggio(texts, kPassword05), {name}));
+    Print(streams.out, text::Formatta(Messaggio(texts, kPasswordStored), {name}));
     return ToInt(ExitCode::NothingSent);
   } catch (const std::exception& e) {
     Print(streams.err, program + ": " + text::NormalizeCrLf(e.what()));

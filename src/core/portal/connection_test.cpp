@@ -147,10 +147,10 @@ class ConnectionCheck {
   bool CheckAddress() {
     steps_.Start();
     if (!THTTPRIO2::IsHttpUrl(endpoint_)) {
-      steps_.Add(R::Info, Msg(kTest01, {wsdl_}), false);
-      return Fail(Msg(kTest02));
+      steps_.Add(R::Info, Msg(kServiceAddress, {wsdl_}), false);
+      return Fail(Msg(kTestAddressNotAllowed));
     }
-    steps_.Add(R::Passed, Msg(kTest01, {wsdl_}), false);
+    steps_.Add(R::Passed, Msg(kServiceAddress, {wsdl_}), false);
     return true;
   }
 
@@ -180,7 +180,7 @@ class ConnectionCheck {
     if (Stopped()) return false;
     if (gai != 0) {
       const std::string reason = gai == EAI_SYSTEM ? std::strerror(error) : gai_strerror(gai);
-      return Fail(Msg(kTest04, {hop_.host, reason}));
+      return Fail(Msg(kNameNotResolved, {hop_.host, reason}));
     }
     std::vector<std::string> texts;
     for (const addrinfo* a = found; a; a = a->ai_next) {
@@ -189,8 +189,8 @@ class ConnectionCheck {
     }
     std::string joined;
     for (const auto& t : texts) joined += (joined.empty() ? "" : ", ") + t;
-    steps_.Add(R::Passed, Msg(kTest03, {hop_.host, joined}));
-    if (s_.proxyEnabled) steps_.Add(R::Info, Msg(kTest20), false);
+    steps_.Add(R::Passed, Msg(kNameResolved, {hop_.host, joined}));
+    if (s_.proxyEnabled) steps_.Add(R::Info, Msg(kNameResolvedByProxy), false);
     return true;
   }
 
@@ -209,8 +209,8 @@ class ConnectionCheck {
       }
     }
     if (connectError != 0)
-      return Fail(Msg(kTest06, {hop_.host + ":" + hop_.port, std::strerror(connectError)}));
-    steps_.Add(R::Passed, Msg(kTest05, {connected}));
+      return Fail(Msg(kTcpNotConnected, {hop_.host + ":" + hop_.port, std::strerror(connectError)}));
+    steps_.Add(R::Passed, Msg(kTcpConnected, {connected}));
     return true;
   }
 
@@ -224,23 +224,23 @@ class ConnectionCheck {
     if (Stopped()) return false;
     if (s_.proxyEnabled && !ProxyForwards(verified)) return false;
     if (verified.completed) {
-      steps_.Add(R::Passed, Msg(kTest10));
+      steps_.Add(R::Passed, Msg(kTlsVerified));
       AddCertificate(verified);
       return true;
     }
     const TransferResult unverified = Attempt(endpoint_, false, true);
     if (Stopped()) return false;
-    if (!unverified.completed) return Fail(Msg(kTest15, {Reason(verified)}));
-    const std::string why = Msg(kTest11, {Reason(verified)});
+    if (!unverified.completed) return Fail(Msg(kTlsFailed, {Reason(verified)}));
+    const std::string why = Msg(kTlsNotAccepted, {Reason(verified)});
     if (s_.bypassCertCheck) {
       steps_.Add(R::Info, why);
       AddCertificate(unverified);
-      steps_.Add(R::Passed, Msg(kTest14), false);
+      steps_.Add(R::Passed, Msg(kTlsBypassed), false);
       return true;
     }
     steps_.Add(R::Failed, why);
     AddCertificate(unverified);
-    steps_.Add(R::Info, Msg(kTest13), false);
+    steps_.Add(R::Info, Msg(kBypassWouldAccept), false);
     Close(false);
     return false;
   }
@@ -252,10 +252,10 @@ class ConnectionCheck {
     const TransferResult got = Attempt(wsdl_, !s_.bypassCertCheck, false);
     if (Stopped()) return false;
     if (s_.proxyEnabled && !secure_ && !ProxyForwards(got)) return false;
-    if (!got.completed) return Fail(Msg(kTest18, {wsdl_, Reason(got)}));
+    if (!got.completed) return Fail(Msg(kGetFailed, {wsdl_, Reason(got)}));
     const std::string why = DescriptionFault(got);
-    if (!why.empty()) return Fail(Msg(kTest17, {wsdl_, why}));
-    steps_.Add(R::Passed, Msg(kTest16, {wsdl_, std::to_string(got.status)}));
+    if (!why.empty()) return Fail(Msg(kNotServiceDescription, {wsdl_, why}));
+    steps_.Add(R::Passed, Msg(kServiceDescriptionFound, {wsdl_, std::to_string(got.status)}));
     Close(true);
     return true;
   }
@@ -273,20 +273,20 @@ class ConnectionCheck {
       code = a.status;
       credentials = true;
     }
-    if (credentials) return Fail(Msg(kTest08, {ProxyText(), std::to_string(code)}));
-    if (code >= 300) return Fail(Msg(kTest09, {ProxyText(), "HTTP " + std::to_string(code)}));
-    steps_.Add(R::Passed, Msg(kTest07, {ProxyText()}));
+    if (credentials) return Fail(Msg(kProxyRejectsCredentials, {ProxyText(), std::to_string(code)}));
+    if (code >= 300) return Fail(Msg(kProxyDoesNotForward, {ProxyText(), "HTTP " + std::to_string(code)}));
+    steps_.Add(R::Passed, Msg(kProxyForwards, {ProxyText()}));
     return true;
   }
 
   // Why an answer is no service description declaring the operation;
   // empty when it is one.
   std::string DescriptionFault(const TransferResult& got) const {
-    if (text::ContainsIgnoreCase(got.contentType, "text/html")) return Msg(kTest23);
-    if (got.status != 200) return Msg(kTest24, {std::to_string(got.status)});
+    if (text::ContainsIgnoreCase(got.contentType, "text/html")) return Msg(kHtmlPage);
+    if (got.status != 200) return Msg(kHttpAnswer, {std::to_string(got.status)});
     if (DeclaresRunOperation(got.body)) return {};
     pugi::xml_document doc;
-    return doc.load_string(got.body.c_str()) ? Msg(kTest25) : Msg(kTest26);
+    return doc.load_string(got.body.c_str()) ? Msg(kXmlWithoutOperation) : Msg(kNotXml);
   }
 
   // connectOnly: up to the end of the TLS handshake, through the proxy's
@@ -325,12 +325,12 @@ class ConnectionCheck {
   // delivery's would.
   std::string Reason(const TransferResult& a) const {
     if (!a.timedOut) return a.error;
-    return text::Formatta(Messaggio(messages_, ws_usws_fwbterminals::kMsg15),
+    return text::Formatta(Messaggio(messages_, ws_usws_fwbterminals::kTimedOut),
                           {THTTPRIO2::HostOf(endpoint_), std::to_string(AttemptLimitSeconds())});
   }
 
   void AddCertificate(const TransferResult& a) {
-    if (a.certificate.size() == 4) steps_.Add(R::Info, Msg(kTest12, a.certificate), false);
+    if (a.certificate.size() == 4) steps_.Add(R::Info, Msg(kCertificateDetails, a.certificate), false);
   }
 
   std::string ProxyText() const { return s_.proxyAddress + ":" + std::to_string(s_.proxyPort); }
@@ -350,8 +350,8 @@ class ConnectionCheck {
 
   // What the test cannot check, and its verdict.
   void Close(bool passed) {
-    steps_.Add(R::Info, Msg(kTest19), false);
-    steps_.Add(R::Info, Msg(passed ? kTest21 : kTest22), false);
+    steps_.Add(R::Info, Msg(kCredentialsNotChecked), false);
+    steps_.Add(R::Info, Msg(passed ? kConnectionTestPassed : kConnectionTestFailed), false);
     result_.passed = passed;
   }
 

@@ -312,12 +312,12 @@ std::optional<std::string> ReadSmallFile(const std::string& path, int& error) {
 
 std::string ReadTrustedAuthorities(const std::string& caFile, Messages& messages) {
   if (caFile.empty()) return {};
-  const std::string what = Messaggio(messages, ws_usws_fwbterminals::kMsg21);
+  const std::string what = Messaggio(messages, ws_usws_fwbterminals::kCaFileUnreadable);
   int error = 0;
   std::optional<std::string> extra = ReadSmallFile(caFile, error);
   if (!extra) throw FileError(what, caFile, error);
   if (extra->find("-----BEGIN CERTIFICATE-----") == std::string::npos)
-    throw FileError(what, caFile, Messaggio(messages, ws_usws_fwbterminals::kMsg22));
+    throw FileError(what, caFile, Messaggio(messages, ws_usws_fwbterminals::kNoPemCertificate));
   // CURLOPT_CAINFO_BLOB takes the place of the default bundle: it is put
   // back in front so that the public authorities stay trusted.
   std::string bundle;

@@ -12,8 +12,8 @@
 #include "core/util/atomic_file.h"
 #include "core/util/error.h"
 #include "core/util/file_reader.h"
-#include "core/util/helpers.h"
 #include "core/util/text.h"
+#include "core/util/xml_layout.h"
 
 namespace tessar {
 
@@ -156,8 +156,8 @@ std::string RequestWithPayload(std::string_view request, std::string_view payloa
   const std::string marker = "<file>" + std::string(PayloadPlaceholder);
   const auto at = text.rfind(marker);
   if (at == std::string::npos) {
-    throw Error(
-        text::Formatta(Messaggio(messages, ws_usws_fwbterminals::kMsg12), {std::string(PayloadPlaceholder)}));
+    throw Error(text::Formatta(Messaggio(messages, ws_usws_fwbterminals::kPlaceholderMissing),
+                               {std::string(PayloadPlaceholder)}));
   }
   const auto from = at + 6;
   std::string sent;
@@ -202,7 +202,7 @@ std::string ReadQueueFile(const std::string& path, Messages& messages) {
   // so does a link or a pipe that took its place since the listing.
   bytes = ReadRegularFile(path);
   if (!bytes) {
-    throw Error(text::Formatta(Messaggio(messages, ws_usws_fwbterminals::kMsg10), {path}));
+    throw Error(text::Formatta(Messaggio(messages, ws_usws_fwbterminals::kCannotReadFile), {path}));
   }
   return std::move(*bytes);
 }
@@ -238,7 +238,7 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
     std::vector<portal::RemovedCharacter> removed;
     payload_ = portal::PreparePayload(ReadQueueFile(fullPath, messages_), removed);
     if (!removed.empty()) {
-      const std::string format = Messaggio(messages_, fm_main::kMsg14);
+      const std::string format = Messaggio(messages_, fm_main::kInvalidCharacterRemoved);
       for (const auto& r : removed) {
         log_.LogLine(text::Formatta(format, {std::to_string(r.code), std::to_string(r.position)}), false,
                      LogSeverity::Warning);
@@ -249,7 +249,7 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
     std::vector<portal::RemovedCharacter> removed;
     std::string clean = portal::RemoveXmlControlCharacters(value, removed);
     for (const auto& r : removed) {
-      log_.LogLine(portal::Message(messages_, ws_usws_fwbterminals::kMsg14,
+      log_.LogLine(portal::Message(messages_, ws_usws_fwbterminals::kInvalidCharacterInParameter,
                                    {std::to_string(r.code), std::to_string(r.position), name}),
                    false);
     }
@@ -264,7 +264,7 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
   const std::string plant = parameter("codiceImpianto", settings_.plant);
   const std::string location = parameter("postazione", settings_.location);
   const std::string fileName = parameter("nomeFile", sendName);
-  log_.LogLine(Messaggio(messages_, fm_main::kMsg07), true);
+  log_.LogLine(Messaggio(messages_, fm_main::kCallingService), true);
 
   portal::SoapHooks hooks;
   hooks.request = [this](std::string& request) { RequestHook(request); };
@@ -284,15 +284,15 @@ bool PortalClient::SendQueueFile(const std::string& fullPath, const std::string&
   // The verdict counts even when its copy could not be kept: an accepted
   // file left in the queue would reach the portal twice.
   if (result && text::EqualsIgnoreCase(*result, "true")) {
-    log_.LogLine(Messaggio(messages_, fm_main::kMsg08), true);
+    log_.LogLine(Messaggio(messages_, fm_main::kCallSucceeded), true);
     if (!responseNotSaved_.empty()) throw AcceptedWithError(responseNotSaved_);
     return true;
   }
   // What the portal said, kept short: the line goes to the journal too.
   // An answer of another shape has no result to quote.
-  std::string refusal = Messaggio(messages_, fm_main::kMsg09);
+  std::string refusal = Messaggio(messages_, fm_main::kCallRefused);
   if (result)
-    refusal += " " + portal::Message(messages_, ws_usws_fwbterminals::kMsg24,
+    refusal += " " + portal::Message(messages_, ws_usws_fwbterminals::kPortalAnswer,
                                      {text::OneLineExcerpt(*result, kRefusalExcerptChars)});
   log_.LogError(refusal);
   if (!responseNotSaved_.empty()) log_.LogError(responseNotSaved_);

@@ -182,60 +182,66 @@ std::string DescribeHost(const HttpOptions& options) {
 void RaiseTransportError(const HttpResult& failure, const HttpOptions& options, Messages& messages) {
   const std::string status = std::to_string(failure.status);
   if (failure.tooLarge) {
-    throw Error(Message(messages, ws_usws_fwbterminals::kMsg02,
+    throw Error(Message(messages, ws_usws_fwbterminals::kAnswerTooLarge,
                         {DescribeHost(options), std::to_string(options.maxAnswerBytes)}));
   }
   if (failure.timedOut) {
-    throw Error(Message(messages, ws_usws_fwbterminals::kMsg15,
+    throw Error(Message(messages, ws_usws_fwbterminals::kTimedOut,
                         {DescribeHost(options), std::to_string(options.callTimeoutSeconds)}));
   }
   const std::string proxy = options.proxy.empty() ? THTTPRIO2::HostOf(options.url) : ShownProxy(options);
   if (failure.status == 407 || (failure.fromProxy && failure.status == 401)) {
-    throw Error(Message(messages, ws_usws_fwbterminals::kMsg05, {proxy, status}));
+    throw Error(Message(messages, ws_usws_fwbterminals::kProxyNeedsCredentials, {proxy, status}));
   }
   if (failure.fromProxy) {
-    throw Error(
-        Message(messages, ws_usws_fwbterminals::kMsg13, {proxy, THTTPRIO2::HostOf(options.url), status}));
+    throw Error(Message(messages, ws_usws_fwbterminals::kProxyRefusedTunnel,
+                        {proxy, THTTPRIO2::HostOf(options.url), status}));
   }
   if (failure.status == 401) {
-    throw Error(Message(messages, ws_usws_fwbterminals::kMsg04, {DescribeHost(options), status}));
+    throw Error(
+        Message(messages, ws_usws_fwbterminals::kPortalNeedsCredentials, {DescribeHost(options), status}));
   }
-  if (failure.noAnswer) throw Error(Message(messages, ws_usws_fwbterminals::kMsg19, {DescribeHost(options)}));
+  if (failure.noAnswer)
+    throw Error(Message(messages, ws_usws_fwbterminals::kClosedWithoutAnswer, {DescribeHost(options)}));
   if (failure.cutShort && failure.announcedBytes >= 0) {
-    throw Error(Message(messages, ws_usws_fwbterminals::kMsg17,
+    throw Error(Message(messages, ws_usws_fwbterminals::kAnswerCutShort,
                         {DescribeHost(options), std::to_string(failure.receivedBytes),
                          std::to_string(failure.announcedBytes)}));
   }
   if (failure.cutShort) {
-    throw Error(Message(messages, ws_usws_fwbterminals::kMsg18,
+    throw Error(Message(messages, ws_usws_fwbterminals::kAnswerCutBeforeEnd,
                         {DescribeHost(options), std::to_string(failure.receivedBytes)}));
   }
-  throw Error(Message(messages, ws_usws_fwbterminals::kMsg01, {DescribeHost(options), failure.error}));
+  throw Error(Message(messages, ws_usws_fwbterminals::kCallFailed, {DescribeHost(options), failure.error}));
 }
 
 std::optional<std::string> ReadRunAnswer(const HttpResult& answer, const std::string& host,
                                          Messages& messages) {
   const std::string status = std::to_string(answer.status);
   if (answer.status == 401) {
-    throw Error(Message(messages, ws_usws_fwbterminals::kMsg04, {host, status}));
+    throw Error(Message(messages, ws_usws_fwbterminals::kPortalNeedsCredentials, {host, status}));
   }
   if (answer.status == 407) {
-    throw Error(Message(messages, ws_usws_fwbterminals::kMsg05, {host, status}));
+    throw Error(Message(messages, ws_usws_fwbterminals::kProxyNeedsCredentials, {host, status}));
   }
   if (answer.status >= 300 && answer.status < 400 && !answer.location.empty()) {
-    throw Error(Message(messages, ws_usws_fwbterminals::kMsg16, {host, status, OneLine(answer.location)}));
+    throw Error(Message(messages, ws_usws_fwbterminals::kRedirectNotFollowed,
+                        {host, status, OneLine(answer.location)}));
   }
   if (answer.status >= 300 && answer.status != 500) {
-    throw Error(Message(messages, ws_usws_fwbterminals::kMsg03, {host, status}));
+    throw Error(Message(messages, ws_usws_fwbterminals::kHttpStatus, {host, status}));
   }
   if (IsTextAnswer(answer.contentType)) {
-    throw Error(Message(messages, ws_usws_fwbterminals::kMsg06, {host, answer.contentType, status}));
+    throw Error(
+        Message(messages, ws_usws_fwbterminals::kNotSoapContentType, {host, answer.contentType, status}));
   }
   // A 500 says the portal failed; only its fault can tell how.
-  const auto notFault = [&] { return Error(Message(messages, ws_usws_fwbterminals::kMsg23, {host})); };
+  const auto notFault = [&] {
+    return Error(Message(messages, ws_usws_fwbterminals::kHttp500WithoutFault, {host}));
+  };
   const auto notEnvelope = [&] {
     if (answer.status == 500) return notFault();
-    return Error(Message(messages, ws_usws_fwbterminals::kMsg07, {host, status}));
+    return Error(Message(messages, ws_usws_fwbterminals::kNotSoapMessage, {host, status}));
   };
 
   // Line ends are kept as sent: a result "true" followed by a line end is not "true".
@@ -248,7 +254,8 @@ std::optional<std::string> ReadRunAnswer(const HttpResult& answer, const std::st
   // SOAP forbids a document type declaration; its entities are never
   // expanded, and an answer that declares some is no answer at all.
   for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
-    if (n.type() == pugi::node_doctype) throw Error(Message(messages, ws_usws_fwbterminals::kMsg20, {host}));
+    if (n.type() == pugi::node_doctype)
+      throw Error(Message(messages, ws_usws_fwbterminals::kDoctypeNotAllowed, {host}));
   }
   // The envelope is the whole message: before it a prolog (comments,
   // processing instructions), after it nothing but blanks.
@@ -273,7 +280,7 @@ std::optional<std::string> ReadRunAnswer(const HttpResult& answer, const std::st
     if (!Is(entry, "Fault", SoapEnvelopeNamespace)) continue;
     std::string faultString = TextOf(ChildByLocalName(entry, "faultstring"));
     if (!faultString.empty()) throw Error(faultString);
-    throw Error(Message(messages, ws_usws_fwbterminals::kMsg09,
+    throw Error(Message(messages, ws_usws_fwbterminals::kSoapFault,
                         {host, TextOf(ChildByLocalName(entry, "faultcode"))}));
   }
   if (answer.status == 500) throw notFault();
@@ -309,7 +316,7 @@ std::optional<std::string> usws_fwbterminalsWS::usws_fwbterminals_Run(
 
 std::optional<std::string> usws_fwbterminalsWS::Run(const RunParameters& parameters) {
   if (!THTTPRIO2::IsHttpUrl(endpoint_)) {
-    throw Error(Message(messages_, ws_usws_fwbterminals::kMsg08, {endpoint_}));
+    throw Error(Message(messages_, ws_usws_fwbterminals::kPortalAddressNotAllowed, {endpoint_}));
   }
   std::string request = BuildRunRequest(parameters);
   if (hooks_.request) hooks_.request(request);

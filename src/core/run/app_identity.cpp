@@ -1,6 +1,6 @@
 #include "core/run/app_identity.h"
 
-#include "core/util/helpers.h"
+#include "core/util/paths.h"
 
 namespace tessar {
 

@@ -6,32 +6,20 @@
 #include <variant>
 
 #include "core/run/queue_overview.h"
+#include "core/run/run_settings.h"
 #include "core/settings/ini_store.h"
 #include "core/util/atomic_file.h"
 #include "core/util/file_reader.h"
-#include "core/util/helpers.h"
+#include "core/util/folders.h"
+#include "core/util/paths.h"
 #include "core/util/text.h"
+#include "core/util/timestamp.h"
 
 namespace tessar {
 
 namespace {
 
 using Clock = std::chrono::system_clock;
-
-std::string IsoLocal(Clock::time_point t) {
-  const std::time_t secs = Clock::to_time_t(t);
-  std::tm local{};
-  localtime_r(&secs, &local);
-  char text[40];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-  // "+0100" becomes "+01:00", as ISO 8601's extended form has it.
-  const std::string_view s = text;
-  if (s.size() < 5) return std::string(s);
-  std::string out(s.substr(0, s.size() - 2));
-  out += ':';
-  out += s.substr(s.size() - 2);
-  return out;
-}
 
 std::int64_t EpochSeconds(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
@@ -168,9 +156,9 @@ std::string LastRunJson(const LastRunSummary& s) {
   };
   add("program", text::JsonQuote(s.program));
   add("version", text::JsonQuote(s.version));
-  add("start", text::JsonQuote(IsoLocal(s.start)));
+  add("start", text::JsonQuote(IsoLocalTime(s.start)));
   add("start_epoch", std::to_string(EpochSeconds(s.start)));
-  add("end", text::JsonQuote(IsoLocal(s.end)));
+  add("end", text::JsonQuote(IsoLocalTime(s.end)));
   add("end_epoch", std::to_string(EpochSeconds(s.end)));
   add("outcome", text::JsonQuote(OutcomeName(s.outcome)));
   add("exit_code", std::to_string(s.exitCode));
@@ -274,7 +262,7 @@ bool WriteStoppedSummary(const std::string& saveFolder, const std::string& progr
     s.exitCode = exitCode;
     s.firstError = text::OneLineExcerpt(reason, 1000);
     // Counted as a run counts it, so that the queue's figures mean the same.
-    const auto files = ListQueueOverview(WithSeparator(saveFolder) + "queue/", s.end, false);
+    const auto files = ListQueueOverview(SaveSubfolder(saveFolder, QueueFolderName), s.end, false);
     s.filesQueued = static_cast<std::int64_t>(files.size());
     if (const auto oldest = OldestAge(files)) s.oldestQueuedSeconds = oldest->count();
     WriteLastRun(saveFolder, s);

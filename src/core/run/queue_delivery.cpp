@@ -18,9 +18,12 @@
 #include "core/util/error.h"
 #include "core/util/file_move.h"
 #include "core/util/file_reader.h"
-#include "core/util/helpers.h"
+#include "core/util/folders.h"
 #include "core/util/io_error.h"
+#include "core/util/joined_text.h"
+#include "core/util/paths.h"
 #include "core/util/text.h"
+#include "core/util/timestamp.h"
 
 namespace tessar {
 
@@ -127,14 +130,16 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
   QueueListing listing;
   // A queue that cannot be listed would otherwise look empty, every run.
   if (const int err = ScanQueueFolder(settings.queueFolder, listing))
-    throw FileError(Messaggio(messages, operazioni::kCoda04), settings.queueFolder, err);
+    throw FileError(Messaggio(messages, operazioni::kQueueFolderUnreadable), settings.queueFolder, err);
   queueList = std::move(listing.files);
 
-  log.LogLine(text::Formatta(Messaggio(messages, kMsg11), {std::to_string(queueList.size())}), false);
+  log.LogLine(text::Formatta(Messaggio(messages, kQueueFilesFound), {std::to_string(queueList.size())}),
+              false);
   // Never sendable, so never waited for: told at every run until removed.
   for (const std::string& other : listing.others) {
-    log.LogLine(text::Formatta(Messaggio(messages, operazioni::kCoda02), {settings.queueFolder + other}),
-                true, LogSeverity::Warning);
+    log.LogLine(
+        text::Formatta(Messaggio(messages, operazioni::kQueueEntryNotFile), {settings.queueFolder + other}),
+        true, LogSeverity::Warning);
   }
   // Set aside by the operator: the queue goes on without them, and every
   // run says so until they are released.
@@ -153,8 +158,8 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
 
     const auto parts = QueueNameParts(name);
     if (parts.size() != 3)
-      throw Error(
-          text::Formatta(Messaggio(messages, operazioni::kCoda05), {name, std::string(1, QueueSeparator)}));
+      throw Error(text::Formatta(Messaggio(messages, operazioni::kQueueNameInvalid),
+                                 {name, std::string(1, QueueSeparator)}));
 
     const std::string sendName = SendName(parts);
     const std::string path = settings.queueFolder + name;
@@ -164,7 +169,7 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
     // The delivery stops here so that no later file overtakes it.
     if (size < 0) {
       if (const int err = ReadError(path))
-        throw FileError(Messaggio(messages, operazioni::kCoda03), path, err);
+        throw FileError(Messaggio(messages, operazioni::kQueueFileUnreadable), path, err);
     }
 
     bool accepted = false;
@@ -194,7 +199,7 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
       if (!moved) break;
       if (moved != std::errc::file_exists || attempt == 50) {
         if (!afterAnswer.empty()) log.LogError(afterAnswer);
-        throw Error(text::Formatta(Messaggio(messages, kMsg12), {path}) + " " +
+        throw Error(text::Formatta(Messaggio(messages, kMoveFailed), {path}) + " " +
                     SystemErrorText(moved.value()));
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -11,7 +11,7 @@
 #include "core/run/queue_delivery.h"
 #include "core/settings/ini_store.h"
 #include "core/util/file_reader.h"
-#include "core/util/helpers.h"
+#include "core/util/paths.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -88,7 +88,7 @@ std::optional<std::string> StaleQueueWarning(const std::vector<QueuedFile>& file
   const auto oldest = std::max_element(
       files.begin(), files.end(), [](const QueuedFile& a, const QueuedFile& b) { return a.age < b.age; });
   const auto hours = std::chrono::duration_cast<std::chrono::hours>(oldest->age).count();
-  return text::Formatta(Messaggio(messages, kCoda01),
+  return text::Formatta(Messaggio(messages, kQueueFileWaiting),
                         {oldest->name, std::to_string(hours), std::to_string(staleHours)});
 }
 
@@ -102,8 +102,8 @@ std::vector<std::string> HeldFileWarnings(const std::string& holdFolder, Message
 QueueOverview ReadQueueOverview(const std::string& saveFolder, std::int32_t staleHours,
                                 std::chrono::system_clock::time_point now) {
   QueueOverview o;
-  o.files = ListQueueOverview(WithSeparator(saveFolder) + "queue/", now);
-  o.held = ListQueueOverview(WithSeparator(saveFolder) + std::string(HoldFolderName) + "/", now);
+  o.files = ListQueueOverview(SaveSubfolder(saveFolder, QueueFolderName), now);
+  o.held = ListQueueOverview(SaveSubfolder(saveFolder, HoldFolderName), now);
   LastRunRead summary = ReadLastRunFile(saveFolder);
   o.lastRun = std::move(summary.summary);
   o.lastRunState = summary.state;

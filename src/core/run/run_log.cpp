@@ -50,7 +50,7 @@ void RunLog::LogLine(const std::string& text, bool withTimestamp, LogSeverity se
 
 void RunLog::LogError(const std::string& text) {
   // Looked up at each call so that a language file's prefix applies at once.
-  const std::string prefix = Messaggio(messages_, fm_main::kMsg01);
+  const std::string prefix = Messaggio(messages_, fm_main::kErrorPrefix);
   Append(TimestampPrefix(std::chrono::system_clock::now()) + prefix + " " + Mask(text), LogSeverity::Error);
 }
 

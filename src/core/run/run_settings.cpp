@@ -1,7 +1,7 @@
 #include "core/run/run_settings.h"
 
 #include "core/settings/ini_store.h"
-#include "core/util/helpers.h"
+#include "core/util/paths.h"
 #include "core/util/text.h"
 
 namespace tessar {
@@ -37,6 +37,10 @@ SecretMask RunSecrets(const RunSettings& s) {
   secrets.AddUrlPassword(s.url);
   secrets.AddUrlPassword(s.proxyAddress);
   return secrets;
+}
+
+std::string SaveSubfolder(std::string_view saveFolder, std::string_view name) {
+  return WithSeparator(saveFolder) + std::string(name) + "/";
 }
 
 }  // namespace tessar

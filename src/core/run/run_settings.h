@@ -72,5 +72,13 @@ inline constexpr char QueueSeparator = '!';
 // The folder beside "queue" in the save folder where the operator sets queue
 // files aside ("tessar /hold=NAME"); delivery never looks into it.
 inline constexpr std::string_view HoldFolderName = "hold";
+// The other working folders of the save folder: the queue files waiting,
+// those sent, the transactions files already cut, the run logs.
+inline constexpr std::string_view QueueFolderName = "queue";
+inline constexpr std::string_view BackupFolderName = "backup";
+inline constexpr std::string_view BackupOrigFolderName = "backup-orig";
+inline constexpr std::string_view LogFolderName = "logs";
+// One of them: saveFolder, with "/" added when missing, + name + "/".
+std::string SaveSubfolder(std::string_view saveFolder, std::string_view name);
 
 }  // namespace tessar

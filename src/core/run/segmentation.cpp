@@ -24,11 +24,11 @@
 #include "core/run/transactions_file.h"
 #include "core/util/atomic_file.h"
 #include "core/util/file_move.h"
-#include "core/util/helpers.h"
 #include "core/util/io_error.h"
 #include "core/util/line_reader.h"
 #include "core/util/message_table_file.h"
 #include "core/util/text.h"
+#include "core/util/timestamp.h"
 
 namespace tessar {
 
@@ -455,7 +455,7 @@ struct Cutter {
   void CutAndArchive(const std::string& workingPath, const TransactionsEntry& entry,
                      const std::string& timestamp, const std::string& displayPath,
                      const std::string* restorePath, bool recorded) const {
-    log.LogLine(conversion ? Messaggio(messages, kMsg19) : Messaggio(messages, kMsg10), true);
+    log.LogLine(conversion ? Messaggio(messages, kConvertingFile) : Messaggio(messages, kLoadingFile), true);
     std::vector<std::string> renamed;  // this cut's files under their final names
     try {
       LineReader reader(OpenTransactionsFile(workingPath, entry, displayPath, messages), displayPath,
@@ -519,7 +519,7 @@ struct Cutter {
     for (int tries = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
       if (errno != EWOULDBLOCK && errno != EINTR) return;
       if (hooks.stop && hooks.stop->StopRequested()) throw RunStopped();
-      if (tries == kTries) throw Error(text::Formatta(Messaggio(messages, kMsg12), {displayPath}));
+      if (tries == kTries) throw Error(text::Formatta(Messaggio(messages, kMoveFailed), {displayPath}));
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
@@ -529,7 +529,7 @@ struct Cutter {
     const std::string backupPath =
         settings.backupOrigFolder + CompactTimestamp(true) + "-" + settings.inputFileName;
     if (MoveFile(workingPath, backupPath))
-      throw Error(text::Formatta(Messaggio(messages, kMsg12), {displayPath}));
+      throw Error(text::Formatta(Messaggio(messages, kMoveFailed), {displayPath}));
   }
 };
 
@@ -591,7 +591,7 @@ void SegmentInputFile(const RunSettings& settings, const ConversionSettings* con
       const std::string workingPath =
           settings.inputFolder + WorkingInputName(settings.inputFileName, timestamp);
       if (const std::error_code moved = RenameNoReplace(left.path, workingPath))
-        throw Error(text::Formatta(Messaggio(messages, kMsg12), {left.path}) + " " +
+        throw Error(text::Formatta(Messaggio(messages, kMoveFailed), {left.path}) + " " +
                     SystemErrorText(moved.value()));
       cutter.CutAndArchive(workingPath, *entry, timestamp, workingPath, nullptr, false);
     } else if (::lstat(left.path.c_str(), &st) == 0) {
@@ -610,7 +610,7 @@ void SegmentInputFile(const RunSettings& settings, const ConversionSettings* con
   const std::string timestamp = QueueTimestampAfter(settings, settings.runTimestamp);
   const std::string workingPath = settings.inputFolder + WorkingInputName(settings.inputFileName, timestamp);
   if (const std::error_code moved = RenameNoReplace(inputPath, workingPath))
-    throw Error(text::Formatta(Messaggio(messages, kMsg12), {inputPath}) + " " +
+    throw Error(text::Formatta(Messaggio(messages, kMoveFailed), {inputPath}) + " " +
                 SystemErrorText(moved.value()));
   cutter.CutAndArchive(workingPath, *entry, timestamp, inputPath, &inputPath, false);
 }

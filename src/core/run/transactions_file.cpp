@@ -47,7 +47,7 @@ bool ForEachName(const std::string& folder, F&& f) {
 }
 
 Error NotRegular(const std::string& path, Messages& messages) {
-  return Error(text::Formatta(Messaggio(messages, operazioni::kTrans02), {path}));
+  return Error(text::Formatta(Messaggio(messages, operazioni::kTransactionsFileNotRegular), {path}));
 }
 
 constexpr std::string_view kCutRecordPrefix = ".cut-";
@@ -143,7 +143,7 @@ std::optional<TransactionsEntry> InspectTransactionsFile(const std::string& path
     // Whoever may plant a link in the folder must not make the program send
     // what only the program may read.
     if (entry.st_uid != ::geteuid() && entry.st_uid != 0)
-      throw Error(text::Formatta(Messaggio(messages, operazioni::kTrans01), {path}));
+      throw Error(text::Formatta(Messaggio(messages, operazioni::kTransactionsFileIsLink), {path}));
     if (::stat(path.c_str(), &file) != 0) {
       if (errno == ENOENT) return std::nullopt;
       throw FileError(file_messages::kOpenFile, path, errno);

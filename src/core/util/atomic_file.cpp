@@ -26,23 +26,6 @@ constexpr int kMaxLinks = 40;
   throw FileError(file_messages::kWriteFile, path, err);
 }
 
-bool ScriviTutto(int fd, std::string_view bytes, const WriteFunction& write) {
-  while (!bytes.empty()) {
-    const ssize_t n = write ? write(fd, bytes.data(), bytes.size()) : ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      // write(2) answers 0 only when nothing more fits.
-      errno = ENOSPC;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 std::string FolderOf(const std::string& path) {
   const std::filesystem::path p(path);
   return p.has_parent_path() ? p.parent_path().string() : std::string(".");
@@ -58,7 +41,7 @@ void WriteInPlace(const std::string& path, const std::string& target, std::strin
   const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) Fallisci(path, errno);
   int err = 0;
-  if (!ScriviTutto(fd, bytes, write)) err = errno;
+  if (!WriteAllBytes(fd, bytes, write)) err = errno;
   if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
   if (err != 0) Fallisci(path, err);
 }
@@ -75,7 +58,7 @@ void ReplaceEntry(const std::string& path, const std::string& name, std::string_
   if (fd < 0) Fallisci(path, errno);
 
   int err = 0;
-  if ((exactMode && ::fchmod(fd, *exactMode) != 0) || !ScriviTutto(fd, bytes, write) || ::fsync(fd) != 0)
+  if ((exactMode && ::fchmod(fd, *exactMode) != 0) || !WriteAllBytes(fd, bytes, write) || ::fsync(fd) != 0)
     err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && ::rename(temp.c_str(), name.c_str()) != 0) err = errno;

@@ -35,6 +35,23 @@ void FileWriter::Create(const std::string& path, std::string displayName) {
   if (fd_ < 0) throw FileError(file_messages::kCreateFile, displayName_, errno);
 }
 
+bool WriteAllBytes(int fd, std::string_view bytes, const WriteFunction& write) {
+  while (!bytes.empty()) {
+    const ssize_t n = write ? write(fd, bytes.data(), bytes.size()) : ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      // write(2) answers 0 only when nothing more fits.
+      errno = ENOSPC;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 void FileWriter::WriteAll(const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = write_ ? write_(fd_, data, size) : ::write(fd_, data, size);

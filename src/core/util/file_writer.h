@@ -14,6 +14,11 @@ namespace tessar {
 // (a full disk, an I/O error) through it. Same contract as write(2).
 using WriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
 
+// Writes every byte through write (write(2) when empty), again after EINTR.
+// False with errno set when it cannot; a write that answers 0 (nothing more
+// fits) sets ENOSPC.
+bool WriteAllBytes(int fd, std::string_view bytes, const WriteFunction& write = {});
+
 // Buffered writer of one file through write(2), for files of any size in
 // constant memory. Failures raise Error naming displayName and the system error.
 class FileWriter {

@@ -22,13 +22,13 @@ std::function<std::optional<std::string>(const std::string&)> DialogoConfigurazi
   return [&messages](const std::string& proposed) -> std::optional<std::string> {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO)) {
       const std::string reason =
-          "TESSAR: " + text::Formatta(Messaggio(messages, console::kMsg03), {proposed});
+          "TESSAR: " + text::Formatta(Messaggio(messages, console::kNoConfigurationNoTerminal), {proposed});
       std::cerr << (IsJournalStream(STDERR_FILENO) ? WithSyslogPrefix(reason, LogSeverity::Error) : reason)
                 << "\n";
       return std::nullopt;
     }
-    std::cerr << Messaggio(messages, console::kMsg01) << "\n"
-              << text::Formatta(Messaggio(messages, console::kMsg02), {proposed}) << std::flush;
+    std::cerr << Messaggio(messages, console::kConfigurationChoiceTitle) << "\n"
+              << text::Formatta(Messaggio(messages, console::kFileNamePrompt), {proposed}) << std::flush;
     std::string line;
     if (!std::getline(std::cin, line)) return std::nullopt;
     line = text::Trim(line);
@@ -67,11 +67,11 @@ void ConsoleFront::EmitRunSummary(const TransmissionRun& run) {
   const bool stopped = TerminationRequested();
   Messages& m = dm_.Catalogue();
   const std::string outcome =
-      Messaggio(m, failed                                           ? operazioni::kEsito2
-                   : s.outcome == LastRunSummary::Outcome::Accepted ? operazioni::kEsito1
-                                                                    : operazioni::kEsito0);
+      Messaggio(m, failed                                           ? operazioni::kOutcomeRefusedOrError
+                   : s.outcome == LastRunSummary::Outcome::Accepted ? operazioni::kOutcomeAccepted
+                                                                    : operazioni::kOutcomeNothingSent);
   const std::string line = text::Formatta(
-      Messaggio(m, stopped ? console::kMsg05 : console::kMsg04),
+      Messaggio(m, stopped ? console::kRunEndedBySignal : console::kRunEnded),
       {outcome, std::to_string(s.filesSent), std::to_string(s.filesRefused), std::to_string(s.filesQueued)});
   Emit(line, failed ? LogSeverity::Error : stopped ? LogSeverity::Warning : LogSeverity::Info);
 }

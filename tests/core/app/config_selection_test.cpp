@@ -19,18 +19,20 @@ namespace {
 using testing::RecordingMessages;
 using Kind = RecordingMessages::Kind;
 
-const std::string kMsg07 = "File di configurazione non trovato.\r\nVerrà creato e inizializzato.\r\n";
-const std::string kMsg09 = "Errore sul file di configurazione:\r\n";
+const std::string kCreateMissingConfiguration =
+    "File di configurazione non trovato.\r\nVerrà creato e inizializzato.\r\n";
+const std::string kConfigurationErrorHead = "Errore sul file di configurazione:\r\n";
 
-std::string Msg03(const std::string& file, const std::string& version, const std::string& program) {
+std::string NewerConfigurationText(const std::string& file, const std::string& version,
+                                   const std::string& program) {
   return "La versione del database \"" + file + "\" [" + version +
          "] è maggiore della versione del programma [" + program + "].";
 }
-std::string Msg06(const std::string& program, const std::string& version) {
+std::string UpgradeQuestionText(const std::string& program, const std::string& version) {
   return "Il programma è stato aggiornato alla nuova versione [" + program + "] dalla versione precedente [" +
          version + "].\r\nVerranno effettuate automaticamente le conversioni di dati necessarie.";
 }
-std::string Msg08(const std::string& file, const std::string& owner) {
+std::string OtherProgramsText(const std::string& file, const std::string& owner) {
   return file + "\r\nsembra essere il file di configurazione di un'altra applicazione\r\n\"" + owner + "\".";
 }
 
@@ -151,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1.3.0.1000",
                  "nome=TESSAR\r\nversione=1.3.0.2000",
                  OK,
-                 {{Kind::Error, Msg03("tessar.ini", "1.3.0.2000", "1.3.0.1000")}},
+                 {{Kind::Error, NewerConfigurationText("tessar.ini", "1.3.0.2000", "1.3.0.1000")}},
                  false,
                  false,
                  ""},
@@ -159,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1.9.9",
                  "nome=TESSAR\r\nversione=1.10.0",
                  OK,
-                 {{Kind::Error, Msg03("tessar.ini", "1.10.0", "1.9.9")}},
+                 {{Kind::Error, NewerConfigurationText("tessar.ini", "1.10.0", "1.9.9")}},
                  false,
                  false,
                  ""},
@@ -167,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1.3.0.1000",
                  "nome=TESSAR\r\nversione=1.2.5.0",
                  OK,
-                 {{Kind::Question, Msg06("1.3.0.1000", "1.2.5.0")}},
+                 {{Kind::Question, UpgradeQuestionText("1.3.0.1000", "1.2.5.0")}},
                  true,
                  false,
                  "1.2.5.0"},
@@ -175,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1.3.0.1000",
                  "nome=TESSAR\r\nversione=1.2.5.0",
                  Annulla,
-                 {{Kind::Question, Msg06("1.3.0.1000", "1.2.5.0")}},
+                 {{Kind::Question, UpgradeQuestionText("1.3.0.1000", "1.2.5.0")}},
                  false,
                  false,
                  ""},
@@ -183,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1.3.0.1000",
                  "nome=ALTRO\r\nversione=1.3.0.1000",
                  OK,
-                 {{Kind::Question, Msg08("{N}", "ALTRO")}},
+                 {{Kind::Question, OtherProgramsText("{N}", "ALTRO")}},
                  true,
                  false,
                  ""},
@@ -191,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1.3.0.1000",
                  "nome=ALTRO\r\nversione=1.3.0.1000",
                  Annulla,
-                 {{Kind::Question, Msg08("{N}", "ALTRO")}},
+                 {{Kind::Question, OtherProgramsText("{N}", "ALTRO")}},
                  false,
                  false,
                  ""},
@@ -199,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1.3.0.1000",
                  "nome=Tessar\r\nversione=1.3.0.1000",
                  Annulla,
-                 {{Kind::Question, Msg08("{N}", "Tessar")}},
+                 {{Kind::Question, OtherProgramsText("{N}", "Tessar")}},
                  false,
                  false,
                  ""},
@@ -207,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "1.3.0.1000",
                  "nome=ALTRO\r\nversione=1.2.0",
                  OK,
-                 {{Kind::Question, Msg08("{N}", "ALTRO")}, {Kind::Question, Msg06("1.3.0.1000", "1.2.0")}},
+                 {{Kind::Question, OtherProgramsText("{N}", "ALTRO")},
+                  {Kind::Question, UpgradeQuestionText("1.3.0.1000", "1.2.0")}},
                  true,
                  false,
                  "1.2.0"}),
@@ -219,7 +222,7 @@ TEST_F(SelezioneTest, MissingFileCancelledIsNotCreated) {
   EXPECT_EQ(esito.ini, nullptr);
   ASSERT_EQ(ui.shown.size(), 1u);
   EXPECT_EQ(ui.shown[0].kind, Kind::Question);
-  EXPECT_EQ(ui.shown[0].text, kMsg07 + file);
+  EXPECT_EQ(ui.shown[0].text, kCreateMissingConfiguration + file);
   EXPECT_FALSE(ui.shown[0].defaultOk);
   EXPECT_FALSE(std::filesystem::exists(tmp.path() / "nuova"));
   EXPECT_TRUE(dialogs.empty());
@@ -231,7 +234,7 @@ TEST_F(SelezioneTest, MissingFileConfirmedIsCreatedWithItsFoldersAndStamped) {
   const std::string file = tmp.str("nuova/cartella/tessar.ini");
   const SelectionOutcome esito = Seleziona(In(file));
   ASSERT_NE(esito.ini, nullptr);
-  EXPECT_EQ(ui.Texts(), std::vector<std::string>{kMsg07 + file});
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{kCreateMissingConfiguration + file});
   EXPECT_TRUE(esito.newConfiguration);
   EXPECT_EQ(esito.previousVersion, "");
   EXPECT_EQ(tmp.read("nuova/cartella/tessar.ini"),
@@ -281,9 +284,10 @@ TEST_F(SelezioneTest, FolderNameGivesMsg09ThenTheDialogWithTheSameName) {
   EXPECT_EQ(esito.ini, nullptr);
   ASSERT_EQ(ui.shown.size(), 1u) << "an existing name asks no creation";
   EXPECT_EQ(ui.shown[0].kind, Kind::Error);
-  EXPECT_EQ(ui.shown[0].text.rfind(kMsg09, 0), 0u) << ui.shown[0].text;
+  EXPECT_EQ(ui.shown[0].text.rfind(kConfigurationErrorHead, 0), 0u) << ui.shown[0].text;
   EXPECT_TRUE(ui.shown[0].text.ends_with("\r\n" + name)) << ui.shown[0].text;
-  EXPECT_GT(ui.shown[0].text.size(), kMsg09.size() + 2 + name.size()) << "the reason is missing";
+  EXPECT_GT(ui.shown[0].text.size(), kConfigurationErrorHead.size() + 2 + name.size())
+      << "the reason is missing";
   EXPECT_EQ(dialogs, std::vector<std::string>{name});
   EXPECT_TRUE(ricordati.empty());
 }
@@ -301,11 +305,11 @@ TEST_F(SelezioneTest, AfterAFileErrorTheLoopGoesOnWithTheDialogChoice) {
   EXPECT_EQ(esito.ini->FileName(), good);
   EXPECT_TRUE(esito.newConfiguration);
   ASSERT_EQ(ui.shown.size(), 3u);
-  EXPECT_EQ(ui.shown[0].text, kMsg07 + bad);
+  EXPECT_EQ(ui.shown[0].text, kCreateMissingConfiguration + bad);
   EXPECT_EQ(ui.shown[1].kind, Kind::Error);
-  EXPECT_EQ(ui.shown[1].text.rfind(kMsg09, 0), 0u);
+  EXPECT_EQ(ui.shown[1].text.rfind(kConfigurationErrorHead, 0), 0u);
   EXPECT_TRUE(ui.shown[1].text.ends_with("\r\n" + bad));
-  EXPECT_EQ(ui.shown[2].text, kMsg07 + good);
+  EXPECT_EQ(ui.shown[2].text, kCreateMissingConfiguration + good);
   EXPECT_EQ(dialogs, std::vector<std::string>{bad});
   EXPECT_TRUE(std::filesystem::is_regular_file(tmp.path() / "blocco"));
   EXPECT_TRUE(std::filesystem::exists(good));
@@ -318,9 +322,9 @@ TEST_F(SelezioneTest, NameThatCannotBeLookedUpGivesMsg09ThenTheDialog) {
   const SelectionOutcome esito = Seleziona(In(name));
   EXPECT_EQ(esito.ini, nullptr);
   ASSERT_EQ(ui.shown.size(), 2u);
-  EXPECT_EQ(ui.shown[0].text, kMsg07 + name);
+  EXPECT_EQ(ui.shown[0].text, kCreateMissingConfiguration + name);
   EXPECT_EQ(ui.shown[1].kind, Kind::Error);
-  EXPECT_EQ(ui.shown[1].text.rfind(kMsg09, 0), 0u) << ui.shown[1].text;
+  EXPECT_EQ(ui.shown[1].text.rfind(kConfigurationErrorHead, 0), 0u) << ui.shown[1].text;
   EXPECT_EQ(dialogs, std::vector<std::string>{name});
 }
 
@@ -330,7 +334,8 @@ TEST_F(SelezioneTest, RegistryWriteFailureGivesMsg09AndClosesTheStore) {
   in.remember = [](const std::string&) { throw Error("registro non scrivibile"); };
   const SelectionOutcome esito = Seleziona(in);
   EXPECT_EQ(esito.ini, nullptr);
-  EXPECT_EQ(ui.Texts(), std::vector<std::string>{kMsg09 + "registro non scrivibile\r\n" + file});
+  EXPECT_EQ(ui.Texts(),
+            std::vector<std::string>{kConfigurationErrorHead + "registro non scrivibile\r\n" + file});
   EXPECT_EQ(dialogs, std::vector<std::string>{file});
 }
 
@@ -520,6 +525,35 @@ TEST(NameFromDialog, AbsoluteIniName) {
       {"\"solo inizio", "/app/bin/\"solo inizio.ini"},
   };
   for (const auto& c : casi) EXPECT_EQ(NameFromDialog(c.testo, "/app/bin/"), c.atteso) << c.testo;
+}
+
+// The one reading of section "programma" that the start-up and the
+// read-only switches both judge a file by.
+TEST_F(SelezioneTest, StampOwnerAndVersionAgainstTheProgram) {
+  struct Case {
+    const char* name;
+    const char* nome;  // nullptr: no such key
+    const char* versione;
+    bool otherProgram, newer, older;
+  };
+  const Case cases[] = {
+      {"never stamped", nullptr, nullptr, false, false, false},
+      {"this program, same version", "TESSAR", "1.3.0.1000", false, false, false},
+      {"no name counts as this program's", nullptr, "1.2.9.0", false, false, true},
+      {"newer, compared part by part", "TESSAR", "1.10.0.0", false, true, false},
+      {"another program's", "ALTRO", "1.3.0.1000", true, false, false},
+  };
+  for (const auto& c : cases) {
+    TMemIniFileDERVO ini(tmp.str("missing.ini"));
+    if (c.nome) ini.WriteString("programma", "nome", c.nome);
+    if (c.versione) ini.WriteString("programma", "versione", c.versione);
+    const ConfigurationStamp stamp = ReadConfigurationStamp(ini, "TESSAR", "1.3.0.1000");
+    EXPECT_EQ(stamp.owner, c.nome ? c.nome : "TESSAR") << c.name;
+    EXPECT_EQ(stamp.version, c.versione ? c.versione : "") << c.name;
+    EXPECT_EQ(stamp.otherProgram, c.otherProgram) << c.name;
+    EXPECT_EQ(stamp.newer, c.newer) << c.name;
+    EXPECT_EQ(stamp.older, c.older) << c.name;
+  }
 }
 
 }  // namespace

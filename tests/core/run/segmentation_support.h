@@ -11,7 +11,7 @@
 
 #include "core/run/run_settings.h"
 #include "core/run/segmentation.h"
-#include "core/util/helpers.h"
+#include "core/util/folders.h"
 #include "support/temp_dir.h"
 
 namespace tessar::testing {
