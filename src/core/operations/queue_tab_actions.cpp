@@ -5,7 +5,8 @@
 #include <exception>
 
 #include "core/app/single_instance_guard.h"
-#include "core/util/helpers.h"
+#include "core/util/process.h"
+#include "core/util/timestamp.h"
 #include "core/util/text.h"
 
 namespace tessar {
