@@ -50,10 +50,13 @@ void WindowContext::WatchHelpOpener(QObject* from) const {
     // Stopped while the box is up: its own event loop would run the watch again.
     timer->stop();
     if (failures > 0) TellHelpNotShown();
-    if (more)
+    if (more) {
       timer->start();
-    else
-      timer->deleteLater();
+      return;
+    }
+    // Nameless from now on: a press before it goes starts a watch of its own.
+    timer->setObjectName(QString());
+    timer->deleteLater();
   });
   timer->start();
 }
