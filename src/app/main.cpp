@@ -57,7 +57,10 @@ int RunConsole(std::vector<std::string> arguments) {
   options.arguments = std::move(arguments);
   tessar::TdmMain dm(std::move(options));
   dm.ConfigurationDialog = tessar::DialogoConfigurazioneConsole(dm.Catalogue());
-  tessar::DesktopHelpOpener helpOpener;
+  // The guide is this start's last act: its page stays for the browser.
+  tessar::DesktopHelpOpener::Options openerOptions;
+  openerOptions.leavePage = true;
+  tessar::DesktopHelpOpener helpOpener(openerOptions);
   dm.OpenHelp = [&helpOpener](const std::string& address) { return helpOpener.Open(address); };
   int code = ToInt(ExitCode::NothingSent);
   if (dm.Start()) {

@@ -74,6 +74,7 @@ ConnectionTestDialog::ConnectionTestDialog(Messages& messages, RunSettings setti
   lbEsito_ = new QLabel(QString::fromStdString(Messaggio(messages, kConnectionRunning)), this);
   lbEsito_->setObjectName(QStringLiteral("lbEsito"));
   lbEsito_->setWordWrap(true);
+  lbEsito_->setTextFormat(Qt::PlainText);
   auto* buttons = new QDialogButtonBox(this);
   btnChiudi_ = buttons->addButton(QString::fromStdString(Messaggio(messages, kConnectionClose)),
                                   QDialogButtonBox::RejectRole);

@@ -30,6 +30,8 @@ CredentialsDialog::CredentialsDialog(Messages& m, long status, const std::string
   lbMessage_ = new QLabel(QString::fromStdString(text::Formatta(question, {host})), this);
   lbMessage_->setObjectName(QStringLiteral("lbMessage"));
   lbMessage_->setWordWrap(true);
+  // The host is the settings' or a portal's: never markup.
+  lbMessage_->setTextFormat(Qt::PlainText);
 
   edUserName_ = new QLineEdit(QString::fromStdString(userName), this);
   edUserName_->setObjectName(QStringLiteral("edUserName"));
@@ -40,6 +42,7 @@ CredentialsDialog::CredentialsDialog(Messages& m, long status, const std::string
   auto* form = new QFormLayout;
   auto* lbUser = new QLabel(M(m, FindRecord(gui_messages::kTable, "msg06")), this);
   auto* lbPassword = new QLabel(M(m, FindRecord(gui_messages::kTable, "msg07")), this);
+  for (QLabel* l : {lbUser, lbPassword}) l->setTextFormat(Qt::PlainText);
   lbUser->setBuddy(edUserName_);
   lbPassword->setBuddy(edPassword_);
   form->addRow(lbUser, edUserName_);

@@ -68,6 +68,7 @@ TfLoginINI::TfLoginINI(MessageCatalogue* catalogue, const WindowContext* context
 
   Label1_ = new QLabel(QStringLiteral("Nome file"), Bevel1);
   Label1_->setObjectName(QStringLiteral("Label1"));
+  Label1_->setTextFormat(Qt::PlainText);
   edNomeFile_ = new QLineEdit(Bevel1);
   edNomeFile_->setObjectName(QStringLiteral("edNomeFile"));
   Label1_->setBuddy(edNomeFile_);
@@ -161,7 +162,7 @@ void TfLoginINI::btnSfogliaClick() {
 
 void TfLoginINI::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1) {
-    if (context_) context_->ShowHelp(kHelpNumber);
+    if (context_) context_->ShowHelp(kHelpNumber, this);
     event->accept();
     return;
   }

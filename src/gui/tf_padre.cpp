@@ -4,7 +4,9 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMetaObject>
+#include <QPushButton>
 #include <QScreen>
 
 #include "core/app/dm_main.h"
@@ -59,6 +61,9 @@ void Tf_padre_::FormCreate() {
     gui::WidgetComponent self(this, FormClassName());
     dm->Catalogue().TraduciForm(self);
   }
+  // What labels show may come from outside (a portal's answer, a file name):
+  // never read as markup.
+  for (QLabel* label : findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
   if (origin_) {
     origin_->setEnabled(false);
     setWindowTitle(QString::fromStdString(Caption(origin_->text())));
@@ -185,11 +190,30 @@ void Tf_padre_::showEvent(QShowEvent* event) {
       Qt::QueuedConnection);
 }
 
+QPushButton* Tf_padre_::DefaultButton() const {
+  for (QPushButton* b : findChildren<QPushButton*>())
+    if (b->isDefault() && b->window() == this) return b;
+  return nullptr;
+}
+
 void Tf_padre_::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-    context_.ShowHelp(helpNumber_ ? helpNumber_ : 1);
+    context_.ShowHelp(helpNumber_ ? helpNumber_ : 1, this);
     event->accept();
     return;
+  }
+  // Outside a QDialog a push button takes only Space; Return and the keypad's
+  // Enter, which the focused widget left alone, press the focused button,
+  // else the window's default one.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (!button || button->window() != this) button = DefaultButton();
+    if (button && button->isEnabled() && button->isVisible()) {
+      button->click();
+      event->accept();
+      return;
+    }
   }
   QWidget::keyPressEvent(event);
 }

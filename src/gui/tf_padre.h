@@ -6,6 +6,7 @@
 #include "core/forms/window_layout.h"
 
 class QAction;
+class QPushButton;
 
 namespace tessar {
 
@@ -67,12 +68,14 @@ class Tf_padre_ : public QWidget {
   bool IsMainWindow() const;
 
   void showEvent(QShowEvent* event) override;
-  // F1: the user guide at the window's help number.
+  // F1: the user guide at the window's help number. Return and Enter: the
+  // focused push button, else the window's default one.
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   layout::SavedLayout ReadSavedLayout() const;
+  QPushButton* DefaultButton() const;
   void SaveLayout();
 
   WindowContext& context_;

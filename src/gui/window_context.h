@@ -5,6 +5,7 @@
 #include <string>
 
 class QAction;
+class QObject;
 
 namespace tessar {
 
@@ -36,8 +37,14 @@ struct WindowContext {
   std::function<void(const std::string& path)> openFile = OpenWithDesktop;
 
   // Opens the guide of the active language at the help number; a guide that
-  // is missing, or that no program could open, is told in a box.
-  void ShowHelp(int helpNumber) const;
+  // is missing, or that no program could open, is told in a box, with the
+  // guide's place. An opener left running is watched while the main window
+  // (else from, when given) lives, and its failure told the same way.
+  void ShowHelp(int helpNumber, QObject* from = nullptr) const;
+
+ private:
+  void WatchHelpOpener(QObject* from) const;
+  void TellHelpNotShown() const;
 };
 
 }  // namespace tessar

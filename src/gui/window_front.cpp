@@ -64,7 +64,11 @@ int RunWindowFront(int argc, char** argv, std::vector<std::string> arguments,
   TdmMain dm(std::move(options));
   MessageBoxes boxes(dm.Catalogue());
   dm.SetUserMessages(boxes);
-  DesktopHelpOpener helpOpener;
+  // The window is never held up by the opener: a failure it finds later is
+  // told all the same.
+  DesktopHelpOpener::Options openerOptions;
+  openerOptions.answerWait = std::chrono::milliseconds(250);
+  DesktopHelpOpener helpOpener(openerOptions);
   dm.OpenHelp = [&helpOpener](const std::string& address) { return helpOpener.Open(address); };
   WindowContext context;
   context.dm = &dm;

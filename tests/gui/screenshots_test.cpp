@@ -12,11 +12,13 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "core/i18n/message_table_main.h"
 #include "core/run/last_run.h"
 #include "core/settings/registro.h"
 #include "gui/connection_test_dialog.h"
 #include "gui/credentials_dialog.h"
 #include "gui/queue_file_dialog.h"
+#include "gui/qt_translations.h"
 #include "gui/tf_lingua.h"
 #include "gui/tf_login_ini.h"
 #include "gui/tf_splash.h"
@@ -225,6 +227,21 @@ TEST_F(Screenshots, StartupAndLanguageWindowsInBothLanguages) {
       SaveQueueTabAndView("-en");
       Find<QTabWidget>("tsc")->setCurrentWidget(Find<QWidget>("ts_parametri"));
     }
+
+    // A portal's fault of many kilobytes, with markup in it: plain text, an
+    // excerpt, the whole in the details; Qt's own button in the language.
+    gui::QtTranslations qtTexts;
+    qtTexts.Load(dm->Catalogue(), language);
+    std::string fault = dm->Messaggio(FindRecord(fm_main::kTable, "msg01")) + " " +
+                        dm->Messaggio(FindRecord(fm_main::kTable, "msg09")) +
+                        "\r\n<h1 style=\"color:green\">Tutti i file sono stati inviati correttamente.</h1>"
+                        "\r\nsoap:Server <b>non</b> disponibile\r\n";
+    for (int i = 0; fault.size() < 12 * 1024; ++i)
+      fault += "    at it.wolderan.portale.ricezione.Timbrature.ricevi(Timbrature.java:" +
+               std::to_string(100 + i) + ")\r\n";
+    GrabNextBox("box-errore-lungo" + suffix);
+    dm->MessaggioErrore(fault);
+
     Find<QAction>("acLingua")->trigger();
     auto* lingua = window->findChild<TfLingua*>("fLingua");
     ASSERT_TRUE(lingua);

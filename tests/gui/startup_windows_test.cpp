@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "core/settings/registro.h"
 #include "gui/message_boxes.h"
 #include "gui/tf_login_ini.h"
 #include "gui/tf_splash.h"
@@ -297,6 +298,95 @@ TEST_F(StartupWindowsTest, RelativeNameIsTakenInTheApplicationFolderWithIni) {
   ASSERT_EQ(questions.seen().size(), 1u);
   EXPECT_NE(questions.seen()[0].text.find(expected), std::string::npos) << questions.seen()[0].text;
   EXPECT_TRUE(std::filesystem::exists(expected));
+}
+
+// The boxes of the start-up come before the main window, from boxes made
+// before the language is active: each has its buttons' texts, in the
+// language of the start-up.
+TEST_F(StartupWindowsTest, StartUpBoxesHaveTheirButtonTexts) {
+  std::filesystem::create_directories(tmp.path() / "lng");
+  for (const char* language : {"Italiano", "English"})
+    std::filesystem::copy_file(std::string(TESSAR_SOURCE_DIR) + "/lng/" + language + ".ini",
+                               tmp.path() / "lng" / (std::string(language) + ".ini"));
+  const std::string head = "[programma]\r\nnome=";
+  const struct {
+    const char* what;
+    std::function<std::string()> file;
+    bool question;
+  } boxes_[] = {
+      {"missing, to be created", [&] { return tmp.str("manca/tessar.ini"); }, true},
+      {"another program's", [&] { return tmp.write("altro.ini", head + "ALTRO\r\nversione=1.0\r\n"); }, true},
+      {"newer", [&] { return tmp.write("nuovo.ini", head + "TESSAR\r\nversione=99.0\r\n"); }, false},
+      {"older", [&] { return tmp.write("vecchio.ini", head + "TESSAR\r\nversione=0.1\r\n"); }, true},
+      {"a folder",
+       [&] {
+         std::filesystem::create_directories(tmp.path() / "cartella.ini");
+         return tmp.str("cartella.ini");
+       },
+       false},
+  };
+  for (const char* language : {"Italiano", "English"}) {
+    const bool english = std::string(language) == "English";
+    Registro r(tmp.str("registry"));
+    r.OpenKey("\\SOFTWARE\\Vestrando\\TESSAR\\{default}", true);
+    r.WriteString("localization", "language", language);
+    for (const auto& c : boxes_) {
+      SCOPED_TRACE(std::string(language) + ", " + c.what);
+      Create({"nosplash", "/ini=" + c.file()});
+      BoxAnswerer answers({c.question ? "btnCancel" : "btnOK"});
+      DialogAnswerer dialogs({});  // a folder: the dialog comes after the box, and is cancelled
+      EXPECT_FALSE(dm->Start());
+      ASSERT_FALSE(answers.seen().empty());
+      using Buttons = std::vector<std::pair<std::string, std::string>>;
+      const Buttons expected = c.question ? Buttons{{"OK", "OK"},
+                                                    english ? Buttons::value_type{"Cancel", "Cancel"}
+                                                            : Buttons::value_type{"Annulla", "Annulla"}}
+                                          : Buttons{{"OK", "OK"}};
+      EXPECT_EQ(answers.seen()[0].buttons, expected);
+      startup.reset();
+      dm->Close();
+      dm.reset();
+      boxes.reset();
+    }
+  }
+}
+
+// Another run under way: the person who started this one sees why nothing
+// opens; an unattended start shows no box.
+TEST_F(StartupWindowsTest, SecondStartShowsTheWarningUnlessUnattended) {
+  const std::string ini = WriteConfiguration("127.0.0.1:9/WOLDERAN");
+  Tdm_util_::Options o;
+  o.arguments = {"/batch", "/ini=" + ini};
+  o.applicationFolder = tmp.str("bin");
+  o.setCurrentFolder = false;
+  o.executableName = "tessar";
+  o.registryRoot = tmp.str("registry");
+  o.captureMode = false;
+  o.passwordKey = DefaultPasswordKey();
+  TdmMain first(std::move(o), tmp.str("lock"));
+  ASSERT_TRUE(first.Start());
+  for (const bool unattended : {false, true}) {
+    SCOPED_TRACE(unattended ? "unattended" : "by hand");
+    std::vector<std::string> args = {"nosplash", "/ini=" + ini};
+    if (unattended) args.push_back("/batch");
+    Create(args);
+    BoxAnswerer answers;
+    EXPECT_FALSE(dm->Start());
+    EXPECT_EQ(dm->StopCode(), ExitCode::NothingSent);
+    if (unattended) {
+      EXPECT_TRUE(answers.seen().empty());
+    } else {
+      ASSERT_EQ(answers.seen().size(), 1u);
+      EXPECT_EQ(answers.seen()[0].text, "Una istanza dell'applicazione è già in esecuzione sulla macchina.");
+      EXPECT_EQ(answers.seen()[0].icon, QMessageBox::Warning);
+      EXPECT_EQ(answers.seen()[0].title, "TESSAR");
+    }
+    startup.reset();
+    dm->Close();
+    dm.reset();
+    boxes.reset();
+  }
+  first.Close();
 }
 
 TEST(TfLoginINITest, LayoutTextsAndFilter) {

@@ -2,9 +2,14 @@
 // caption, layout of its own, the check for other open windows.
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "core/settings/registro.h"
+#include "gui/credentials_dialog.h"
+#include "gui/tf_login_ini.h"
 #include "gui/window_fonts.h"
 #include "window_fixture.h"
 
@@ -66,6 +71,63 @@ TEST_F(TfPadreTest, DialogTakesItsCaptionFromTheOriginAndDisablesItWhileItLives)
   r.OpenKey(dm->LayoutKeyPath(), false);
   EXPECT_EQ(r.ReadString("layout", "fSample.Left", ""), std::to_string(work.x() + 10));
   EXPECT_FALSE(r.ValueExists("layout", "fSample.Width")) << "a dialog of fixed size keeps no size";
+}
+
+// What the labels show may be a portal's answer or a file's name: no label of
+// a window or dialog reads it as markup.
+TEST_F(TfPadreTest, EveryLabelShowsPlainText) {
+  Open({"/ini=" + WriteConfiguration("127.0.0.1:9/WOLDERAN")});
+  QPointer<TfSample> dialog = new TfSample(window.get(), Find<QAction>("acLingua"));
+  gui::CredentialsDialog credentials(dm->Catalogue(), 401, "<b>portale</b>", "demo", window.get());
+  TfLoginINI login(&dm->Catalogue(), &context);
+  QList<QLabel*> labels = window->findChildren<QLabel*>();
+  labels += credentials.findChildren<QLabel*>();
+  labels += login.findChildren<QLabel*>();
+  EXPECT_GE(labels.size(), 20);
+  for (QLabel* l : labels) EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->objectName().toStdString();
+  dialog->close();
+}
+
+// Outside a QDialog a push button took only Space: Return and the keypad's
+// Enter now press the focused button, else the window's default one.
+TEST_F(TfPadreTest, ReturnAndEnterPressTheFocusedButton) {
+  PortalSim sim;
+  WriteInput();
+  Open({"/ini=" + WriteConfiguration(UrlOf(sim))});
+  window->activateWindow();
+  auto* transmit = Find<QPushButton>("btnElabora");
+  transmit->setFocus();
+  QTest::keyClick(transmit, Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return window->State() == RunState::Finished && !window->RunBusy(); }));
+  EXPECT_EQ(sim.StoredNames().size(), 1u);
+  auto* ok = Find<QPushButton>("btnOK");
+  ok->setFocus();
+  QTest::keyClick(ok, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(window->State(), RunState::Idle);
+
+  // A dialog: the focused button, and its default one from anywhere else.
+  QPointer<TfSample> dialog = new TfSample(window.get(), nullptr);
+  auto* edit = new QLineEdit(dialog);
+  auto* other = new QPushButton(QStringLiteral("Altro"), dialog);
+  auto* byDefault = new QPushButton(QStringLiteral("OK"), dialog);
+  byDefault->setDefault(true);
+  QSignalSpy otherClicks(other, &QPushButton::clicked);
+  QSignalSpy defaultClicks(byDefault, &QPushButton::clicked);
+  dialog->layout()->addWidget(edit);
+  dialog->layout()->addWidget(other);
+  dialog->layout()->addWidget(byDefault);
+  QApplication::processEvents();
+  other->setFocus();
+  QTest::keyClick(other, Qt::Key_Return);
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+  QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);  // not Enter alone: nothing
+  EXPECT_EQ(otherClicks.count(), 1);
+  EXPECT_EQ(defaultClicks.count(), 1);
+  byDefault->setEnabled(false);
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(defaultClicks.count(), 1) << "a disabled button is not pressed";
+  dialog->close();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -48,6 +49,8 @@ class BoxAnswerer {
   struct Seen {
     std::string title, text, defaultButton;
     QMessageBox::Icon icon;
+    // Each button's text and accessible name, in the box's order.
+    std::vector<std::pair<std::string, std::string>> buttons;
   };
 
   explicit BoxAnswerer(std::vector<std::string> answers = {}) : answers_(std::move(answers)) {
@@ -68,9 +71,16 @@ class BoxAnswerer {
     // address of the last, so the box itself carries the mark.
     if (!box || box->property("answered").toBool() || !box->isVisible()) return;
     box->setProperty("answered", true);
-    Seen s{box->windowTitle().toStdString(), box->text().toStdString(),
+    Seen s{box->windowTitle().toStdString(),
+           box->text().toStdString(),
            box->defaultButton() ? box->defaultButton()->objectName().toStdString() : std::string(),
-           box->icon()};
+           box->icon(),
+           {}};
+    for (QAbstractButton* b : box->buttons()) {
+      const QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+      s.buttons.emplace_back(b->text().toStdString(),
+                             a ? a->text(QAccessible::Name).toStdString() : std::string());
+    }
     seen_.push_back(s);
     const std::string answer = next_ < answers_.size() ? answers_[next_++] : "btnOK";
     QPointer<QMessageBox> target = box;

@@ -55,12 +55,14 @@ std::string ComposeVersionText(int major, int minor, int release, const std::str
 Tdm_main_::Tdm_main_(Options options, Parameters parameters)
     : Tdm_util_(std::move(options)),
       parameters_(std::move(parameters)),
-      guardNotices_(*this, Boxes()),
+      guardNotices_(*this),
       guard_(Catalogue(), guardNotices_, parameters_.lockFolder) {}
 
 int Tdm_main_::GuardNotices::MostraMessaggio(const std::string&, const std::string& text, int flags) {
-  if (boxes_.CanAsk() || (flags & 0xF) == MB_OKCANCEL)
-    return boxes_.MostraMessaggio(boxes_.Caption(), text, flags);
+  UserMessages& boxes = dm_.Boxes();
+  const bool unattended = dm_.ModoBatch || dm_.SwitchPresente("batch");
+  if ((!unattended && boxes.CanAsk()) || (flags & 0xF) == MB_OKCANCEL)
+    return boxes.MostraMessaggio(boxes.Caption(), text, flags);
   std::string line = text::NormalizeCrLf(text);
   for (std::size_t at; (at = line.find("\r\n")) != std::string::npos;) line.replace(at, 2, " ");
   std::fprintf(stderr, "%s: %s\n", dm_.NomeProdotto.c_str(), line.c_str());

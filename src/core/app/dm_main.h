@@ -85,17 +85,18 @@ class Tdm_main_ : public Tdm_util_ {
   bool SelectConfiguration();
 
   // The guard's notice that another run is under way: a box as any other
-  // where someone can see it; for a scheduler, to which a run that finds
-  // another under way is routine, one line on standard error.
+  // where someone can see it (the boxes of the front in use when it is told:
+  // the window's replace the console's after construction); for an
+  // unattended run or a scheduler, to which a run that finds another under
+  // way is routine, one line on standard error.
   class GuardNotices final : public UserMessages {
    public:
-    GuardNotices(const Tdm_main_& dm, UserMessages& boxes) : dm_(dm), boxes_(boxes) {}
+    explicit GuardNotices(Tdm_main_& dm) : dm_(dm) {}
     int MostraMessaggio(const std::string& caption, const std::string& text, int flags) override;
-    bool CanAsk() const override { return boxes_.CanAsk(); }
+    bool CanAsk() const override { return dm_.Boxes().CanAsk(); }
 
    private:
-    const Tdm_main_& dm_;
-    UserMessages& boxes_;
+    Tdm_main_& dm_;
   };
 
   Parameters parameters_;

@@ -1,13 +1,16 @@
 #include "core/app/help_opener.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "core/util/text.h"
 
@@ -20,64 +23,38 @@ bool Unreserved(unsigned char c) {
          c == '_' || c == '~' || c == '/';
 }
 
-// A page that forwards to the address, in a file only this user can read;
-// empty when it cannot be written.
-std::string ForwardingPage(const std::string& address) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tessar-guide-XXXXXX.html";
-  const int fd = ::mkstemps(pattern.data(), 5);
-  if (fd < 0) return {};
+// The page that forwards to the address.
+std::string PageText(const std::string& address) {
   const std::string a = text::XmlEscape(address);
-  const std::string page =
-      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
-      "<meta http-equiv=\"refresh\" content=\"0; url=" +
-      a + "\"></head><body><a href=\"" + a + "\">" + a + "</a></body></html>\n";
-  const bool ok = ::write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size());
-  ::close(fd);
-  if (!ok) {
-    ::unlink(pattern.c_str());
-    return {};
-  }
-  return pattern;
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+         "<meta http-equiv=\"refresh\" content=\"0; url=" +
+         a + "\"></head><body><a href=\"" + a + "\">" + a + "</a></body></html>\n";
 }
 
-// Starts the opener detached (its child is adopted by init, so no zombie
-// stays behind); false when none is installed, when it could not be started,
-// or when it ended at once with a failure (xdg-open says so with its exit
-// status when nothing can show the page). One still running after a moment
-// has found its program: some openers run the browser in the foreground.
-bool StartOpener(const std::string& target) {
-  for (const char* opener : {"/usr/bin/xdg-open", "/usr/local/bin/xdg-open"}) {
-    if (::access(opener, X_OK) != 0) continue;
+// Starts the opener; its process id, or -1 when none could be run.
+pid_t StartOpener(const std::vector<std::string>& openers, const std::string& target) {
+  for (const std::string& opener : openers) {
+    if (::access(opener.c_str(), X_OK) != 0) continue;
     const pid_t pid = ::fork();
-    if (pid < 0) return false;
+    if (pid < 0) return -1;
     if (pid == 0) {
-      const pid_t child = ::fork();
-      if (child < 0) ::_exit(127);
-      if (child == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null >= 0) {
-          ::dup2(null, STDIN_FILENO);
-          ::dup2(null, STDOUT_FILENO);
-        }
-        ::execl(opener, opener, target.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-      }
       // Only async-signal-safe calls here: the parent may have threads.
-      const timespec pause{0, 50'000'000};
-      for (int waited = 0; waited < 40; ++waited) {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child)
-          ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
-        ::nanosleep(&pause, nullptr);
+      const int null = ::open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
       }
-      ::_exit(0);
+      ::execl(opener.c_str(), opener.c_str(), target.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return pid;
   }
-  return false;
+  return -1;
+}
+
+// The opener's outcome once it has ended: true when it succeeded.
+bool Succeeded(int status) {
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Whether a graphical session is named: without one no opener can show a
@@ -115,6 +92,42 @@ std::string LocalFileOf(const std::string& address) {
   return text::PercentDecode(path);
 }
 
+DesktopHelpOpener::DesktopHelpOpener() : DesktopHelpOpener(Options{}) {}
+
+DesktopHelpOpener::DesktopHelpOpener(Options options) : options_(std::move(options)) {}
+
+DesktopHelpOpener::~DesktopHelpOpener() {
+  // Openers still running are left to end by themselves: the process that
+  // inherits them reaps them once this one has ended.
+  for (const pid_t pid : running_) ::waitpid(pid, nullptr, WNOHANG);
+  if (pageFd_ < 0) return;
+  // Removed only while the name still holds the file written here.
+  struct stat own {};
+  struct stat named {};
+  if (!options_.leavePage && ::fstat(pageFd_, &own) == 0 && ::lstat(page_.c_str(), &named) == 0 &&
+      own.st_dev == named.st_dev && own.st_ino == named.st_ino)
+    ::unlink(page_.c_str());
+  ::close(pageFd_);
+}
+
+std::string DesktopHelpOpener::ForwardingPage(const std::string& address) {
+  if (pageFd_ < 0) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tessar-guide-XXXXXX.html";
+    // A file only this user can read, made here: never one found at the name.
+    const int fd = ::mkostemps(pattern.data(), 5, O_CLOEXEC);
+    if (fd < 0) return {};
+    pageFd_ = fd;
+    page_ = pattern;
+  }
+  // Written again through the descriptor kept open, never by its name.
+  const std::string page = PageText(address);
+  if (::ftruncate(pageFd_, 0) != 0 ||
+      ::pwrite(pageFd_, page.data(), page.size(), 0) != static_cast<ssize_t>(page.size()))
+    return {};
+  return page_;
+}
+
 bool DesktopHelpOpener::Open(const std::string& address) {
   const std::string file = LocalFileOf(address);
   std::error_code ec;
@@ -122,10 +135,36 @@ bool DesktopHelpOpener::Open(const std::string& address) {
   if (!DisplayNamed()) return false;
   std::string page;
   if (!file.empty() && address.find('#') != std::string::npos) page = ForwardingPage(address);
-  const bool opened = StartOpener(page.empty() ? address : page);
-  // Nobody will read the page: it must not stay behind.
-  if (!opened && !page.empty()) ::unlink(page.c_str());
-  return opened;
+  const pid_t pid = StartOpener(options_.openers, page.empty() ? address : page);
+  if (pid < 0) return false;
+  const auto end = std::chrono::steady_clock::now() + options_.answerWait;
+  for (;;) {
+    int status = 0;
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) return Succeeded(status);
+    if (ended < 0) return true;  // reaped elsewhere: nothing more to know
+    if (std::chrono::steady_clock::now() >= end) break;
+    const timespec pause{0, 20'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+  // Still running: it has found its program, or is still looking for one.
+  running_.push_back(pid);
+  return true;
+}
+
+int DesktopHelpOpener::LateFailures() {
+  int failures = 0;
+  for (auto it = running_.begin(); it != running_.end();) {
+    int status = 0;
+    const pid_t ended = ::waitpid(*it, &status, WNOHANG);
+    if (ended == 0) {
+      ++it;
+      continue;
+    }
+    if (ended == *it && !Succeeded(status)) ++failures;
+    it = running_.erase(it);
+  }
+  return failures;
 }
 
 }  // namespace tessar

@@ -499,7 +499,7 @@ TEST_F(AvvioTest, SecondStartIsRefusedUntilTheFirstEnds) {
   ASSERT_TRUE(first->Start());
 
   RecordingMessages second{UserMessages::IDOK};
-  auto other = Crea({"/batch", "/ini=" + tmp.str("altro.ini")}, &second);
+  auto other = Crea({"/ini=" + tmp.str("altro.ini")}, &second);
   EXPECT_FALSE(other->Start());
   ASSERT_EQ(second.shown.size(), 1u) << "refused before any configuration question";
   EXPECT_EQ(second.shown[0].kind, Kind::Warning);
@@ -568,10 +568,49 @@ TEST_F(AvvioTest, LockThatCannotBeTakenStopsWithExitCodeFour) {
   auto first = Crea({"/batch", "/ini=" + file});
   ASSERT_TRUE(first->Start());
   RecordingMessages second{UserMessages::IDOK};
-  auto other = Crea({"/batch", "/ini=" + file}, &second);
+  auto other = Crea({"/ini=" + file}, &second);
   EXPECT_FALSE(other->Start());
   EXPECT_EQ(other->StopCode(), ExitCode::NothingSent);
   EXPECT_EQ(second.Texts(), std::vector<std::string>{kIstanzaInEsecuzione});
+}
+
+// Another run under way: a box for whoever started the program by hand, one
+// line on standard error and no box for an unattended start, even where the
+// boxes could ask; the boxes are those of the front in use when it is told.
+TEST_F(AvvioTest, AnotherRunUnderWayIsABoxUnlessUnattended) {
+  const std::string file = tmp.write("tessar.ini", Corrente());
+  auto first = Crea({"/batch", "/ini=" + file});
+  ASSERT_TRUE(first->Start());
+  const struct {
+    std::vector<std::string> args;
+    bool box;
+  } casi[] = {
+      {{"/ini=" + file}, true},
+      {{"/batch", "/ini=" + file}, false},
+      {{"/action=invio", "/ini=" + file}, false},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.args.front());
+    RecordingMessages atConstruction{UserMessages::IDOK};
+    RecordingMessages front{UserMessages::IDOK};
+    auto other = Crea(c.args, &atConstruction);
+    other->SetUserMessages(front);
+    const std::string err = tmp.str("stderr.txt");
+    const int saved = ::dup(2);
+    const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ::dup2(fd, 2);
+    const bool started = other->Start();
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(fd);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(other->StopCode(), ExitCode::NothingSent);
+    EXPECT_TRUE(atConstruction.shown.empty());
+    EXPECT_EQ(front.Texts(),
+              c.box ? std::vector<std::string>{kIstanzaInEsecuzione} : std::vector<std::string>{});
+    EXPECT_EQ(testing::ReadFile(err), c.box ? "" : "TESSAR: " + kIstanzaInEsecuzione + "\n");
+  }
 }
 
 }  // namespace
