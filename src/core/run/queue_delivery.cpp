@@ -119,7 +119,7 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
   DeliverQueue(settings, sender, log, messages, outcome, queueList, stop, {});
 }
 
-void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messages& messages,
+bool DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messages& messages,
                   int& outcome, std::vector<std::string>& queueList, const StopToken& stop,
                   const ProgressFunction& progress, const DeliveryHooks& hooks) {
   queueList.clear();
@@ -146,7 +146,7 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
   };
   for (std::size_t index = 0; index < queueList.size(); ++index) {
     const std::string& name = queueList[index];
-    if (stop.StopRequested()) return;
+    if (stop.StopRequested()) return true;
     Step(hooks, DeliveryHooks::Step::Turn, name);
     report(index, name);
 
@@ -175,7 +175,7 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
       afterAnswer = e.what();
     }
     outcome = std::max(outcome, accepted ? OutcomeAccepted : OutcomeFailed);
-    if (!accepted) return;
+    if (!accepted) return false;
     Step(hooks, DeliveryHooks::Step::Answered, name);
 
     // Two files with the same send name moved within one millisecond would
@@ -196,6 +196,7 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
     if (!afterAnswer.empty()) throw Error(afterAnswer);
   }
   report(queueList.size(), {});
+  return false;
 }
 
 }  // namespace tessar
