@@ -2,8 +2,9 @@
 # Renders every tab of the main window (Idle, during and after a run against
 # the portal simulator), the "Coda" tab, the message boxes, the credentials
 # dialog and the connection test's dialog, then the splash, the configuration
-# dialog and the language dialog in Italian and in English (suffix "-en") and
-# the main window in English, into
+# dialog and the language dialog in Italian and in English (suffix "-en"), the
+# main window in English, and a run waiting for the portal with its stop
+# button and after the stop, in both languages, into
 # docs/screenshots/*.png on Qt's offscreen platform: no display needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
