@@ -3,8 +3,9 @@
 # the portal simulator), the "Coda" tab with a held file, its file view and
 # its confirmation box (the tab and the view in English too), the message boxes, the credentials
 # dialog and the connection test's dialog, then the splash, the configuration
-# dialog and the language dialog in Italian and in English (suffix "-en") and
-# the main window in English, into
+# dialog and the language dialog in Italian and in English (suffix "-en"), the
+# main window in English, and a run waiting for the portal with its stop
+# button and after the stop, in both languages, into
 # docs/screenshots/*.png on Qt's offscreen platform: no display needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSizePolicy>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -42,10 +43,30 @@ RunLogTab::RunLogTab(QWidget* parent) : QWidget(parent) {
   btnOK_->setObjectName(QStringLiteral("btnOK"));
   btnOK_->setFont(Bold(btnOK_->font()));
   btnOK_->setMinimumSize(120, 30);
-  buttons->addStretch();
+  btnInterrompi_ = new QPushButton(QStringLiteral("INTERROMPI"), pnBtn2);
+  btnInterrompi_->setObjectName(QStringLiteral("btnInterrompi"));
+  btnInterrompi_->setFont(Bold(btnInterrompi_->font()));
+  btnInterrompi_->setMinimumSize(120, 30);
+  // Hidden between runs, its place kept: the panel does not move as runs
+  // come and go.
+  QSizePolicy keepPlace = btnInterrompi_->sizePolicy();
+  keepPlace.setRetainSizeWhenHidden(true);
+  btnInterrompi_->setSizePolicy(keepPlace);
+  btnInterrompi_->hide();
+  // "OK" in the middle as ever, "INTERROMPI" at its right: the two sides
+  // share what is left equally.
+  auto* right = new QHBoxLayout;
+  right->addWidget(btnInterrompi_);
+  right->addStretch();
+  buttons->addStretch(1);
   buttons->addWidget(btnOK_);
-  buttons->addStretch();
+  buttons->addLayout(right, 1);
   connect(btnOK_, &QPushButton::clicked, this, &RunLogTab::okClicked);
+  connect(btnInterrompi_, &QPushButton::clicked, this, [this] {
+    // One stop per run: the run ends as soon as it can.
+    btnInterrompi_->setEnabled(false);
+    emit stopClicked();
+  });
 
   auto* v = new QVBoxLayout(this);
   v->addWidget(log_, 1);
@@ -90,14 +111,16 @@ void RunLogTab::ShowProgress(int permille, const QString& text) {
 
 void RunLogTab::Apply(const ControlState& controls, RunState state) {
   btnOK_->setEnabled(controls.btnOKEnabled);
+  btnInterrompi_->setVisible(controls.btnInterrompiVisible);
+  btnInterrompi_->setEnabled(controls.btnInterrompiVisible);
+  // A finished run's bar is the one its end reported (ShowProgress).
   if (state == RunState::Running) {
     // Busy until the first report.
     pbProgress_->setRange(0, 0);
     pbProgress_->setFormat(QStringLiteral("%p%"));
-  } else if (state == RunState::Idle || pbProgress_->maximum() == 0) {
-    // Idle, or a run that ended before it had anything to report.
+  } else if (state == RunState::Idle) {
     pbProgress_->setRange(0, 1);
-    pbProgress_->setValue(state == RunState::Idle ? 0 : 1);
+    pbProgress_->setValue(0);
     pbProgress_->setFormat(QStringLiteral("%p%"));
   }
 }

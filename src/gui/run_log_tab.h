@@ -13,7 +13,8 @@ class QTimer;
 namespace tessar::gui {
 
 // The tab "Elaborazione": the run's log as it grows, the progress bar with
-// the core's progress line, and "OK" back to the settings.
+// the core's progress line, "INTERROMPI" while a run works and "OK" back to
+// the settings.
 class RunLogTab : public QWidget {
   Q_OBJECT
  public:
@@ -33,6 +34,7 @@ class RunLogTab : public QWidget {
 
  signals:
   void okClicked();
+  void stopClicked();
 
  private:
   void ShowLines(qsizetype count);
@@ -40,6 +42,7 @@ class RunLogTab : public QWidget {
   QPlainTextEdit* log_;
   QProgressBar* pbProgress_;
   QPushButton* btnOK_;
+  QPushButton* btnInterrompi_;
   QStringList pending_;
   QTimer* showTimer_;
 };

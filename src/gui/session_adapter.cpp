@@ -1,7 +1,5 @@
 #include "gui/session_adapter.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <utility>
 
 #include "core/forms/progress_text.h"
@@ -38,6 +36,14 @@ SessionAdapter::~SessionAdapter() {
 
 void SessionAdapter::Close() {
   stop_.RequestStop();
+  WaitForRun();
+}
+
+void SessionAdapter::StopRun() {
+  if (Busy()) session_.Run().StopByOperator();
+}
+
+void SessionAdapter::WaitForRun() {
   worker_->Wait();
 }
 
@@ -106,15 +112,15 @@ void SessionAdapter::TakeReports() {
     emit linesAdded(lines);
   }
   if (taken.progress) {
-    const RunProgress& p = *taken.progress;
-    constexpr std::uint64_t kSteps = 1000;
-    const std::uint64_t total = p.total ? p.total : 1;
-    const int permille = static_cast<int>(std::min(p.done, total) * kSteps / total);
-    emit progressChanged(permille, QString::fromStdString(ProgressText(p, session_.Dm().Catalogue())));
+    const ProgressBarState bar = ProgressBarOf(*taken.progress, session_.Dm().Catalogue());
+    emit progressChanged(bar.permille, QString::fromStdString(bar.text));
   }
 }
 
 void SessionAdapter::RunDone() {
+  // The bar tells how far the run came, not the last step it began.
+  const ProgressBarState bar = EndOfRunBar(session_.Run().EndProgress(), session_.Dm().Catalogue());
+  emit progressChanged(bar.permille, QString::fromStdString(bar.text));
   state_ = session_.Run().State();
   emit runEnded();
   emit stateChanged(state_);

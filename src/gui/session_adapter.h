@@ -32,6 +32,12 @@ class SessionAdapter : public QObject {
   // Stops a run that is working and waits for it, the window's thread
   // answering what the run asks meanwhile (its signals still come).
   void Close();
+  // "INTERROMPI": the operator's stop of the run that is working, as the
+  // core has it; returns at once.
+  void StopRun();
+  // Waits for the run that is working to end, as Close does; the run's end
+  // (runEnded, stateChanged) has been emitted when it returns.
+  void WaitForRun();
 
   MainSession& Session() { return session_; }
   const MainSession& Session() const { return session_; }
@@ -57,7 +63,8 @@ class SessionAdapter : public QObject {
   void linesAdded(const QStringList& lines);
   void logCleared();
   // permille: how much of the phase is done, 0 to 1000; text: the core's
-  // progress line.
+  // progress line. Once more at the run's end, before runEnded: how far the
+  // run came.
   void progressChanged(int permille, const QString& text);
   void stateChanged(tessar::RunState state);
   // The run is done and its last line re-emitted; stateChanged follows.

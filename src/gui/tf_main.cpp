@@ -13,9 +13,11 @@
 #include "core/i18n/message_table_coda.h"
 #include "core/i18n/message_table_gui.h"
 #include "core/i18n/message_table_gui_tools.h"
+#include "core/i18n/message_table_main.h"
 #include "core/i18n/message_tables.h"
 #include "core/operations/queue_tab_actions.h"
 #include "core/util/termination.h"
+#include "core/util/text.h"
 #include "gui/connection_test_dialog.h"
 #include "gui/conversion_tab.h"
 #include "gui/credentials_prompt.h"
@@ -139,6 +141,7 @@ void TfMain::BuildUi() {
   connect(conversion_, &gui::ConversionTab::saveClicked, this,
           [this] { session_->Session().btnConvSaveClick(); });
   connect(runLog_, &gui::RunLogTab::okClicked, this, &TfMain::btnOKClick);
+  connect(runLog_, &gui::RunLogTab::stopClicked, this, &TfMain::btnInterrompiClick);
   // Read again each time it is shown: the queue changes under a scheduled run too.
   connect(tsc_, &QTabWidget::currentChanged, this, [this](int index) {
     if (tsc_->widget(index) == queue_) queue_->Refresh();
@@ -194,9 +197,20 @@ void TfMain::FormActivate() {
 }
 
 bool TfMain::FormCloseQuery() {
-  const bool answer = Tf_padre_::FormCloseQuery();
-  if (State() == RunState::Running || RunBusy()) return false;
-  return answer;
+  if (State() != RunState::Running && !RunBusy()) return Tf_padre_::FormCloseQuery();
+  // An unattended run is ended by a termination request, not by a close; a
+  // run whose start is still asking something (a box) has nothing to stop
+  // yet; a second close while the first waits for the run is the same close.
+  if (session_->Session().Unattended() || !RunBusy() || closingAfterStop_) return false;
+  const std::string question =
+      text::Formatta(Messaggio(dm_.Catalogue(), fm_main::kStopRunAndExitQuestion), {dm_.NomeProdotto});
+  // Cancel by default: a key pressed by mistake keeps the run going.
+  if (!dm_.Conferma(question, false)) return false;
+  closingAfterStop_ = true;
+  session_->StopRun();
+  session_->WaitForRun();
+  closingAfterStop_ = false;
+  return true;
 }
 
 void TfMain::UpdateControls() {
@@ -253,6 +267,10 @@ void TfMain::btnElaboraClick() {
 
 void TfMain::btnOKClick() {
   session_->btnOKClick();
+}
+
+void TfMain::btnInterrompiClick() {
+  session_->StopRun();
 }
 
 void TfMain::acLinguaExecute() {

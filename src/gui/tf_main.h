@@ -64,6 +64,7 @@ class TfMain : public Tf_padre_ {
 
   void btnElaboraClick();
   void btnOKClick();
+  void btnInterrompiClick();
   void acLinguaExecute();
   void timerUscitaTimer();
   void btnConvTestClick();
@@ -90,6 +91,8 @@ class TfMain : public Tf_padre_ {
   gui::RunLogTab* runLog_;
   QTimer* timerUscita_;
   QTimer* timerTerminazione_;
+  // A close that stopped the run is waiting for it to end.
+  bool closingAfterStop_ = false;
 };
 
 }  // namespace tessar

@@ -255,5 +255,48 @@ TEST_F(Screenshots, StartupAndLanguageWindowsInBothLanguages) {
   }
 }
 
+// The main window while a run waits for the portal, with "INTERROMPI", the
+// question of a close during the run, and the window after the operator
+// stopped the run, in Italian and English.
+TEST_F(Screenshots, RunningWindowWithItsStopButtonInBothLanguages) {
+  for (const char* language : {"Italiano", "English"}) {
+    std::filesystem::create_directories(tmp.path() / "lng");
+    std::filesystem::copy_file(std::string(TESSAR_SOURCE_DIR) + "/lng/" + language + ".ini",
+                               tmp.path() / "lng" / (std::string(language) + ".ini"),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  PortalSim sim({"--delay-ms", "60000"}, false);
+  for (const std::string language : {"Italiano", "English"}) {
+    SCOPED_TRACE(language);
+    const std::string suffix = language == "English" ? "-en" : "";
+    {
+      Registro r(tmp.str("registry"));
+      r.OpenKey("\\SOFTWARE\\Vestrando\\TESSAR\\{default}", true);
+      r.WriteString("localization", "language", language);
+    }
+    WriteInput(5);
+    Open({"/ini=" + WriteConfiguration(UrlOf(sim), "LOCATION=Sede di Verona")});
+    ASSERT_EQ(dm->Catalogue().Lingua(), language);
+    QTest::mouseClick(Find<QPushButton>("btnElabora"), Qt::LeftButton);
+    const QString calling =
+        language == "English" ? "calling the web service" : "esecuzione chiamata webservice";
+    ASSERT_TRUE(WaitFor([&] { return Find<QPlainTextEdit>("log")->toPlainText().contains(calling); }));
+    Save(window.get(), "main-interrompi" + suffix);
+    // Closing asks whether to stop the run; Cancel keeps it going.
+    GrabNextBox("box-interrompi" + suffix, "btnCancel");
+    ASSERT_FALSE(window->close());
+    QTest::mouseClick(Find<QPushButton>("btnInterrompi"), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return window->State() == RunState::Finished && !window->RunBusy(); }, 30000));
+    Save(window.get(), "main-interrotta" + suffix);
+
+    window.reset();
+    context.dm = nullptr;
+    dm->Close();
+    dm.reset();
+    std::filesystem::remove_all(tmp.path() / "save");
+    std::filesystem::create_directories(tmp.path() / "save");
+  }
+}
+
 }  // namespace
 }  // namespace tessar::testing

@@ -3,8 +3,11 @@
 // with the end after the last line.
 #include "gui/session_adapter.h"
 
+#include <QScopeGuard>
 #include <QThread>
+#include <atomic>
 
+#include "support/gate.h"
 #include "window_fixture.h"
 
 namespace tessar::testing {
@@ -89,6 +92,51 @@ TEST_F(SessionAdapterTest, RunReportsArriveOnItsThreadInOrderWithTheEndLast) {
   adapter.btnOKClick();
   EXPECT_EQ(adapter.State(), RunState::Idle);
   EXPECT_EQ(seen.back().kind, "state");
+}
+
+// The operator's stop while a big transactions file is being cut: the run
+// ends as after any run, the log says who stopped it, no queue file is left
+// and the transactions file stays where it was, for the next run to send whole.
+TEST_F(SessionAdapterTest, OperatorStopDuringTheSegmentationOfABigInput) {
+  std::string input;
+  for (int i = 0; i < 40000; ++i) input += "00012345 2403150730E12" + std::to_string(1000000 + i) + "\r\n";
+  tmp.write("in/timbrature.txt", input);
+  Start({"/ini=" + WriteConfiguration("127.0.0.1:9/WOLDERAN", {}, "max-segment-size-kilobytes=16")});
+  gui::SessionAdapter adapter(*dm, nullptr);
+  adapter.Session().FormCreate();
+  adapter.FormActivate();
+  std::vector<std::string> progress;
+  QObject::connect(&adapter, &gui::SessionAdapter::progressChanged,
+                   [&](int, const QString& text) { progress.push_back(text.toStdString()); });
+
+  // The worker is held where the cut begins until the stop is asked.
+  Gate asked;
+  std::atomic<bool> held{false};
+  const int observer = adapter.Session().Log().AddObserver(
+      {[&](std::size_t, const std::string& line) {
+         if (line.find("caricamento file in corso") == std::string::npos || held.exchange(true)) return;
+         asked.Wait();
+       },
+       nullptr});
+  // Never left holding the worker, whatever fails below.
+  const auto release = qScopeGuard([&] { asked.Open(); });
+  adapter.StartRun();
+  ASSERT_TRUE(WaitFor([&] { return held.load(); }));
+  adapter.StopRun();
+  asked.Open();
+  ASSERT_TRUE(WaitFor([&] { return !adapter.Busy() && adapter.State() != RunState::Running; }));
+  adapter.Session().Log().RemoveObserver(observer);
+
+  EXPECT_EQ(adapter.State(), RunState::Finished);
+  const auto lines = adapter.Session().Log().Lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("trasmissione interrotta dall'operatore") != std::string::npos;
+  })) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(ListDir(tmp.path() / "save/queue").empty());
+  EXPECT_EQ(ReadFile(Input()), input);
+  EXPECT_TRUE(adapter.Session().Run().StoppedByOperator());
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back().rfind("segmentazione: ", 0), 0u) << progress.back();
 }
 
 }  // namespace

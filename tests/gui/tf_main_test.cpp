@@ -19,6 +19,8 @@ namespace tessar::testing {
 namespace {
 
 const std::string kSuccesso = "chiamata eseguita con successo.";
+const std::string kChiamata = "esecuzione chiamata webservice ...";
+const std::string kInterrotta = "trasmissione interrotta dall'operatore";
 
 class TfMainTest : public WindowTest {
  protected:
@@ -26,6 +28,13 @@ class TfMainTest : public WindowTest {
   QTabWidget* Tabs() const { return Find<QTabWidget>("tsc"); }
   bool TabVisible(const char* page) const {
     return Tabs()->isTabVisible(Tabs()->indexOf(Find<QWidget>(page)));
+  }
+  // Lines of about 60 bytes: 60 of them make 4 queue files of 1 KB.
+  void WriteLines(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+      text += "0001 1 20240115 0800 000123456789 ingresso reparto A riga " + std::to_string(i) + "\r\n";
+    tmp.write("in/timbrature.txt", text);
   }
   std::string LogText() const { return Find<QPlainTextEdit>("log")->toPlainText().toStdString(); }
   void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
@@ -122,26 +131,129 @@ TEST_F(TfMainTest, InteractiveRunFollowedLiveWhileTheWindowKeepsTurning) {
   EXPECT_EQ(window->ExitCode(), 0) << "an interactive session ends with 0";
 }
 
-TEST_F(TfMainTest, CloseIsRefusedWhileRunningAfterTheQuestion) {
-  PortalSim sim({"--delay-ms", "1500"});
-  WriteInput();
-  Open({"/ini=" + WriteConfiguration(UrlOf(sim))});
-  BoxAnswerer boxes({"btnOK", "btnCancel", "btnOK"});
+// Closing while a run works asks whether to stop it: Cancel keeps the run
+// going, OK stops it, waits for its end and closes. Once the run has ended,
+// the usual question.
+TEST_F(TfMainTest, CloseDuringARunAsksToStopItAndClosesOnceItEnded) {
+  PortalSim sim({"--delay-ms", "60000"}, false);
+  WriteLines(60);
+  Open({"/ini=" + WriteConfiguration(UrlOf(sim), {}, "max-segment-size-kilobytes=1")});
+  BoxAnswerer boxes({"btnCancel", "btnOK"});
   Click("btnElabora");
-  ASSERT_TRUE(WaitState(RunState::Running));
-  EXPECT_FALSE(window->close());
+  ASSERT_TRUE(WaitFor([&] { return LogText().find(kChiamata) != std::string::npos; }));
+  EXPECT_FALSE(window->close()) << "Cancel keeps the run";
   EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->State(), RunState::Running);
+  EXPECT_TRUE(window->RunBusy());
   ASSERT_EQ(boxes.seen().size(), 1u);
-  EXPECT_EQ(boxes.seen()[0].text, "Uscire da TESSAR ?");
+  EXPECT_EQ(boxes.seen()[0].text, "È in corso una trasmissione.\nInterromperla e uscire da TESSAR ?");
   EXPECT_EQ(boxes.seen()[0].title, "TESSAR");
   EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Question);
-  EXPECT_EQ(boxes.seen()[0].defaultButton, "btnOK");
+  EXPECT_EQ(boxes.seen()[0].defaultButton, "btnCancel");
 
+  EXPECT_TRUE(window->close()) << "OK stops the run and closes";
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(boxes.seen().size(), 2u);
+  EXPECT_FALSE(window->RunBusy());
+  EXPECT_EQ(window->State(), RunState::Finished);
+  EXPECT_NE(LogText().find(kInterrotta), std::string::npos) << LogText();
+  EXPECT_TRUE(sim.StoredNames().empty());
+  EXPECT_EQ(ListDir(tmp.path() / "save/queue").size(), 4u) << "the files not accepted wait for the next run";
+  EXPECT_EQ(window->ExitCode(), 0);
+}
+
+TEST_F(TfMainTest, CloseAfterTheRunAsksTheUsualQuestion) {
+  PortalSim sim;
+  WriteInput();
+  Open({"/ini=" + WriteConfiguration(UrlOf(sim))});
+  BoxAnswerer boxes({"btnCancel", "btnOK"});
+  Click("btnElabora");
   ASSERT_TRUE(WaitState(RunState::Finished));
   EXPECT_FALSE(window->close()) << "Cancel keeps the window";
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(window->close());
-  EXPECT_EQ(boxes.seen().size(), 3u);
+  ASSERT_EQ(boxes.seen().size(), 2u);
+  EXPECT_EQ(boxes.seen()[0].text, "Uscire da TESSAR ?");
+  EXPECT_EQ(boxes.seen()[0].defaultButton, "btnOK");
+}
+
+// "INTERROMPI" while the portal holds a call: the call is abandoned after its
+// grace, the run ends as after any run, and what was not accepted stays queued.
+TEST_F(TfMainTest, StopButtonEndsARunHeldByAStalledCall) {
+  PortalSim sim({"--delay-ms", "60000"}, false);
+  WriteLines(60);
+  Open({"/ini=" + WriteConfiguration(UrlOf(sim), {}, "max-segment-size-kilobytes=1")});
+  BoxAnswerer boxes;
+  auto* stop = Find<QPushButton>("btnInterrompi");
+  ASSERT_NE(stop, nullptr);
+  auto* ok = Find<QPushButton>("btnOK");
+  EXPECT_TRUE(stop->isHidden()) << "not between runs";
+  Click("btnElabora");
+  ASSERT_TRUE(WaitFor([&] { return LogText().find(kChiamata) != std::string::npos; }));
+  const QRect okWhileRunning = ok->geometry();
+  EXPECT_TRUE(stop->isVisible());
+  EXPECT_TRUE(stop->isEnabled());
+  EXPECT_EQ(stop->text().toStdString(), "INTERROMPI");
+
+  Click("btnInterrompi");
+  ASSERT_TRUE(WaitState(RunState::Finished, 30000)) << "the run must not wait for the portal's answer";
+  EXPECT_TRUE(stop->isHidden());
+  EXPECT_EQ(ok->geometry(), okWhileRunning) << "the button panel stays as it was";
+  EXPECT_TRUE(ok->isEnabled());
+  EXPECT_NE(LogText().find(kInterrotta), std::string::npos) << LogText();
+  EXPECT_EQ(LogText().find("ERRORE"), std::string::npos) << "a stop is not an error";
+  EXPECT_TRUE(boxes.seen().empty());
+  EXPECT_TRUE(sim.StoredNames().empty());
+  EXPECT_EQ(ListDir(tmp.path() / "save/queue").size(), 4u);
+  EXPECT_TRUE(ListDir(tmp.path() / "save/backup").empty());
+  auto* bar = Find<QProgressBar>("pbProgress");
+  EXPECT_EQ(bar->text().toStdString(), "file inviati: 0 di 4  0%");
+
+  // The next run starts afresh: the stop is not carried over.
+  Click("btnOK");
+  PortalSim quick;
+  Find<QLineEdit>("edURL")->setText(QString::fromStdString(UrlOf(quick)));
+  Click("btnElabora");
+  ASSERT_TRUE(WaitState(RunState::Finished));
+  EXPECT_EQ(quick.StoredNames().size(), 4u) << LogText();
+  EXPECT_EQ(LogText().find(kInterrotta), std::string::npos);
+}
+
+// The bar at a run's end tells how far the run came, in the core's words:
+// the files accepted of those queued after an error, nothing at all after
+// settings that stopped the run.
+TEST_F(TfMainTest, ProgressBarShowsHowFarTheRunCame) {
+  const struct {
+    const char* what;
+    std::vector<std::string> simOptions;
+    std::string parameters;
+    std::string text;
+    int value;
+  } cases[] = {
+      {"refused at the second file", {"--refuse-call", "2"}, "", "file inviati: 1 di 4  25%", 250},
+      {"invalid settings", {}, "username=\r\n", "nessuna operazione eseguita  0%", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PortalSim sim(c.simOptions, false);
+    WriteLines(60);
+    std::string ini = WriteConfiguration(UrlOf(sim), {}, "max-segment-size-kilobytes=1");
+    if (!c.parameters.empty()) {
+      std::string text = ReadFile(ini);
+      text.replace(text.find("username=demo\r\n"), 15, c.parameters);
+      ini = tmp.write("tessar.ini", text);
+    }
+    BoxAnswerer boxes;
+    Open({"/ini=" + ini});
+    Click("btnElabora");
+    ASSERT_TRUE(WaitState(RunState::Finished));
+    auto* bar = Find<QProgressBar>("pbProgress");
+    EXPECT_EQ(bar->text().toStdString(), c.text) << LogText();
+    EXPECT_EQ(bar->value() * 1000 / std::max(bar->maximum(), 1), c.value);
+    TearDown();
+    std::filesystem::remove_all(tmp.path() / "save");
+    std::filesystem::create_directories(tmp.path() / "save");
+  }
 }
 
 TEST_F(TfMainTest, TerminationRequestStopsBetweenFilesAndClosesWithoutQuestion) {

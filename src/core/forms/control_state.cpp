@@ -10,6 +10,7 @@ ControlState UpdateControlsRules(RunState state, bool unattended) {
   c.logTabVisible = state == RunState::Running || state == RunState::Finished;
   c.btnElaboraEnabled = state == RunState::Idle && !unattended;
   c.btnOKEnabled = state == RunState::Finished && !unattended;
+  c.btnInterrompiVisible = state == RunState::Running;
   c.queueTabVisible = state == RunState::Idle;
   c.btnCodaTrasmettiEnabled = c.btnElaboraEnabled;
   c.queueActionsEnabled = c.btnElaboraEnabled;

@@ -12,6 +12,8 @@ struct ControlState {
   bool logTabVisible = false;
   bool btnElaboraEnabled = false;
   bool btnOKEnabled = false;
+  // "INTERROMPI": the operator's stop, while a run works.
+  bool btnInterrompiVisible = false;
   // The queue tab: what waits and how the last run went, with its own
   // button to start a run; only between runs, as the settings.
   bool queueTabVisible = false;

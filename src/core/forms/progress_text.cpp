@@ -1,6 +1,7 @@
 #include "core/forms/progress_text.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/i18n/message_table_operazioni.h"
 #include "core/util/text.h"
@@ -23,6 +24,17 @@ std::string ProgressText(const RunProgress& p, Messages& messages) {
       break;
   }
   return std::to_string(p.done);
+}
+
+ProgressBarState ProgressBarOf(const RunProgress& p, Messages& messages) {
+  constexpr std::uint64_t kSteps = 1000;
+  const std::uint64_t total = p.total ? p.total : 1;
+  return {static_cast<int>(std::min(p.done, total) * kSteps / total), ProgressText(p, messages)};
+}
+
+ProgressBarState EndOfRunBar(const std::optional<RunProgress>& end, Messages& messages) {
+  if (!end) return {0, Messaggio(messages, operazioni::kProgressNothingDone)};
+  return ProgressBarOf(*end, messages);
 }
 
 }  // namespace tessar

@@ -116,6 +116,9 @@ bool TransmissionRun::CheckSettingsOnly() {
 }
 
 bool TransmissionRun::BeginRun() {
+  operatorStop_.Reset();
+  stoppedByOperator_ = false;
+  lastProgress_.reset();
   outcome_.store(OutcomeNothingSent);
   started_ = std::chrono::system_clock::now();
   counts_ = {};
@@ -315,22 +318,44 @@ void TransmissionRun::SetFolderPaths() {
 
 void TransmissionRun::RunQueue(const StopToken& stop, const ProgressFunction& progress) {
   int outcome = outcome_.load();
+  const StopToken either(stop, operatorStop_);
+  const ProgressFunction kept = [this, &progress](const RunProgress& p) {
+    lastProgress_ = p;
+    if (progress) progress(p);
+  };
+  bool stopped = false;
   try {
     const ConversionSettings* conversion = settings_.conversionEnabled ? &conversionSettings_ : nullptr;
     const SenderFactory counted = [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
       return std::make_unique<CountingSender>(d_.makeSender(s), counts_);
     };
-    tessar::RunQueue(settings_, conversion, d_.identity.program, counted, d_.log, d_.messages, stop, progress,
-                     outcome, queueList_, hooks_);
+    stopped = tessar::RunQueue(settings_, conversion, d_.identity.program, counted, d_.log, d_.messages,
+                               either, kept, outcome, queueList_, hooks_);
     RaiseOutcome(outcome);
     if (counts_.refused > 0) NoteError(Messaggio(d_.messages, kCallRefused));
   } catch (const RunStopped&) {
     // A stop is no failure: what was sent stays sent, the rest waits in the queue.
     RaiseOutcome(outcome);
+    stopped = true;
   } catch (const std::exception& e) {
     RaiseOutcome(outcome);
     HandleError(e);
   }
+  // Said only when the operator's stop is what ended the run: a run that had
+  // already done everything, or that a signal ended, is not told as stopped.
+  if (stopped && operatorStop_.RequestedHere()) {
+    stoppedByOperator_ = true;
+    d_.log.LogLine(Messaggio(d_.messages, kStoppedByOperator), true, LogSeverity::Warning);
+  }
+}
+
+std::optional<RunProgress> TransmissionRun::EndProgress() const {
+  if (!lastProgress_) return std::nullopt;
+  if (lastProgress_->phase != RunProgress::Phase::Delivery) return lastProgress_;
+  RunProgress end = *lastProgress_;
+  end.done = static_cast<std::uint64_t>(std::max<std::int64_t>(counts_.sent, 0));
+  end.name.clear();
+  return end;
 }
 
 void TransmissionRun::HandleError(const std::exception& e) {

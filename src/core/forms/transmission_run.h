@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,14 @@ class TransmissionRun {
   // and echoed, folders prepared. True when RunQueue must follow.
   bool BeginRun();
   // Any thread: segmentation and delivery inside the run's error guard. A
-  // stop ends it quietly, the files not sent left in the queue. Never raises.
+  // stop (the caller's or the operator's) ends it quietly, the files not
+  // accepted left in the queue. Never raises.
   void RunQueue(const StopToken& stop, const ProgressFunction& progress);
+  // Any thread, while the run works: the operator's stop. It is honoured
+  // where any stop is (between queue files, during the segmentation, during a
+  // portal call after its grace) and the log says the operator stopped the
+  // run when it cut the run short. Forgotten at the next BeginRun.
+  void StopByOperator() { operatorStop_.RequestStop(); }
   // After BeginRun (and RunQueue), on any one thread: summary and logs
   // saved, state Finished (Idle with an empty log), the exit timer started
   // when unattended. A file that cannot
@@ -102,6 +109,14 @@ class TransmissionRun {
   int Outcome() const { return outcome_.load(); }
   // The last BeginRun found the settings invalid (the run stopped there).
   bool SettingsRefused() const { return settingsRefused_; }
+  // The last run was cut short by StopByOperator.
+  bool StoppedByOperator() const { return stoppedByOperator_; }
+  // How far the last run came, as its progress is shown once it has ended:
+  // the files the portal accepted of those the delivery listed; how far the
+  // segmentation came when the run ended there; nothing when no step began
+  // (settings refused, an error or a stop before the segmentation reported).
+  // Read it when no RunQueue is working.
+  std::optional<RunProgress> EndProgress() const;
   // Both kept until the next run; read them when no RunQueue is working.
   const RunSettings& Settings() const { return settings_; }
   const std::vector<std::string>& QueueList() const { return queueList_; }
@@ -135,6 +150,10 @@ class TransmissionRun {
   std::atomic<int> outcome_{OutcomeNothingSent};
   bool settingsValid_ = false;
   bool settingsRefused_ = false;
+  StopToken operatorStop_;
+  bool stoppedByOperator_ = false;
+  // The run's last progress report, kept by the thread running the queue.
+  std::optional<RunProgress> lastProgress_;
   RunSettings settings_;
   // Taken at BeginRun: the tab may change while the queue runs.
   ConversionSettings conversionSettings_{};

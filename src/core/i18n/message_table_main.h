@@ -28,6 +28,8 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "msg19", "conversione file in corso ..."},
     {kUnit, "msg20", "parametri di conversione salvati."},
     {kUnit, "msg21", "file \"%s\" non trovato."},
+    {kUnit, "msg22", "trasmissione interrotta dall'operatore."},
+    {kUnit, "msg23", "È in corso una trasmissione.\r\nInterromperla e uscire da %s ?"},
 };
 
 inline constexpr MessageRecord kErrorPrefix = FindRecord(kTable, "msg01");
@@ -47,5 +49,7 @@ inline constexpr MessageRecord kDirectionNotAllowed = FindRecord(kTable, "msg18"
 inline constexpr MessageRecord kConvertingFile = FindRecord(kTable, "msg19");
 inline constexpr MessageRecord kConversionSettingsSaved = FindRecord(kTable, "msg20");
 inline constexpr MessageRecord kFileNotFound = FindRecord(kTable, "msg21");
+inline constexpr MessageRecord kStoppedByOperator = FindRecord(kTable, "msg22");
+inline constexpr MessageRecord kStopRunAndExitQuestion = FindRecord(kTable, "msg23");
 
 }  // namespace tessar::fm_main

@@ -82,6 +82,7 @@ inline constexpr MessageRecord kTable[] = {
     {kUnit, "progresso01", "segmentazione: %s di %s byte"},
     {kUnit, "progresso02", "invio file %s di %s: %s"},
     {kUnit, "progresso03", "file inviati: %s di %s"},
+    {kUnit, "progresso04", "nessuna operazione eseguita"},
     {kUnit, "pw01", "Nuova password del portale per \"%s\": "},
     {kUnit, "pw02", "Ripetere la password: "},
     {kUnit, "pw03", "le due password non coincidono: niente è stato cambiato."},
@@ -159,5 +160,6 @@ inline constexpr MessageRecord kPasswordNotRead = FindRecord(kTable, "pw04");
 inline constexpr MessageRecord kPasswordStored = FindRecord(kTable, "pw05");
 inline constexpr MessageRecord kPasswordLocked = FindRecord(kTable, "pw06");
 inline constexpr MessageRecord kProgressSent = FindRecord(kTable, "progresso03");
+inline constexpr MessageRecord kProgressNothingDone = FindRecord(kTable, "progresso04");
 
 }  // namespace tessar::operazioni

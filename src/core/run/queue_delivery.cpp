@@ -123,7 +123,7 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
   DeliverQueue(settings, sender, log, messages, outcome, queueList, stop, {});
 }
 
-void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messages& messages,
+bool DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messages& messages,
                   int& outcome, std::vector<std::string>& queueList, const StopToken& stop,
                   const ProgressFunction& progress, const DeliveryHooks& hooks) {
   queueList.clear();
@@ -152,7 +152,7 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
   };
   for (std::size_t index = 0; index < queueList.size(); ++index) {
     const std::string& name = queueList[index];
-    if (stop.StopRequested()) return;
+    if (stop.StopRequested()) return true;
     Step(hooks, DeliveryHooks::Step::Turn, name);
     report(index, name);
 
@@ -186,7 +186,7 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
       // the rest through.
       log.LogLine(text::Formatta(Messaggio(messages, azioni_coda::kRefusedInRun), {name, name}), true,
                   LogSeverity::Warning);
-      return;
+      return false;
     }
     Step(hooks, DeliveryHooks::Step::Answered, name);
 
@@ -208,6 +208,7 @@ void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log,
     if (!afterAnswer.empty()) throw Error(afterAnswer);
   }
   report(queueList.size(), {});
+  return false;
 }
 
 }  // namespace tessar

@@ -45,7 +45,8 @@ struct DeliveryHooks {
 // backup folder; stops at the first refusal. `outcome` is raised (by maximum)
 // as files are accepted or refused. Raises Error on a failed move, a foreign
 // name in the queue, or a failed call. Stops quietly, before the next file,
-// when stop is set (also when the program has been asked to terminate).
+// when stop is set (also when the program has been asked to terminate),
+// and then returns true.
 // progress hears of each file before it is sent and of the end.
 //
 // An entry with a queue name that is not a file (a folder, say) is skipped
@@ -55,7 +56,7 @@ struct DeliveryHooks {
 // is sent again by the next run: the portal may get it twice, never lose it.
 void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messages& messages,
                   int& outcome, std::vector<std::string>& queueList);
-void DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messages& messages,
+bool DeliverQueue(const RunSettings& settings, QueueSender& sender, RunLog& log, Messages& messages,
                   int& outcome, std::vector<std::string>& queueList, const StopToken& stop,
                   const ProgressFunction& progress, const DeliveryHooks& hooks = {});
 

@@ -4,7 +4,7 @@
 
 namespace tessar {
 
-void RunQueue(const RunSettings& settings, const ConversionSettings* conversion,
+bool RunQueue(const RunSettings& settings, const ConversionSettings* conversion,
               const std::string& programName, const SenderFactory& makeSender, RunLog& log,
               Messages& messages, const StopToken& stop, const ProgressFunction& progress, int& outcome,
               std::vector<std::string>& queueList, const DeliveryHooks& deliveryHooks) {
@@ -12,10 +12,10 @@ void RunQueue(const RunSettings& settings, const ConversionSettings* conversion,
   hooks.stop = &stop;
   hooks.progress = progress;
   SegmentInputFile(settings, conversion, programName, log, messages, hooks);
-  if (stop.StopRequested()) return;
+  if (stop.StopRequested()) return true;
   auto sender = makeSender(settings);
   sender->SetStopToken(&stop);
-  DeliverQueue(settings, *sender, log, messages, outcome, queueList, stop, progress, deliveryHooks);
+  return DeliverQueue(settings, *sender, log, messages, outcome, queueList, stop, progress, deliveryHooks);
 }
 
 }  // namespace tessar

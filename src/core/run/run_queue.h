@@ -23,8 +23,9 @@ using SenderFactory = std::function<std::unique_ptr<QueueSender>(const RunSettin
 // lines go unconverted. outcome is raised (by maximum) as files are accepted
 // or refused, also when an error follows; queueList gets the names listed.
 // Raises what segmentation and delivery raise, and RunStopped when a stop cut
-// a step short; a stop between steps ends it quietly. hooks reach the delivery.
-void RunQueue(const RunSettings& settings, const ConversionSettings* conversion,
+// a step short; a stop between steps ends it quietly and returns true.
+// hooks reach the delivery.
+bool RunQueue(const RunSettings& settings, const ConversionSettings* conversion,
               const std::string& programName, const SenderFactory& makeSender, RunLog& log,
               Messages& messages, const StopToken& stop, const ProgressFunction& progress, int& outcome,
               std::vector<std::string>& queueList, const DeliveryHooks& hooks = {});

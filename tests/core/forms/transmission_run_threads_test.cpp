@@ -7,6 +7,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -213,6 +215,66 @@ TEST_F(TransmissionRunThreadsTest, StopDuringAStalledPortalCallReturnsPromptly) 
   EXPECT_EQ(run.Outcome(), 0);
   EXPECT_FALSE(AnyLineContains(h.log.Lines(), "ERRORE"));
   EXPECT_FALSE(AnyLineContains(h.log.Lines(), "chiamata eseguita con successo"));
+}
+
+// Who stopped the run decides what the log says: the operator's stop that
+// cut the delivery short is told, with the files not accepted left queued; a
+// stop the caller asked (the window closing) is quiet, and so is the
+// operator's stop that came when nothing was left to do.
+TEST_F(TransmissionRunThreadsTest, OperatorsStopIsToldOnlyWhenItCutTheRunShort) {
+  const struct {
+    const char* what;
+    bool byOperator;
+    std::size_t atCall;  // the stop comes while this call (from 1) is answered
+    bool told;
+    std::size_t queued;
+  } cases[] = {
+      {"operator, second of four", true, 2, true, 2},
+      {"caller, second of four", false, 2, false, 2},
+      {"operator, last of four", true, 4, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteInput(1000);  // 32 000 bytes, 4 queue files of 8 KB
+    h.model.edMaxSegmentSize.text = "8";
+    StopToken callers;
+    TransmissionRun* current = nullptr;
+    struct Stopping : QueueSender {
+      std::function<void()> onCall;
+      bool SendQueueFile(const std::string&, const std::string&) override {
+        onCall();
+        return true;
+      }
+    };
+    std::size_t calls = 0;
+    auto run = h.MakeRun(false, [&](const RunSettings&) -> std::unique_ptr<QueueSender> {
+      auto sender = std::make_unique<Stopping>();
+      sender->onCall = [&] {
+        if (++calls != c.atCall) return;
+        if (c.byOperator)
+          current->StopByOperator();
+        else
+          callers.RequestStop();
+      };
+      return sender;
+    });
+    current = &run;
+    ASSERT_TRUE(run.BeginRun());
+    run.RunQueue(callers, {});
+    run.EndRun();
+
+    EXPECT_EQ(run.StoppedByOperator(), c.told);
+    EXPECT_EQ(AnyLineContains(h.log.Lines(), "trasmissione interrotta dall'operatore"), c.told);
+    EXPECT_FALSE(AnyLineContains(h.log.Lines(), "ERRORE"));
+    EXPECT_EQ(Queue().size(), c.queued);
+    EXPECT_EQ(run.Outcome(), 1);
+    const auto end = run.EndProgress();
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->phase, RunProgress::Phase::Delivery);
+    EXPECT_EQ(end->done, c.atCall);
+    EXPECT_EQ(end->total, 4u);
+    for (const auto& name : Queue()) std::filesystem::remove(tmp.path() / "save" / "queue" / name);
+  }
 }
 
 }  // namespace
