@@ -6,8 +6,8 @@
 
 #include "core/app/single_instance_guard.h"
 #include "core/util/process.h"
-#include "core/util/timestamp.h"
 #include "core/util/text.h"
+#include "core/util/timestamp.h"
 
 namespace tessar {
 
