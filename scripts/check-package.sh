@@ -248,7 +248,9 @@ set +e
 unpacked "QT_QPA_PLATFORM=offscreen" /nosplash "/ini=$run/tessar.ini" >"$run/out-nobatch.txt" 2>&1
 code=$?
 set -e
-if [ $code -eq 3 ] && grep -q "pacchetto tessar" "$run/out-nobatch.txt"; then
+# The reason is told in the user's language, the one chosen above.
+not_installed=$(sed -n 's/^avvio\.finestra03=//p' "$lng/$language.ini" | tr -d '\r' | head -n1)
+if [ $code -eq 3 ] && [ -n "$not_installed" ] && grep -qF "$not_installed" "$run/out-nobatch.txt"; then
   pass "tessar-nox, without batch: exit code 3, the window is not installed"
 else
   fail "tessar-nox, without batch: exit code $code (3 expected): $(cat "$run/out-nobatch.txt")"
