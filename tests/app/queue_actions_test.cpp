@@ -24,6 +24,7 @@
 #include "core/crypto/password_cipher.h"
 #include "core/portal/portal_client.h"
 #include "support/portal_sim.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "tessar/version_info.h"
 
@@ -32,10 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
+using Result = ProgramResult;
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -95,34 +93,9 @@ class QueueActionsTest : public TempDirTest {
                                  "XDG_DATA_HOME=" + tmp.str("data"),
                                  "TESSAR_COMMON_APPDATA=" + tmp.str("common"),
                                  "TESSAR_LOCK_DIR=" + tmp.str("lock")};
-    std::vector<char*> cargv, cenv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
     const std::string n = std::to_string(++runs_);
     const std::string out = output_.str("run" + n + ".out"), err = output_.str("run" + n + ".err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start tessar");
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        ADD_FAILURE() << "tessar did not end in time: " << args.front();
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+    return RunWithEnvironment(argv, env, out, err, args.front());
   }
 
   void Configure(const std::string& url) {
