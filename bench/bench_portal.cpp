@@ -21,8 +21,8 @@
 #include "core/i18n/messages.h"
 #include "core/portal/portal_client.h"
 #include "core/portal/soap_client.h"
-#include "core/run/run_log.h"
-#include "core/run/run_settings.h"
+#include "core/queue/run_log.h"
+#include "core/queue/run_settings.h"
 // The benchmarks link the core only; the launcher is compiled in here.
 #include "support/portal_sim.h"
 

@@ -23,8 +23,8 @@
 
 #include "core/conversion/conversion_settings.h"
 #include "core/i18n/messages.h"
-#include "core/run/run_log.h"
-#include "core/run/segmentation.h"
+#include "core/queue/run_log.h"
+#include "core/queue/segmentation.h"
 #include "support/conversion_examples.h"
 
 extern char** environ;

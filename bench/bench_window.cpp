@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "core/app/dm_main.h"
+#include "core/app/tessar_startup.h"
 #include "core/crypto/password_cipher.h"
-#include "gui/tf_main.h"
+#include "gui/main_window.h"
 #include "gui/window_context.h"
 #include "tessar/version_info.h"
 
@@ -176,7 +176,7 @@ void BM_TimerDuringLongRun(benchmark::State& state) {
   int logLines = 0;
   for (auto _ : state) {
     const std::string input = dir.Write("in/timbrature.txt", lines);
-    tessar::Tdm_util_::Options o;
+    tessar::Services::Options o;
     o.arguments = {"/ini=" + Configuration(dir, input, conversion)};
     o.applicationFolder = dir("bin");
     o.setCurrentFolder = false;
@@ -184,12 +184,12 @@ void BM_TimerDuringLongRun(benchmark::State& state) {
     o.registryRoot = dir("registry");
     o.captureMode = false;
     o.passwordKey = tessar::DefaultPasswordKey();
-    tessar::TdmMain dm(std::move(o), dir("lock"));
+    tessar::TessarStartup dm(std::move(o), dir("lock"));
     if (!dm.Start()) return state.SkipWithError("start-up stopped");
     tessar::WindowContext context;
     context.dm = &dm;
     {
-      tessar::TfMain window(dm, context);
+      tessar::MainWindow window(dm, context);
       window.show();
       WorstLateness([&] { return window.Activated(); });
       const auto start = Clock::now();

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/cmdline/cmdline.h"
+#include "core/cmdline/command_line.h"
 #include "core/cmdline/known_switches.h"
 #include "core/util/text.h"
 #include "fuzz_support.h"
@@ -28,13 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
   }
 
-  const cdsCmdLine cmd(arguments);
+  const CommandLine cmd(arguments);
   FUZZ_CHECK(cmd.Records().size() == arguments.size());
 
   // The argv form reads the same records after the program's own path.
   std::vector<const char*> argv{"tessar"};
   for (const auto& a : arguments) argv.push_back(a.c_str());
-  const cdsCmdLine fromArgv(static_cast<int>(argv.size()), argv.data());
+  const CommandLine fromArgv(static_cast<int>(argv.size()), argv.data());
   FUZZ_CHECK(fromArgv.Records().size() == cmd.Records().size());
 
   for (std::size_t i = 0; i < cmd.Records().size(); ++i) {

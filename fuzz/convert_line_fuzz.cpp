@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // As the tab does on every change: validate, then draw the preview.
   ConversionSettings settings;
   ConversionTabState state;
-  edConv_Change(fields, settings, state);
+  ApplyConversionFields(fields, settings, state);
   FUZZ_CHECK(state.btnConvTestEnabled == settings.Valid);
   if (!settings.Valid) {
     std::string record = "stale";

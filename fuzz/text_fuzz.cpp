@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/i18n/message_catalogue.h"
-#include "core/settings/ini_store.h"
+#include "core/settings/ini_file.h"
 #include "core/util/text.h"
 #include "fuzz_support.h"
 
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const std::string path = ScratchFolder::Path() + "Italiano.ini";
   fuzz::WriteBytes(path, input);
-  TMemIniFileDERVO language(path);
+  IniFile language(path);
   std::vector<std::string> decoded;
   for (const std::string& section : language.ReadSections()) {
     for (const std::string& key : language.ReadSection(section)) {
@@ -88,14 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
 
   // The texts, written encoded under the program's own keys, read back the same.
-  TMemIniFileDERVO capture(ScratchFolder::Path() + "capture.ini");
+  IniFile capture(ScratchFolder::Path() + "capture.ini");
   capture.EraseSection("messages");
   for (std::size_t i = 0; i < decoded.size(); ++i) {
     capture.WriteString("messages", "unit.msg" + std::to_string(i),
                         MessageCatalogue::CodificaTestoIni(decoded[i]));
   }
   capture.UpdateFile();
-  const TMemIniFileDERVO reread(capture.FileName());
+  const IniFile reread(capture.FileName());
   for (std::size_t i = 0; i < decoded.size(); ++i) {
     const std::string key = "unit.msg" + std::to_string(i);
     FUZZ_CHECK(reread.ReadString("messages", key, {}) == capture.ReadString("messages", key, {}));

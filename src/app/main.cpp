@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/window_start.h"
-#include "core/app/dm_main.h"
 #include "core/app/exit_code.h"
 #include "core/app/help_opener.h"
+#include "core/app/tessar_startup.h"
 #include "core/app/user_language.h"
-#include "core/cmdline/cmdline.h"
+#include "core/cmdline/command_line.h"
 #include "core/cmdline/known_switches.h"
 #include "core/crypto/password_cipher.h"
 #include "core/i18n/message_table_avvio.h"
@@ -53,9 +53,9 @@ void Tell(const std::string& text) {
 }
 
 int RunConsole(std::vector<std::string> arguments) {
-  tessar::Tdm_util_::Options options;
+  tessar::Services::Options options;
   options.arguments = std::move(arguments);
-  tessar::TdmMain dm(std::move(options));
+  tessar::TessarStartup dm(std::move(options));
   dm.ConfigurationDialog = tessar::DialogoConfigurazioneConsole(dm.Catalogue());
   // The guide is this start's last act: its page stays for the browser.
   tessar::DesktopHelpOpener::Options openerOptions;
@@ -108,15 +108,15 @@ int main(int argc, char** argv) {
       std::printf("%s %s\n", tessar::version::InternalName, tessar::version::FileVersion);
       return std::fflush(stdout) == 0 ? ToInt(ExitCode::NothingSent) : ToInt(ExitCode::Stopped);
     case tessar::SwitchMode::SetPassword:
-      return tessar::RunSetPassword(tessar::Tdm_util_::Options(check.arguments));
+      return tessar::RunSetPassword(tessar::Services::Options(check.arguments));
     default:
       break;
   }
 
   // The operator's switches answer on the console, before any front.
-  if (const auto code = tessar::RunOperationSwitch(tessar::Tdm_util_::Options(check.arguments))) return *code;
+  if (const auto code = tessar::RunOperationSwitch(tessar::Services::Options(check.arguments))) return *code;
 
-  const tessar::cdsCmdLine cmd(check.arguments);
+  const tessar::CommandLine cmd(check.arguments);
   const bool unattended = cmd.SwitchPresente("batch") || cmd.ParametroPresente("action");
   // The last guard: whatever escapes is told, never left to abort the process.
   try {

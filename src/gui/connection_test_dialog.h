@@ -9,7 +9,7 @@
 
 #include "core/i18n/messages.h"
 #include "core/portal/connection_test.h"
-#include "core/run/run_settings.h"
+#include "core/queue/run_settings.h"
 
 class QLabel;
 class QPlainTextEdit;

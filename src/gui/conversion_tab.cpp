@@ -201,17 +201,17 @@ void ConversionTab::Take() {
 }
 
 void ConversionTab::edConv_Change() {
-  model_.edConv_Change();
+  model_.ApplyConversionFields();
   ShowModel();
 }
 
 void ConversionTab::edConvCausPosChange() {
-  model_.edConvCausPosChange();
+  model_.ApplyReasonPosition();
   ShowModel();
 }
 
 void ConversionTab::edConvTermPosChange() {
-  model_.edConvTermPosChange();
+  model_.ApplyTerminalPosition();
   ShowModel();
 }
 

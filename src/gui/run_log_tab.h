@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "core/forms/control_state.h"
-#include "core/run/run_settings.h"
+#include "core/queue/run_settings.h"
 
 class QPlainTextEdit;
 class QProgressBar;

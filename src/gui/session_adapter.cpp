@@ -7,7 +7,7 @@
 
 namespace tessar::gui {
 
-SessionAdapter::SessionAdapter(TdmMain& dm, portal::InternetErrorDialog* errorDialog, QObject* parent)
+SessionAdapter::SessionAdapter(TessarStartup& dm, portal::InternetErrorDialog* errorDialog, QObject* parent)
     : QObject(parent), session_(dm, errorDialog), worker_(new RunWorker(this)) {
   // Queued: the run calls back on the thread doing its work, the worker for
   // the queue and the end of the run. The connections carry each report to
@@ -47,8 +47,8 @@ void SessionAdapter::WaitForRun() {
   worker_->Wait();
 }
 
-void SessionAdapter::FormActivate() {
-  session_.FormActivate();
+void SessionAdapter::LoadConfiguration() {
+  session_.LoadConfiguration();
   // The exit timer starts once the run's last line is on screen (RunDone):
   // until then the run still counts as busy and the close it brings would
   // be refused.
@@ -78,9 +78,9 @@ void SessionAdapter::StartRun() {
   });
 }
 
-void SessionAdapter::btnOKClick() {
+void SessionAdapter::ReturnToSettings() {
   TransmissionRun& run = session_.Run();
-  run.btnOKClick();
+  run.ReturnToSettings();
   SetState(run.State());
 }
 

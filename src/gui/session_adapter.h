@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/forms/main_session.h"
-#include "core/run/run_progress.h"
-#include "core/run/run_settings.h"
+#include "core/queue/run_settings.h"
+#include "core/util/run_progress.h"
 #include "core/util/stop_token.h"
 
 namespace tessar::gui {
@@ -26,7 +26,7 @@ class SessionAdapter : public QObject {
  public:
   // errorDialog answers a 401/407 during a run (may be null); it outlives
   // this object.
-  SessionAdapter(TdmMain& dm, portal::InternetErrorDialog* errorDialog, QObject* parent = nullptr);
+  SessionAdapter(TessarStartup& dm, portal::InternetErrorDialog* errorDialog, QObject* parent = nullptr);
   ~SessionAdapter() override;
 
   // Stops a run that is working and waits for it, the window's thread
@@ -43,7 +43,7 @@ class SessionAdapter : public QObject {
   const MainSession& Session() const { return session_; }
 
   // The session's first activation; the run's callbacks wired.
-  void FormActivate();
+  void LoadConfiguration();
 
   // The state of the run as the window shows it: Running from the press of
   // the button, Finished (or Idle) once the run is done and its last line
@@ -56,7 +56,7 @@ class SessionAdapter : public QObject {
   // of the run on the worker. Nothing while Busy().
   void StartRun();
   // "OK" on the log tab: back to the settings.
-  void btnOKClick();
+  void ReturnToSettings();
 
  signals:
   // The lines the run added since the last call, in order.

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/forms/control_state.h"
-#include "core/forms/main_form_model.h"
+#include "core/run/main_form_model.h"
 #include "gui/tab_widgets.h"
 
 class QLabel;

@@ -6,9 +6,9 @@
 
 namespace tessar {
 
-class TdmMain;
-class TfLoginINI;
-class TfSplash;
+class TessarStartup;
+class ConfigurationFileDialog;
+class SplashWindow;
 struct WindowContext;
 
 namespace gui {
@@ -22,12 +22,12 @@ namespace gui {
 class StartupWindows {
  public:
   // context: the configuration dialog's font and guide (may be null).
-  explicit StartupWindows(TdmMain& dm, const WindowContext* context = nullptr);
+  explicit StartupWindows(TessarStartup& dm, const WindowContext* context = nullptr);
   ~StartupWindows();
   StartupWindows(const StartupWindows&) = delete;
   StartupWindows& operator=(const StartupWindows&) = delete;
 
-  TfSplash* Splash() const { return splash_.get(); }
+  SplashWindow* Splash() const { return splash_.get(); }
 
   // Once the start-up is over: when it succeeded with the splash on screen,
   // waits (turning the event loop) until the splash is dismissed; then
@@ -38,11 +38,11 @@ class StartupWindows {
   std::function<bool()> controlHeld;
 
  private:
-  TdmMain& dm_;
+  TessarStartup& dm_;
   const WindowContext* context_;
   QtTranslations qtTexts_;
-  std::unique_ptr<TfSplash> splash_;
-  std::unique_ptr<TfLoginINI> dialog_;
+  std::unique_ptr<SplashWindow> splash_;
+  std::unique_ptr<ConfigurationFileDialog> dialog_;
 };
 
 }  // namespace gui

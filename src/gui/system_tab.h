@@ -1,7 +1,7 @@
 #pragma once
 #include <QWidget>
 
-#include "core/forms/main_form_model.h"
+#include "core/run/main_form_model.h"
 #include "gui/tab_widgets.h"
 
 class QCheckBox;

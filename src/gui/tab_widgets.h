@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "core/forms/main_form_model.h"
+#include "core/run/main_form_model.h"
 
 class QLabel;
 class QLineEdit;

@@ -3,7 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
-#include "gui/tf_padre.h"
+#include "gui/base_window.h"
 
 namespace tessar::gui {
 
@@ -21,7 +21,7 @@ class BaseWindowAccessible : public QAccessibleWidget {
 };
 
 QAccessibleInterface* BaseWindowFactory(const QString&, QObject* object) {
-  auto* window = qobject_cast<Tf_padre_*>(object);
+  auto* window = qobject_cast<BaseWindow*>(object);
   if (!window) return nullptr;
   return new BaseWindowAccessible(window);
 }

@@ -5,11 +5,11 @@
 #include <QUrl>
 #include <filesystem>
 
-#include "core/app/dm_main.h"
 #include "core/app/help_opener.h"
+#include "core/app/startup.h"
 #include "core/i18n/message_table_help.h"
 #include "core/util/text.h"
-#include "gui/tf_padre.h"
+#include "gui/base_window.h"
 
 namespace tessar {
 

@@ -10,9 +10,9 @@ class QObject;
 namespace tessar {
 
 class HelpOpener;
-class Tdm_main_;
-class TfMain;
-class Tf_padre_;
+class Startup;
+class MainWindow;
+class BaseWindow;
 
 // The desktop's program for the file's type.
 void OpenWithDesktop(const std::string& path);
@@ -23,16 +23,16 @@ void OpenWithDesktop(const std::string& path);
 struct WindowContext {
   // Through it the windows reach the shared services; none: the windows keep
   // their built-in texts and ask nothing.
-  Tdm_main_* dm = nullptr;
+  Startup* dm = nullptr;
   // The font every dialog built on the base window takes; none keeps Qt's.
   std::optional<QFont> defaultWindowFont;
   // The opener of the user guide for F1; none: F1 tells where the guide is.
   HelpOpener* helpOpener = nullptr;
   // The first base window created, set and cleared by the window itself.
-  Tf_padre_* mainWindow = nullptr;
+  BaseWindow* mainWindow = nullptr;
   // Opens the language dialog with the main window as owner and the action as
   // origin; none means the command does nothing.
-  std::function<void(TfMain& owner, QAction* origin)> createLanguageDialog;
+  std::function<void(MainWindow& owner, QAction* origin)> createLanguageDialog;
   // Opens the conversion test's result.
   std::function<void(const std::string& path)> openFile = OpenWithDesktop;
 

@@ -8,15 +8,15 @@
 #include <memory>
 #include <vector>
 
-#include "core/app/dm_main.h"
 #include "core/app/help_opener.h"
+#include "core/app/tessar_startup.h"
+#include "gui/configuration_file_dialog.h"
+#include "gui/language_dialog.h"
+#include "gui/main_window.h"
 #include "gui/message_boxes.h"
 #include "gui/program_icon.h"
 #include "gui/screen_scaling.h"
 #include "gui/startup_windows.h"
-#include "gui/tf_lingua.h"
-#include "gui/tf_login_ini.h"
-#include "gui/tf_main.h"
 #include "gui/window_context.h"
 #include "gui/window_fonts.h"
 
@@ -59,9 +59,9 @@ int RunWindowFront(int argc, char** argv, std::vector<std::string> arguments,
   app.setWindowIcon(icon);
   if (platformStarted) platformStarted();
 
-  Tdm_util_::Options options;
+  Services::Options options;
   options.arguments = std::move(arguments);
-  TdmMain dm(std::move(options));
+  TessarStartup dm(std::move(options));
   MessageBoxes boxes(dm.Catalogue());
   dm.SetUserMessages(boxes);
   // The window is never held up by the opener: a failure it finds later is
@@ -74,8 +74,8 @@ int RunWindowFront(int argc, char** argv, std::vector<std::string> arguments,
   context.dm = &dm;
   context.helpOpener = &helpOpener;
   context.defaultWindowFont = DefaultWindowFont();
-  context.createLanguageDialog = [&context](TfMain& window, QAction* origin) {
-    new TfLingua(context, &window, origin);
+  context.createLanguageDialog = [&context](MainWindow& window, QAction* origin) {
+    new LanguageDialog(context, &window, origin);
   };
   StartupWindows startup(dm, &context);
 
@@ -86,15 +86,15 @@ int RunWindowFront(int argc, char** argv, std::vector<std::string> arguments,
   startup.AwaitSplash(started);
   if (started) {
     boxes.SetCaption(dm.NomeProdotto);
-    auto window = std::make_unique<TfMain>(dm, context);
+    auto window = std::make_unique<MainWindow>(dm, context);
     // For the start-up benchmark: the process ends once the window has painted.
     if (std::getenv("TESSAR_EXIT_AT_FIRST_PAINT"))
       window->installEventFilter(new FirstPaintExit(window.get()));
     window->show();
     if (dm.ModoSviluppo()) {
       // Capture mode: the dialogs this run may never open record their texts too.
-      TfLoginINI{&dm.Catalogue(), &context};
-      delete new TfLingua(context, window.get(), nullptr);
+      ConfigurationFileDialog{&dm.Catalogue(), &context};
+      delete new LanguageDialog(context, window.get(), nullptr);
     }
     app.exec();
     code = window->ExitCode();

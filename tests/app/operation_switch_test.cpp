@@ -25,7 +25,7 @@
 
 #include "core/crypto/password_cipher.h"
 #include "core/portal/portal_client.h"
-#include "core/run/last_run.h"
+#include "core/queue/last_run.h"
 #include "support/json_object.h"
 #include "support/portal_sim.h"
 #include "support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/i18n/message_catalogue.h"
-#include "core/settings/registro.h"
+#include "core/settings/user_store.h"
 #include "core/util/paths.h"
 #include "support/portal_sim.h"
 #include "support/recording_messages.h"
@@ -29,10 +29,10 @@ TEST(BuiltPrograms, FindBothLanguagesAndTheirGuides) {
   for (const std::string program : {TESSAR_EXE_PATH, TESSAR_WINDOW_EXE_PATH}) {
     SCOPED_TRACE(program);
     const std::string folder = fs::path(program).parent_path().string() + "/";
-    Registro unused;
+    UserStore unused;
     RecordingMessages boxes;
     MessageCatalogue catalogue(
-        folder, false, [&unused]() -> Registro& { return unused; }, boxes);
+        folder, false, [&unused]() -> UserStore& { return unused; }, boxes);
     const std::vector<std::string>& languages = catalogue.ElencoLingue();
     for (const std::string language : {"English", "Italiano"}) {
       EXPECT_NE(std::find(languages.begin(), languages.end(), language), languages.end()) << language;
@@ -48,7 +48,7 @@ class ProgramLanguageTest : public TempDirTest {
     for (const char* d : {"home", "lock", "common", "runtime", "in", "save"})
       fs::create_directories(tmp.path() / d);
     fs::permissions(tmp.path() / "runtime", fs::perms::owner_all);
-    Registro r(tmp.str("home/config/vestrando-registry"));
+    UserStore r(tmp.str("home/config/vestrando-registry"));
     r.OpenKey("\\SOFTWARE\\Vestrando\\TESSAR\\{default}", true);
     r.WriteString("localization", "language", "English");
   }

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/crypto/password_cipher.h"
-#include "core/settings/ini_store.h"
+#include "core/settings/ini_file.h"
 #include "support/portal_sim.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
@@ -171,7 +171,7 @@ TEST_F(ProgramSecrets, ClearProxyPasswordIsStoredEncipheredAndStillAuthenticates
   Result run = Run({"/batch", "/nowait", "/ini=" + ini});
   ASSERT_EQ(run.code, 1) << run.out << run.err;
   {
-    const TMemIniFileDERVO stored(ini);
+    const IniFile stored(ini);
     EXPECT_FALSE(stored.ValueExists("system", "proxy-password"));
     EXPECT_EQ(stored.ReadString("system", "proxy-passwd", ""), PasswordCipher().CriptaPassword(secret));
     EXPECT_FALSE(Has(ReadFile(ini), secret)) << ReadFile(ini);
@@ -190,7 +190,7 @@ TEST_F(ProgramSecrets, ClearProxyPasswordIsStoredEncipheredAndStillAuthenticates
   // A portal whose fault quotes the proxy's password.
   PortalSim quoting({"--fault", "proxy rete/" + secret + " rifiutato"});
   {
-    TMemIniFileDERVO config(ini);
+    IniFile config(ini);
     config.WriteString("parameters", "url", "127.0.0.1:" + std::to_string(quoting.port()) + "/WOLDERAN");
     config.UpdateFile();
   }

@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "core/crypto/password_cipher.h"
-#include "core/run/last_run.h"
-#include "core/settings/ini_store.h"
+#include "core/queue/last_run.h"
+#include "core/settings/ini_file.h"
 #include "support/json_object.h"
 #include "support/portal_sim.h"
 #include "support/temp_dir.h"
@@ -537,7 +537,7 @@ TEST_F(ProgramTest, ClearPasswordInACurrentFileIsEncipheredAndRemoved) {
   EXPECT_EQ(p->Codice(), 1) << p->Out() << p->Err();
   const std::string text = testing::ReadFile(ini);
   EXPECT_FALSE(Contiene(text, "Nuova Parola")) << text;
-  const TMemIniFileDERVO saved(ini);
+  const IniFile saved(ini);
   EXPECT_FALSE(saved.ValueExists("parameters", "password"));
   EXPECT_EQ(PasswordCipher().DecriptaPassword(saved.ReadString("parameters", "passwd", "")), "Nuova Parola");
 }
@@ -562,7 +562,7 @@ TEST_F(ProgramTest, SetPasswordFromAPipeStoresItAndChangesNothingElse) {
   EXPECT_FALSE(Contiene(set->Out() + set->Err(), "cambiata"));
 
   const std::string after = testing::ReadFile(ini);
-  const TMemIniFileDERVO saved(ini);
+  const IniFile saved(ini);
   EXPECT_EQ(PasswordCipher().DecriptaPassword(saved.ReadString("parameters", "passwd", "")), "cambiata");
   std::string expected = before;
   const std::string oldLine = "passwd=" + PasswordCipher().CriptaPassword("vecchia");
@@ -643,7 +643,7 @@ TEST_F(ProgramTest, SetPasswordOnATerminalIsNotShownAndAskedTwice) {
 
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.codice) << seen;
     EXPECT_EQ(seen.find("Segreta"), std::string::npos) << "the password was shown: " << seen;
-    const TMemIniFileDERVO saved(ini);
+    const IniFile saved(ini);
     EXPECT_EQ(PasswordCipher().DecriptaPassword(saved.ReadString("parameters", "passwd", "")), c.salvata);
     if (c.codice == 4) {
       EXPECT_TRUE(Contiene(seen, "le due password non coincidono")) << seen;

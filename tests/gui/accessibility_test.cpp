@@ -10,11 +10,11 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "core/run/run_settings.h"
+#include "core/queue/run_settings.h"
+#include "gui/configuration_file_dialog.h"
 #include "gui/connection_test_dialog.h"
 #include "gui/credentials_dialog.h"
-#include "gui/tf_lingua.h"
-#include "gui/tf_login_ini.h"
+#include "gui/language_dialog.h"
 #include "gui/window_fonts.h"
 #include "window_fixture.h"
 
@@ -36,12 +36,14 @@ class AccessibilityTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     context.defaultWindowFont = gui::DefaultWindowFont();
-    context.createLanguageDialog = [this](TfMain& w, QAction* origin) { new TfLingua(context, &w, origin); };
+    context.createLanguageDialog = [this](MainWindow& w, QAction* origin) {
+      new LanguageDialog(context, &w, origin);
+    };
   }
 
-  TfLingua* OpenLanguageDialog() {
+  LanguageDialog* OpenLanguageDialog() {
     Find<QAction>("acLingua")->trigger();
-    auto* lingua = window->findChild<TfLingua*>("fLingua");
+    auto* lingua = window->findChild<LanguageDialog*>("fLingua");
     EXPECT_NE(lingua, nullptr);
     return lingua;
   }
@@ -71,11 +73,11 @@ TEST_F(AccessibilityTest, WindowsAreReportedAsWindowAndDialogs) {
   Open({"/ini=" + WriteConfiguration("127.0.0.1:9/WOLDERAN")});
   EXPECT_EQ(RoleOf(window.get()), QAccessible::Window) << "not a plain pane";
   EXPECT_EQ(NameOf(window.get()), window->windowTitle().toStdString());
-  TfLingua* lingua = OpenLanguageDialog();
+  LanguageDialog* lingua = OpenLanguageDialog();
   ASSERT_TRUE(lingua);
   EXPECT_EQ(RoleOf(lingua), QAccessible::Dialog);
   lingua->close();
-  TfLoginINI login(&dm->Catalogue(), &context);
+  ConfigurationFileDialog login(&dm->Catalogue(), &context);
   EXPECT_EQ(RoleOf(&login), QAccessible::Dialog);
 }
 
@@ -106,12 +108,12 @@ TEST_F(AccessibilityTest, BrowseButtonsAreNamedByTheirHintAndField) {
   Open({"/ini=" + WriteConfiguration("127.0.0.1:9/WOLDERAN")});
   EXPECT_EQ(NameOf(Find<QPushButton>("btnSfoglia1")), "Sfoglia file transazioni");
   EXPECT_EQ(NameOf(Find<QPushButton>("btnSfoglia2")), "Sfoglia percorso salvataggio");
-  TfLoginINI login(&dm->Catalogue(), &context);
+  ConfigurationFileDialog login(&dm->Catalogue(), &context);
   EXPECT_EQ(NameOf(login.findChild<QToolButton*>("btnSfoglia")), "Sfoglia");
 }
 
 TEST_F(AccessibilityTest, ConfigurationDialogsBrowseButtonFollowsTheNameOnTab) {
-  TfLoginINI login(nullptr);
+  ConfigurationFileDialog login(nullptr);
   login.show();
   login.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&login));
@@ -128,11 +130,11 @@ TEST_F(AccessibilityTest, ConfigurationDialogsBrowseButtonFollowsTheNameOnTab) {
 TEST_F(AccessibilityTest, EveryControlOfEveryWindowHasANameAndIsReachedWithTab) {
   Open({"/ini=" + WriteConfiguration("127.0.0.1:9/WOLDERAN")});
   ExpectNamedAndReachedWithTab(window.get(), "main window");
-  TfLingua* lingua = OpenLanguageDialog();
+  LanguageDialog* lingua = OpenLanguageDialog();
   ASSERT_TRUE(lingua);
   ExpectNamedAndReachedWithTab(lingua, "language dialog");
   lingua->close();
-  TfLoginINI login(&dm->Catalogue(), &context);
+  ConfigurationFileDialog login(&dm->Catalogue(), &context);
   ExpectNamedAndReachedWithTab(&login, "configuration dialog");
   gui::CredentialsDialog credentials(dm->Catalogue(), 407, "proxy.example:3128", "demo", window.get());
   ExpectNamedAndReachedWithTab(&credentials, "credentials dialog");

@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "core/run/last_run.h"
+#include "core/queue/last_run.h"
 #include "gui/connection_test_dialog.h"
 #include "window_fixture.h"
 

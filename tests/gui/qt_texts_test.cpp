@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/i18n/message_catalogue.h"
-#include "core/settings/registro.h"
+#include "core/settings/user_store.h"
 #include "gui/display_probe.h"
 #include "gui/message_boxes.h"
 #include "gui/qt_translations.h"
@@ -46,7 +46,7 @@ class QtTextsTest : public TempDirTest {
   std::unique_ptr<MessageCatalogue> Catalogue(const std::string& language) {
     auto catalogue = std::make_unique<MessageCatalogue>(
         tmp.str("bin", true), false,
-        [this]() -> Registro& {
+        [this]() -> UserStore& {
           registry.OpenKey("\\SOFTWARE\\Vestrando\\TESSAR\\{default}", true);
           return registry;
         },
@@ -55,7 +55,7 @@ class QtTextsTest : public TempDirTest {
     return catalogue;
   }
 
-  Registro registry;
+  UserStore registry;
   RecordingMessages boxes;
 };
 
@@ -122,10 +122,10 @@ class StartupQtTextsTest : public WindowTest {
     for (const char* name : {"Italiano.ini", "English.ini"})
       std::filesystem::copy_file(std::string(TESSAR_SOURCE_DIR) + "/lng/" + name, tmp.path() / "lng" / name,
                                  std::filesystem::copy_options::overwrite_existing);
-    Registro r(tmp.str("registry"));
+    UserStore r(tmp.str("registry"));
     r.OpenKey("\\SOFTWARE\\Vestrando\\TESSAR\\{default}", true);
     r.WriteString("localization", "language", language);
-    Tdm_util_::Options o;
+    Services::Options o;
     // A help request stops the start-up right after the splash's creation.
     o.arguments = {"/nosplash", "/help"};
     o.applicationFolder = tmp.str("bin");
@@ -134,7 +134,7 @@ class StartupQtTextsTest : public WindowTest {
     o.registryRoot = tmp.str("registry");
     o.captureMode = false;
     o.passwordKey = DefaultPasswordKey();
-    dm = std::make_unique<TdmMain>(std::move(o), tmp.str("lock"));
+    dm = std::make_unique<TessarStartup>(std::move(o), tmp.str("lock"));
     dm->OpenHelp = [](const std::string&) { return true; };
     boxes = std::make_unique<gui::MessageBoxes>(dm->Catalogue());
     dm->SetUserMessages(*boxes);

@@ -13,15 +13,15 @@
 #include <QTreeWidget>
 
 #include "core/i18n/message_table_main.h"
-#include "core/run/last_run.h"
-#include "core/settings/registro.h"
+#include "core/queue/last_run.h"
+#include "core/settings/user_store.h"
+#include "gui/configuration_file_dialog.h"
 #include "gui/connection_test_dialog.h"
 #include "gui/credentials_dialog.h"
+#include "gui/language_dialog.h"
 #include "gui/qt_translations.h"
 #include "gui/queue_file_dialog.h"
-#include "gui/tf_lingua.h"
-#include "gui/tf_login_ini.h"
-#include "gui/tf_splash.h"
+#include "gui/splash_window.h"
 #include "gui/window_fonts.h"
 #include "window_fixture.h"
 
@@ -194,27 +194,29 @@ TEST_F(Screenshots, StartupAndLanguageWindowsInBothLanguages) {
                                tmp.path() / "lng" / (std::string(language) + ".ini"),
                                std::filesystem::copy_options::overwrite_existing);
   }
-  context.createLanguageDialog = [this](TfMain& w, QAction* origin) { new TfLingua(context, &w, origin); };
+  context.createLanguageDialog = [this](MainWindow& w, QAction* origin) {
+    new LanguageDialog(context, &w, origin);
+  };
   context.defaultWindowFont = gui::DefaultWindowFont();
   const std::string ini = WriteConfiguration("127.0.0.1:9/WOLDERAN");
   for (const std::string language : {"Italiano", "English"}) {
     SCOPED_TRACE(language);
     const std::string suffix = language == "English" ? "-en" : "";
     {
-      Registro r(tmp.str("registry"));
+      UserStore r(tmp.str("registry"));
       r.OpenKey("\\SOFTWARE\\Vestrando\\TESSAR\\{default}", true);
       r.WriteString("localization", "language", language);
     }
     Open({"/ini=" + ini});
     ASSERT_EQ(dm->Catalogue().Lingua(), language);
 
-    TfSplash splash(&dm->Catalogue(), dm->NomeProdotto, dm->Title, dm->Description, dm->VersionText,
-                    dm->NomeSocieta);
+    SplashWindow splash(&dm->Catalogue(), dm->NomeProdotto, dm->Title, dm->Description, dm->VersionText,
+                        dm->NomeSocieta);
     splash.show();
     Save(&splash, "splash" + suffix);
     splash.hide();
 
-    TfLoginINI login(&dm->Catalogue(), &context);
+    ConfigurationFileDialog login(&dm->Catalogue(), &context);
     login.findChild<QLineEdit*>("edNomeFile")
         ->setText(QString::fromStdString("/var/lib/Vestrando/tessar.ini"));
     login.show();
@@ -243,7 +245,7 @@ TEST_F(Screenshots, StartupAndLanguageWindowsInBothLanguages) {
     dm->MessaggioErrore(fault);
 
     Find<QAction>("acLingua")->trigger();
-    auto* lingua = window->findChild<TfLingua*>("fLingua");
+    auto* lingua = window->findChild<LanguageDialog*>("fLingua");
     ASSERT_TRUE(lingua);
     Save(lingua, "lingua" + suffix);
     lingua->close();
@@ -270,7 +272,7 @@ TEST_F(Screenshots, RunningWindowWithItsStopButtonInBothLanguages) {
     SCOPED_TRACE(language);
     const std::string suffix = language == "English" ? "-en" : "";
     {
-      Registro r(tmp.str("registry"));
+      UserStore r(tmp.str("registry"));
       r.OpenKey("\\SOFTWARE\\Vestrando\\TESSAR\\{default}", true);
       r.WriteString("localization", "language", language);
     }

@@ -20,8 +20,8 @@ TEST_F(SessionAdapterTest, RunReportsArriveOnItsThreadInOrderWithTheEndLast) {
   const std::string bytes = std::to_string(std::filesystem::file_size(WriteInput(3)));
   Start({"/ini=" + WriteConfiguration(UrlOf(sim))});
   gui::SessionAdapter adapter(*dm, nullptr);
-  adapter.Session().FormCreate();
-  adapter.FormActivate();
+  adapter.Session().PrepareTexts();
+  adapter.LoadConfiguration();
 
   struct Seen {
     std::string kind, text;
@@ -89,7 +89,7 @@ TEST_F(SessionAdapterTest, RunReportsArriveOnItsThreadInOrderWithTheEndLast) {
   EXPECT_EQ(progress.back(), "file inviati: 1 di 1 1000");
 
   // "OK": back to Idle at once.
-  adapter.btnOKClick();
+  adapter.ReturnToSettings();
   EXPECT_EQ(adapter.State(), RunState::Idle);
   EXPECT_EQ(seen.back().kind, "state");
 }
@@ -103,8 +103,8 @@ TEST_F(SessionAdapterTest, OperatorStopDuringTheSegmentationOfABigInput) {
   tmp.write("in/timbrature.txt", input);
   Start({"/ini=" + WriteConfiguration("127.0.0.1:9/WOLDERAN", {}, "max-segment-size-kilobytes=16")});
   gui::SessionAdapter adapter(*dm, nullptr);
-  adapter.Session().FormCreate();
-  adapter.FormActivate();
+  adapter.Session().PrepareTexts();
+  adapter.LoadConfiguration();
   std::vector<std::string> progress;
   QObject::connect(&adapter, &gui::SessionAdapter::progressChanged,
                    [&](int, const QString& text) { progress.push_back(text.toStdString()); });

@@ -10,10 +10,10 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "core/settings/registro.h"
+#include "core/settings/user_store.h"
+#include "gui/configuration_file_dialog.h"
 #include "gui/message_boxes.h"
-#include "gui/tf_login_ini.h"
-#include "gui/tf_splash.h"
+#include "gui/splash_window.h"
 #include "window_fixture.h"
 
 namespace tessar::testing {
@@ -23,7 +23,7 @@ namespace {
 // is recorded, then the action of the next step runs on it.
 class DialogAnswerer {
  public:
-  using Step = std::function<void(TfLoginINI&)>;
+  using Step = std::function<void(ConfigurationFileDialog&)>;
   explicit DialogAnswerer(std::vector<Step> steps) : steps_(std::move(steps)) {
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
@@ -34,29 +34,29 @@ class DialogAnswerer {
   const std::vector<bool>& overSplash() const { return overSplash_; }
 
   static Step Ok(std::string text = {}) {
-    return [text](TfLoginINI& d) {
+    return [text](ConfigurationFileDialog& d) {
       if (!text.empty()) d.findChild<QLineEdit*>("edNomeFile")->setText(QString::fromStdString(text));
       d.findChild<QPushButton*>("btnOk")->click();
     };
   }
   static Step Cancel() {
-    return [](TfLoginINI& d) { d.findChild<QPushButton*>("btnAnnulla")->click(); };
+    return [](ConfigurationFileDialog& d) { d.findChild<QPushButton*>("btnAnnulla")->click(); };
   }
   static Step Close() {
-    return [](TfLoginINI& d) { d.close(); };
+    return [](ConfigurationFileDialog& d) { d.close(); };
   }
 
  private:
   void Poll() {
-    auto* dialog = qobject_cast<TfLoginINI*>(QApplication::activeModalWidget());
+    auto* dialog = qobject_cast<ConfigurationFileDialog*>(QApplication::activeModalWidget());
     // The same dialog is shown again by a later pass: the mark is taken off once answered.
     if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool()) return;
     dialog->setProperty("answered", true);
     proposed_.push_back(dialog->findChild<QLineEdit*>("edNomeFile")->text().toStdString());
-    auto* splash = qobject_cast<TfSplash*>(dialog->parentWidget());
+    auto* splash = qobject_cast<SplashWindow*>(dialog->parentWidget());
     overSplash_.push_back(splash && splash->isVisible() && splash->findChild<QTimer*>("Timer")->isActive());
     const Step step = next_ < steps_.size() ? steps_[next_++] : Cancel();
-    QPointer<TfLoginINI> target = dialog;
+    QPointer<ConfigurationFileDialog> target = dialog;
     QTimer::singleShot(0, dialog, [target, step] {
       if (!target) return;
       step(*target);
@@ -82,7 +82,7 @@ class StartupWindowsTest : public WindowTest {
   // The data module with the window front's start-up windows bound; Ctrl as
   // the test says.
   void Create(std::vector<std::string> args) {
-    Tdm_util_::Options o;
+    Services::Options o;
     o.arguments = std::move(args);
     o.applicationFolder = tmp.str("bin");
     o.setCurrentFolder = false;
@@ -90,16 +90,16 @@ class StartupWindowsTest : public WindowTest {
     o.registryRoot = tmp.str("registry");
     o.captureMode = false;
     o.passwordKey = DefaultPasswordKey();
-    dm = std::make_unique<TdmMain>(std::move(o), tmp.str("lock"));
+    dm = std::make_unique<TessarStartup>(std::move(o), tmp.str("lock"));
     boxes = std::make_unique<gui::MessageBoxes>(dm->Catalogue());
     dm->SetUserMessages(*boxes);
     startup = std::make_unique<gui::StartupWindows>(*dm);
     startup->controlHeld = [this] { return ctrl; };
   }
 
-  TfSplash* Splash() const { return startup->Splash(); }
+  SplashWindow* Splash() const { return startup->Splash(); }
   std::string Remember(const std::string& name) {
-    Registro r(tmp.str("registry"));
+    UserStore r(tmp.str("registry"));
     r.OpenKey(dm->ApplicationKeyPath(), true);
     r.WriteString("login\\ini", "filename", name);
     return name;
@@ -110,9 +110,9 @@ class StartupWindowsTest : public WindowTest {
   bool ctrl = false;
 };
 
-TEST(TfSplashTest, FramelessNotModalAtItsSizeWithItsTexts) {
-  TfSplash splash(nullptr, "TESSAR", "TESSAR - trasmissione timbrature", "invio file", "01.03.00",
-                  "Vestrando");
+TEST(SplashWindowTest, FramelessNotModalAtItsSizeWithItsTexts) {
+  SplashWindow splash(nullptr, "TESSAR", "TESSAR - trasmissione timbrature", "invio file", "01.03.00",
+                      "Vestrando");
   splash.show();
   EXPECT_EQ(splash.size(), QSize(600, 400));
   EXPECT_TRUE(splash.windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -153,14 +153,14 @@ TEST(TfSplashTest, FramelessNotModalAtItsSizeWithItsTexts) {
   EXPECT_EQ(splash.findChild<QLabel*>("Logo")->pixmap().size(), QSize(600, 400));
 }
 
-TEST(TfSplashTest, DismissedByTimerEscapeOrAClickOnThePictureNotOnALabel) {
+TEST(SplashWindowTest, DismissedByTimerEscapeOrAClickOnThePictureNotOnALabel) {
   enum class How { Timer, Escape, PictureClick };
   for (How how : {How::Timer, How::Escape, How::PictureClick}) {
     SCOPED_TRACE(static_cast<int>(how));
-    TfSplash splash(nullptr, "TESSAR", "Titolo", "Descrizione", "01.03.00", "Vestrando");
+    SplashWindow splash(nullptr, "TESSAR", "Titolo", "Descrizione", "01.03.00", "Vestrando");
     splash.show();
     int dismissals = 0;
-    QObject::connect(&splash, &TfSplash::dismissed, [&] { ++dismissals; });
+    QObject::connect(&splash, &SplashWindow::dismissed, [&] { ++dismissals; });
     auto* timer = splash.findChild<QTimer*>("Timer");
     ASSERT_TRUE(timer);
     EXPECT_TRUE(timer->isActive());
@@ -248,7 +248,7 @@ TEST_F(StartupWindowsTest, CtrlHeldShowsTheDialogForAGoodFileAndAgainAfterOk) {
   Create({"nosplash"});
   Remember(ini);
   ctrl = true;
-  DialogAnswerer answers({DialogAnswerer::Ok(), [this](TfLoginINI& d) {
+  DialogAnswerer answers({DialogAnswerer::Ok(), [this](ConfigurationFileDialog& d) {
                             ctrl = false;  // released before the second OK
                             DialogAnswerer::Ok()(d);
                           }});
@@ -279,7 +279,7 @@ TEST_F(StartupWindowsTest, NameWithBlanksIsQuotedInTheDialogAndOpenedUnquoted) {
   Create({"nosplash"});
   Remember(ini);
   ctrl = true;
-  DialogAnswerer answers({[this](TfLoginINI& d) {
+  DialogAnswerer answers({[this](ConfigurationFileDialog& d) {
     ctrl = false;
     DialogAnswerer::Ok()(d);
   }});
@@ -327,7 +327,7 @@ TEST_F(StartupWindowsTest, StartUpBoxesHaveTheirButtonTexts) {
   };
   for (const char* language : {"Italiano", "English"}) {
     const bool english = std::string(language) == "English";
-    Registro r(tmp.str("registry"));
+    UserStore r(tmp.str("registry"));
     r.OpenKey("\\SOFTWARE\\Vestrando\\TESSAR\\{default}", true);
     r.WriteString("localization", "language", language);
     for (const auto& c : boxes_) {
@@ -355,7 +355,7 @@ TEST_F(StartupWindowsTest, StartUpBoxesHaveTheirButtonTexts) {
 // opens; an unattended start shows no box.
 TEST_F(StartupWindowsTest, SecondStartShowsTheWarningUnlessUnattended) {
   const std::string ini = WriteConfiguration("127.0.0.1:9/WOLDERAN");
-  Tdm_util_::Options o;
+  Services::Options o;
   o.arguments = {"/batch", "/ini=" + ini};
   o.applicationFolder = tmp.str("bin");
   o.setCurrentFolder = false;
@@ -363,7 +363,7 @@ TEST_F(StartupWindowsTest, SecondStartShowsTheWarningUnlessUnattended) {
   o.registryRoot = tmp.str("registry");
   o.captureMode = false;
   o.passwordKey = DefaultPasswordKey();
-  TdmMain first(std::move(o), tmp.str("lock"));
+  TessarStartup first(std::move(o), tmp.str("lock"));
   ASSERT_TRUE(first.Start());
   for (const bool unattended : {false, true}) {
     SCOPED_TRACE(unattended ? "unattended" : "by hand");
@@ -389,8 +389,8 @@ TEST_F(StartupWindowsTest, SecondStartShowsTheWarningUnlessUnattended) {
   first.Close();
 }
 
-TEST(TfLoginINITest, LayoutTextsAndFilter) {
-  TfLoginINI dialog(nullptr);
+TEST(ConfigurationFileDialogTest, LayoutTextsAndFilter) {
+  ConfigurationFileDialog dialog(nullptr);
   dialog.show();
   EXPECT_EQ(dialog.size(), QSize(669, 90));
   EXPECT_EQ(dialog.windowTitle().toStdString(), "Selezione file di configurazione");
@@ -404,9 +404,9 @@ TEST(TfLoginINITest, LayoutTextsAndFilter) {
     EXPECT_GE(b->width(), 91) << name;
     EXPECT_GE(b->height(), 25) << name;
   }
-  EXPECT_EQ(TfLoginINI::QtFilter("File di configurazione (*.ini)|*.ini").toStdString(),
+  EXPECT_EQ(ConfigurationFileDialog::QtFilter("File di configurazione (*.ini)|*.ini").toStdString(),
             "File di configurazione (*.ini)");
-  EXPECT_EQ(TfLoginINI::QtFilter("Configurazioni|*.ini;*.cfg|Tutti|*").toStdString(),
+  EXPECT_EQ(ConfigurationFileDialog::QtFilter("Configurazioni|*.ini;*.cfg|Tutti|*").toStdString(),
             "Configurazioni (*.ini *.cfg);;Tutti (*)");
 }
 

@@ -19,11 +19,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/app/dm_main.h"
+#include "core/app/tessar_startup.h"
 #include "core/crypto/password_cipher.h"
 #include "core/util/termination.h"
-#include "gui/tf_main.h"
-#include "gui/tf_padre.h"
+#include "gui/base_window.h"
+#include "gui/main_window.h"
 #include "gui/window_context.h"
 #include "support/portal_sim.h"
 #include "support/run_fixture.h"
@@ -171,14 +171,14 @@ class WindowTest : public TempDirTest {
   void Open(std::vector<std::string> args, std::optional<bool> capture = false) {
     Start(std::move(args), capture);
     if (::testing::Test::HasFatalFailure()) return;
-    window = std::make_unique<TfMain>(*dm, context);
+    window = std::make_unique<MainWindow>(*dm, context);
     window->show();
     ASSERT_TRUE(WaitFor([&] { return window->Activated(); }));
   }
 
   // Starts the data module with these arguments, without a window.
   void Start(std::vector<std::string> args, std::optional<bool> capture = false) {
-    Tdm_util_::Options o;
+    Services::Options o;
     o.arguments = std::move(args);
     o.applicationFolder = tmp.str("bin");
     o.setCurrentFolder = false;
@@ -186,7 +186,7 @@ class WindowTest : public TempDirTest {
     o.registryRoot = tmp.str("registry");
     o.captureMode = capture;
     o.passwordKey = DefaultPasswordKey();
-    dm = std::make_unique<TdmMain>(std::move(o), tmp.str("lock"));
+    dm = std::make_unique<TessarStartup>(std::move(o), tmp.str("lock"));
     dm->ConfigurationDialog = [](const std::string&) { return std::nullopt; };
     ASSERT_TRUE(dm->Start());
     context.dm = dm.get();
@@ -202,8 +202,8 @@ class WindowTest : public TempDirTest {
   TemporaryEnvironment env;
   // What the windows share; the tests set its hooks.
   WindowContext context;
-  std::unique_ptr<TdmMain> dm;
-  std::unique_ptr<TfMain> window;
+  std::unique_ptr<TessarStartup> dm;
+  std::unique_ptr<MainWindow> window;
 };
 
 }  // namespace tessar::testing

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/conversion/conversion_settings.h"
-#include "core/forms/main_form_model.h"
-#include "core/forms/transmission_run.h"
 #include "core/i18n/messages.h"
-#include "core/run/queue_sender.h"
-#include "core/run/run_log.h"
-#include "core/settings/ini_store.h"
+#include "core/queue/queue_sender.h"
+#include "core/queue/run_log.h"
+#include "core/run/main_form_model.h"
+#include "core/run/transmission_run.h"
+#include "core/settings/ini_file.h"
 #include "core/ui/user_messages.h"
 #include "core/util/error.h"
 #include "support/recording_messages.h"
@@ -43,9 +43,7 @@ class NoConversion : public RunConversion {
   bool Richiesta() const override { return requested; }
   bool ValidateConversionSettings() override { return valid; }
   const ConversionSettings& Settings() const override { return settings; }
-  void SaveConversionSettings(TMemIniFileDERVO& ini) override {
-    ini.WriteBool("conversion", "enabled", requested);
-  }
+  void SaveConversionSettings(IniFile& ini) override { ini.WriteBool("conversion", "enabled", requested); }
   bool requested = false;
   bool valid = true;
   ConversionSettings settings{};
@@ -97,7 +95,7 @@ struct RunHarness {
   DefaultMessages messages;
   MainFormModel model;
   NoConversion conversion;
-  TMemIniFileDERVO config;
+  IniFile config;
   RunLog log;
   RecordingMessages ui;
   std::shared_ptr<ScriptedSender> sender;

@@ -101,7 +101,7 @@ std::string NameWithoutAsking(const ConfigSelection& in) {
   return in.iniOnCommandLine ? in.iniValue : in.rememberedName;
 }
 
-ConfigurationStamp ReadConfigurationStamp(const TMemIniFileDERVO& ini, const std::string& productName,
+ConfigurationStamp ReadConfigurationStamp(const IniFile& ini, const std::string& productName,
                                           const std::string& fileVersion) {
   ConfigurationStamp stamp;
   stamp.owner = ini.ReadString("programma", "nome", productName);
@@ -127,7 +127,7 @@ ReadOnlyConfiguration OpenConfigurationReadOnly(const std::string& name, const s
   std::error_code ec;
   if (!std::filesystem::is_regular_file(name, ec)) return refuse(operazioni::kConfigurationNotFound, {name});
   try {
-    out.ini = std::make_unique<TMemIniFileDERVO>(name);
+    out.ini = std::make_unique<IniFile>(name);
   } catch (const std::exception& e) {
     return refuse(operazioni::kConfigurationUnreadable, {name, text::NormalizeCrLf(e.what())});
   }
@@ -169,8 +169,8 @@ SelectionOutcome SelectConfigurationFile(const ConfigSelection& in, Messages& me
           const auto folder = std::filesystem::path(name).parent_path();
           if (!folder.empty()) std::filesystem::create_directories(folder);
         }
-        out.ini = std::make_unique<TMemIniFileDERVO>(name);
-        TMemIniFileDERVO& ini = *out.ini;
+        out.ini = std::make_unique<IniFile>(name);
+        IniFile& ini = *out.ini;
 
         const ConfigurationStamp stamp = ReadConfigurationStamp(ini, in.productName, in.fileVersion);
         if (stamp.otherProgram) {
@@ -200,7 +200,7 @@ SelectionOutcome SelectConfigurationFile(const ConfigSelection& in, Messages& me
               // After a package upgrade every scheduled run would stop here:
               // the answer an operator would give, with the old file kept.
               std::string previous = ReadWholeFile(name).value_or(std::string());
-              TMemIniFileDERVO withoutClearSecret = ini;
+              IniFile withoutClearSecret = ini;
               if (in.encipherClearPassword && in.encipherClearPassword(withoutClearSecret))
                 previous = withoutClearSecret.Text();
               out.previousCopy = KeepPreviousConfiguration(name, version, previous, messages);

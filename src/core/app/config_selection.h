@@ -7,7 +7,7 @@
 
 #include "core/app/exit_code.h"
 #include "core/i18n/messages.h"
-#include "core/settings/ini_store.h"
+#include "core/settings/ini_file.h"
 #include "core/ui/user_messages.h"
 
 namespace tessar {
@@ -35,13 +35,13 @@ struct ConfigSelection {
   std::function<void(const std::string&)> remember;
   // Moves a clear password of a store into its enciphered key; true when
   // there was one. The copy kept of an older file never holds it in clear.
-  std::function<bool(TMemIniFileDERVO&)> encipherClearPassword;
+  std::function<bool(IniFile&)> encipherClearPassword;
   // Tells, in one line, what was done without asking.
   std::function<void(const std::string&)> notice;
 };
 
 struct SelectionOutcome {
-  std::unique_ptr<TMemIniFileDERVO> ini;  // null: start-up stops
+  std::unique_ptr<IniFile> ini;  // null: start-up stops
   bool newConfiguration = false;
   std::string previousVersion;
   // Why start-up stops: NothingSent for an operator's Cancel, Stopped for a
@@ -64,7 +64,7 @@ struct ConfigurationStamp {
   bool newer = false;  // written by a newer version: never used
   bool older = false;  // written by an older version: brought up to date
 };
-ConfigurationStamp ReadConfigurationStamp(const TMemIniFileDERVO& ini, const std::string& productName,
+ConfigurationStamp ReadConfigurationStamp(const IniFile& ini, const std::string& productName,
                                           const std::string& fileVersion);
 
 SelectionOutcome SelectConfigurationFile(const ConfigSelection& in, Messages& messages,
@@ -84,7 +84,7 @@ std::string KeepPreviousConfiguration(const std::string& file, const std::string
 // reason tells why when it is missing, unreadable, another program's or of
 // a newer version.
 struct ReadOnlyConfiguration {
-  std::unique_ptr<TMemIniFileDERVO> ini;
+  std::unique_ptr<IniFile> ini;
   std::string reason;
   ConfigurationStamp stamp;
 };

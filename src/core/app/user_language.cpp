@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "core/app/dm_util.h"
-#include "core/cmdline/cmdline.h"
+#include "core/app/services.h"
+#include "core/cmdline/command_line.h"
 #include "core/util/paths.h"
 #include "core/util/process.h"
 #include "tessar/version_info.h"
@@ -13,11 +13,11 @@ namespace tessar {
 UserLanguage::UserLanguage(Options options)
     : registry_(options.registryRoot),
       keyPath_(
-          ApplicationKeyPath(kNomeSocieta, version::InternalName, cdsCmdLine(options.arguments).Ambiente())),
+          ApplicationKeyPath(kNomeSocieta, version::InternalName, CommandLine(options.arguments).Ambiente())),
       catalogue_(
           WithSeparator(options.applicationFolder.empty() ? ExecutableFolder() : options.applicationFolder),
           false,
-          [this]() -> Registro& {
+          [this]() -> UserStore& {
             // Read only: a user who never chose a language gets no key.
             registry_.OpenKey(keyPath_, false);
             return registry_;

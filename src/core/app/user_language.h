@@ -5,7 +5,7 @@
 
 #include "core/i18n/message_catalogue.h"
 #include "core/i18n/messages.h"
-#include "core/settings/registro.h"
+#include "core/settings/user_store.h"
 #include "core/ui/console_user_messages.h"
 
 namespace tessar {
@@ -22,7 +22,7 @@ class UserLanguage : public Messages {
     std::vector<std::string> arguments;  // the command line, for "/env="
     // The executable's folder when empty.
     std::string applicationFolder;
-    // Registro::DefaultRoot() when empty.
+    // UserStore::DefaultRoot() when empty.
     std::string registryRoot;
   };
 
@@ -34,7 +34,7 @@ class UserLanguage : public Messages {
   const std::string& Lingua() const { return catalogue_.Lingua(); }
 
  private:
-  Registro registry_;
+  UserStore registry_;
   std::string keyPath_;
   ConsoleUserMessages boxes_;  // the catalogue's, for a change of language: never used here
   MessageCatalogue catalogue_;

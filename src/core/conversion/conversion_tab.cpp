@@ -206,7 +206,8 @@ void RefreshPreview(const ConversionSettings& s, ConversionTabState& state) {
   state.lbConvTestPost.assign(record, static_cast<std::size_t>(std::max(n, 0)));
 }
 
-void edConv_Change(const ConversionFields& fields, ConversionSettings& settings, ConversionTabState& state) {
+void ApplyConversionFields(const ConversionFields& fields, ConversionSettings& settings,
+                           ConversionTabState& state) {
   state.editsEnabled = fields.cbConv;
   state.lbConvTestPre.clear();
   state.lbConvTestPost.clear();
@@ -217,17 +218,18 @@ void edConv_Change(const ConversionFields& fields, ConversionSettings& settings,
   }
 }
 
-void edConvCausPosChange(ConversionFields& fields, ConversionSettings& settings, ConversionTabState& state) {
+void ApplyReasonPosition(ConversionFields& fields, ConversionSettings& settings, ConversionTabState& state) {
   if (ReadConversionNumber(text::Trim(fields.edConvCausPos)) == 0) fields.edConvCausLun = "0";
-  edConv_Change(fields, settings, state);
+  ApplyConversionFields(fields, settings, state);
 }
 
-void edConvTermPosChange(ConversionFields& fields, ConversionSettings& settings, ConversionTabState& state) {
+void ApplyTerminalPosition(ConversionFields& fields, ConversionSettings& settings,
+                           ConversionTabState& state) {
   if (ReadConversionNumber(text::Trim(fields.edConvTermPos)) == 0) fields.edConvTermLun = "0";
-  edConv_Change(fields, settings, state);
+  ApplyConversionFields(fields, settings, state);
 }
 
-void SaveConversionSettings(bool enabled, const ConversionSettings& s, TMemIniFileDERVO& store) {
+void SaveConversionSettings(bool enabled, const ConversionSettings& s, IniFile& store) {
   const std::string section(ConversionSection);
   for (const ConversionKey& k : ConversionKeys()) {
     const std::string key(k.key);
@@ -243,8 +245,8 @@ void SaveConversionSettings(bool enabled, const ConversionSettings& s, TMemIniFi
   }
 }
 
-void btnConvSaveClick(bool enabled, const ConversionSettings& settings, TMemIniFileDERVO& store,
-                      Messages& messages, UserMessages& userMessages) {
+void SaveConversionAndConfirm(bool enabled, const ConversionSettings& settings, IniFile& store,
+                              Messages& messages, UserMessages& userMessages) {
   SaveConversionSettings(enabled, settings, store);
   userMessages.MessaggioInformazione(Messaggio(messages, kConversionSettingsSaved));
 }

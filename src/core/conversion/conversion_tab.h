@@ -6,7 +6,7 @@
 
 #include "core/conversion/conversion_settings.h"
 #include "core/i18n/messages.h"
-#include "core/settings/ini_store.h"
+#include "core/settings/ini_file.h"
 #include "core/ui/user_messages.h"
 #include "core/util/run_progress.h"
 
@@ -73,17 +73,18 @@ std::string BuildLayoutTemplate(const ConversionSettings& settings, std::size_t 
 void RefreshPreview(const ConversionSettings& settings, ConversionTabState& state);
 
 // The switch or a conversion edit changed (also once after loading).
-void edConv_Change(const ConversionFields& fields, ConversionSettings& settings, ConversionTabState& state);
+void ApplyConversionFields(const ConversionFields& fields, ConversionSettings& settings,
+                           ConversionTabState& state);
 // The reason (terminal) position changed: a position reading as 0 zeroes the length too.
-void edConvCausPosChange(ConversionFields& fields, ConversionSettings& settings, ConversionTabState& state);
-void edConvTermPosChange(ConversionFields& fields, ConversionSettings& settings, ConversionTabState& state);
+void ApplyReasonPosition(ConversionFields& fields, ConversionSettings& settings, ConversionTabState& state);
+void ApplyTerminalPosition(ConversionFields& fields, ConversionSettings& settings, ConversionTabState& state);
 
 // Section "conversion": "enabled" always; the sixteen values of settings,
 // in order, only when enabled and valid.
-void SaveConversionSettings(bool enabled, const ConversionSettings& settings, TMemIniFileDERVO& store);
+void SaveConversionSettings(bool enabled, const ConversionSettings& settings, IniFile& store);
 // The save button: SaveConversionSettings, then the confirmation msg20.
-void btnConvSaveClick(bool enabled, const ConversionSettings& settings, TMemIniFileDERVO& store,
-                      Messages& messages, UserMessages& userMessages);
+void SaveConversionAndConfirm(bool enabled, const ConversionSettings& settings, IniFile& store,
+                              Messages& messages, UserMessages& userMessages);
 
 // Reports of the test that the front shows where it likes: the empty name is
 // an error line of the run log, the unusable folder a plain line.

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/run/run_settings.h"
+#include "core/queue/run_settings.h"
 
 namespace tessar {
 

@@ -1,11 +1,11 @@
 #include "core/forms/conversion_tab_model.h"
 
 #include "core/conversion/conversion_keys.h"
-#include "core/settings/ini_store.h"
+#include "core/settings/ini_file.h"
 
 namespace tessar {
 
-void ConversionTabModel::Load(const TMemIniFileDERVO& ini) {
+void ConversionTabModel::Load(const IniFile& ini) {
   const std::string section(ConversionSection);
   for (const ConversionKey& k : ConversionKeys()) {
     const std::string key(k.key);

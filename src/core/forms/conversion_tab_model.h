@@ -1,10 +1,10 @@
 #pragma once
 #include "core/conversion/conversion_tab.h"
-#include "core/forms/run_conversion.h"
+#include "core/run/run_conversion.h"
 
 namespace tessar {
 
-class TMemIniFileDERVO;
+class IniFile;
 
 // The conversion tab's texts, validated settings and shown state together,
 // as the main window keeps them and the run uses them.
@@ -17,16 +17,16 @@ class ConversionTabModel : public RunConversion {
   bool Richiesta() const override { return fields.cbConv; }
   bool ValidateConversionSettings() override { return tessar::ValidateConversionSettings(fields, settings); }
   const ConversionSettings& Settings() const override { return settings; }
-  void SaveConversionSettings(TMemIniFileDERVO& ini) override {
+  void SaveConversionSettings(IniFile& ini) override {
     tessar::SaveConversionSettings(fields.cbConv, settings, ini);
   }
 
-  void edConv_Change() { tessar::edConv_Change(fields, settings, state); }
-  void edConvCausPosChange() { tessar::edConvCausPosChange(fields, settings, state); }
-  void edConvTermPosChange() { tessar::edConvTermPosChange(fields, settings, state); }
+  void ApplyConversionFields() { tessar::ApplyConversionFields(fields, settings, state); }
+  void ApplyReasonPosition() { tessar::ApplyReasonPosition(fields, settings, state); }
+  void ApplyTerminalPosition() { tessar::ApplyTerminalPosition(fields, settings, state); }
 
   // Section "conversion" into the fields, with the defaults of missing keys.
-  void Load(const TMemIniFileDERVO& ini);
+  void Load(const IniFile& ini);
 };
 
 }  // namespace tessar

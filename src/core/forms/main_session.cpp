@@ -8,12 +8,12 @@
 
 #include "core/app/exit_code.h"
 #include "core/conversion/conversion_tab.h"
-#include "core/forms/configuration_file.h"
 #include "core/i18n/message_table_dm_main.h"
 #include "core/i18n/message_table_main.h"
 #include "core/i18n/message_tables.h"
 #include "core/portal/portal_client.h"
-#include "core/run/queue_overview.h"
+#include "core/queue/queue_overview.h"
+#include "core/run/configuration_file.h"
 #include "core/settings/shell_folders.h"
 #include "core/util/error.h"
 #include "core/util/process.h"
@@ -21,19 +21,19 @@
 
 namespace tessar {
 
-MainSession::MainSession(TdmMain& dm, portal::InternetErrorDialog* errorDialog)
+MainSession::MainSession(TessarStartup& dm, portal::InternetErrorDialog* errorDialog)
     : dm_(dm), errorDialog_(errorDialog), log_(dm.Catalogue()) {}
 
 MainSession::~MainSession() = default;
 
-void MainSession::FormCreate() {
+void MainSession::PrepareTexts() {
   // Looked up once so that capture mode records their texts.
   LookUpTable(dm_.Catalogue(), fm_main::kTable);
   model_.TranslateLabels(dm_.Catalogue());
   exitInterval_ = std::chrono::milliseconds(dm_.SwitchPresente("nowait") ? 100 : 5000);
 }
 
-void MainSession::FormActivate() {
+void MainSession::LoadConfiguration() {
   if (run_) return;
   computerName_ = NomeComputer();
   defaultDataFolder_ = DefaultDataFolder(dm_.PercorsoShellWindows(CSIDL_COMMON_APPDATA),
@@ -41,7 +41,7 @@ void MainSession::FormActivate() {
   std::error_code ec;
   std::filesystem::create_directories(defaultDataFolder_, ec);
 
-  TMemIniFileDERVO& ini = *dm_.IniConfigurazione;
+  IniFile& ini = *dm_.IniConfigurazione;
   // A value that cannot be taken (a password beyond the cipher's limit) is an
   // error of the configuration file, named as the start-up names them.
   try {
@@ -49,7 +49,7 @@ void MainSession::FormActivate() {
         ini, model_, [this](const std::string& s) { return dm_.DecriptaPassword(s); }, computerName_,
         defaultDataFolder_);
     conversion_.Load(ini);
-    conversion_.edConv_Change();
+    conversion_.ApplyConversionFields();
   } catch (const std::exception& e) {
     throw Error(text::Formatta(dm_.Messaggio(dm_main::kConfigurationError),
                                {text::NormalizeCrLf(e.what()), ini.FileName()}));
@@ -94,7 +94,7 @@ RunSettings MainSession::ConnectionTestSettings(const MainFormModel& typed) cons
   return tessar::ConnectionTestSettings(typed, dm_.IniConfigurazione.get());
 }
 
-std::string MainSession::btnConvTestClick(const std::string& sourceField, const std::string& sourceCaption) {
+std::string MainSession::TestConversion(const std::string& sourceField, const std::string& sourceCaption) {
   ConversionTestRequest request;
   request.sourceField = sourceField;
   request.sourceCaption = sourceCaption;
@@ -112,9 +112,9 @@ std::string MainSession::btnConvTestClick(const std::string& sourceField, const 
   }
 }
 
-void MainSession::btnConvSaveClick() {
-  tessar::btnConvSaveClick(conversion_.fields.cbConv, conversion_.settings, *dm_.IniConfigurazione,
-                           dm_.Catalogue(), dm_.Boxes());
+void MainSession::SaveConversion() {
+  tessar::SaveConversionAndConfirm(conversion_.fields.cbConv, conversion_.settings, *dm_.IniConfigurazione,
+                                   dm_.Catalogue(), dm_.Boxes());
 }
 
 }  // namespace tessar

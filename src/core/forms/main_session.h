@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "core/app/dm_main.h"
+#include "core/app/tessar_startup.h"
 #include "core/forms/conversion_tab_model.h"
-#include "core/forms/main_form_model.h"
 #include "core/forms/queue_tab_view.h"
-#include "core/forms/transmission_run.h"
 #include "core/portal/http_transport.h"
-#include "core/run/run_log.h"
+#include "core/queue/run_log.h"
+#include "core/run/main_form_model.h"
+#include "core/run/transmission_run.h"
 
 namespace tessar {
 
@@ -17,36 +17,36 @@ namespace tessar {
 // messages looked up once, the captions, the exit interval, the settings
 // loaded into the models and the run with its dependencies. A front binds
 // its widgets (or its console) to the models and the log, and starts the
-// run: on its own thread (btnElaboraClick) or split over a worker.
+// run: on its own thread (Transmit) or split over a worker.
 class MainSession {
  public:
   // errorDialog answers a 401/407 during a run (may be null: the call ends
   // with its error). The error box of the run's guard goes through
   // dm.Boxes() and may be called from the worker thread: a window's
   // UserMessages must answer on its own thread. Both outlive the session.
-  explicit MainSession(TdmMain& dm, portal::InternetErrorDialog* errorDialog = nullptr);
+  explicit MainSession(TessarStartup& dm, portal::InternetErrorDialog* errorDialog = nullptr);
   ~MainSession();
   MainSession(const MainSession&) = delete;
   MainSession& operator=(const MainSession&) = delete;
 
   // Messages looked up once (capture mode records them), label captions
   // translated, exit interval (100 ms with "nowait", else 5000).
-  void FormCreate();
+  void PrepareTexts();
   // Acts once: computer name, DefaultDataFolder (created), settings loaded
-  // into the models, edConv_Change, the run wired. A value of the
+  // into the models, ApplyConversionFields, the run wired. A value of the
   // configuration file that cannot be taken raises Error (dm_main msg09). It does not start the
   // run: in unattended mode the front does, as a press of the button.
-  void FormActivate();
+  void LoadConfiguration();
 
   MainFormModel& Model() { return model_; }
   ConversionTabModel& Conversion() { return conversion_; }
   RunLog& Log() { return log_; }
-  // The run; exists from FormActivate on (std::logic_error before).
+  // The run; exists from LoadConfiguration on (std::logic_error before).
   TransmissionRun& Run();
 
   std::chrono::milliseconds ExitTimerInterval() const { return exitInterval_; }
   bool Unattended() const { return dm_.ModoBatch; }
-  TdmMain& Dm() { return dm_; }
+  TessarStartup& Dm() { return dm_; }
   // The run's outcome when unattended, else 0.
   int ExitCode() const;
   const std::string& ComputerName() const { return computerName_; }
@@ -64,13 +64,13 @@ class MainSession {
   // its label's caption as shown. Its reports and a failure are told in boxes:
   // the log tab is hidden while the conversion tab is in use. Returns the
   // result file to open, empty when the test stopped before it.
-  std::string btnConvTestClick(const std::string& sourceField, const std::string& sourceCaption);
+  std::string TestConversion(const std::string& sourceField, const std::string& sourceCaption);
   // The conversion tab's save button: the section "conversion" into the
   // configuration store, then the confirmation box.
-  void btnConvSaveClick();
+  void SaveConversion();
 
  private:
-  TdmMain& dm_;
+  TessarStartup& dm_;
   portal::InternetErrorDialog* errorDialog_;
   MainFormModel model_;
   ConversionTabModel conversion_;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/i18n/messages.h"
-#include "core/run/run_progress.h"
+#include "core/util/run_progress.h"
 
 namespace tessar {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/forms/main_form_model.h"
 #include "core/i18n/messages.h"
-#include "core/run/queue_overview.h"
+#include "core/queue/queue_overview.h"
+#include "core/run/main_form_model.h"
 
 namespace tessar {
 

@@ -9,7 +9,7 @@
 
 #include "core/i18n/message_table_dm_util.h"
 #include "core/i18n/message_tables.h"
-#include "core/settings/registro.h"
+#include "core/settings/user_store.h"
 #include "core/ui/user_messages.h"
 #include "core/util/folders.h"
 #include "core/util/paths.h"
@@ -37,7 +37,7 @@ std::string SenzaPrimaLettera(const std::string& s) {
 }  // namespace
 
 MessageCatalogue::MessageCatalogue(std::string applicationFolder, bool captureMode,
-                                   std::function<Registro&()> applicationKey, UserMessages& userMessages)
+                                   std::function<UserStore&()> applicationKey, UserMessages& userMessages)
     : applicationFolder_(std::move(applicationFolder)),
       captureMode_(captureMode),
       applicationKey_(std::move(applicationKey)),
@@ -48,7 +48,7 @@ MessageCatalogue::~MessageCatalogue() {
   try {
     Close();
   } catch (...) {
-    // A destructor cannot report; Tdm_util_ calls Close itself to see failures.
+    // A destructor cannot report; Services calls Close itself to see failures.
   }
 }
 
@@ -194,7 +194,7 @@ void MessageCatalogue::UseLanguage(const std::string& lingua) {
     if (!language_.empty()) return;
     language_ = lingua;
     languageIni_.reset();
-    languageIni_ = std::make_unique<TMemIniFileDERVO>(LanguageFile(lingua));
+    languageIni_ = std::make_unique<IniFile>(LanguageFile(lingua));
   }
   // Looked up without capture: the start-up records the tables itself.
   InstalledTexts texts;
@@ -257,7 +257,7 @@ std::string MessageCatalogue::DecodificaTestoIni(std::string_view s) {
 }
 
 void MessageCatalogue::Close() {
-  std::unique_ptr<TMemIniFileDERVO> store;
+  std::unique_ptr<IniFile> store;
   bool capture;
   {
     const std::lock_guard lock(mutex_);

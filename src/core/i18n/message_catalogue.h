@@ -9,12 +9,12 @@
 
 #include "core/i18n/component.h"
 #include "core/i18n/messages.h"
-#include "core/settings/ini_store.h"
+#include "core/settings/ini_file.h"
 
 namespace tessar {
 
 class UserMessages;
-class Registro;
+class UserStore;
 
 // The message catalogue: built-in Italian texts replaced by the active
 // language file "<application folder>/../lng/<language>.ini".
@@ -38,8 +38,8 @@ class MessageCatalogue : public Messages {
 
   // applicationFolder: the executable's folder; applicationKey: opens
   // the application's registry key (created when missing) and returns it.
-  MessageCatalogue(std::string applicationFolder, bool captureMode, std::function<Registro&()> applicationKey,
-                   UserMessages& userMessages);
+  MessageCatalogue(std::string applicationFolder, bool captureMode,
+                   std::function<UserStore&()> applicationKey, UserMessages& userMessages);
   ~MessageCatalogue() override;
   MessageCatalogue(const MessageCatalogue&) = delete;
   MessageCatalogue& operator=(const MessageCatalogue&) = delete;
@@ -86,7 +86,7 @@ class MessageCatalogue : public Messages {
 
   const std::string& Lingua() const { return language_; }
   bool ModoSviluppo() const { return captureMode_; }
-  TMemIniFileDERVO* IniLingua() const { return languageIni_.get(); }
+  IniFile* IniLingua() const { return languageIni_.get(); }
   // Absolute "lng" folder beside the application folder, with trailing "/".
   std::string LanguageFolder() const;
   // "<lng folder>/<lingua>.ini", or the listed file of that name whose
@@ -101,11 +101,11 @@ class MessageCatalogue : public Messages {
   mutable std::recursive_mutex mutex_;
   std::string applicationFolder_;
   bool captureMode_;
-  std::function<Registro&()> applicationKey_;
+  std::function<UserStore&()> applicationKey_;
   UserMessages* userMessages_;
   MainWindowHooks mainWindow_;
   std::string language_;
-  std::unique_ptr<TMemIniFileDERVO> languageIni_;
+  std::unique_ptr<IniFile> languageIni_;
   std::optional<std::vector<std::string>> languages_;
 };
 

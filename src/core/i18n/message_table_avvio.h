@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "core/i18n/message_record.h"
+#include "core/util/message_record.h"
 
 // Built-in Italian texts of the program's entry, catalogue unit "avvio": what
 // it tells on standard error before a front runs, and why the window cannot

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "core/i18n/message_record.h"
+#include "core/util/message_record.h"
 
 // Built-in texts of the password cipher's catalogue unit "cifrario". The key
 // file is read before the start-up has its catalogue, so the cipher takes

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "core/i18n/message_record.h"
+#include "core/util/message_record.h"
 
 // Built-in Italian texts of the operator's queue actions (list, hold,
 // release, show, send again) and of what the runs and "/status" say about

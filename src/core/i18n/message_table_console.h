@@ -1,8 +1,8 @@
 #pragma once
 #include <string_view>
 
-#include "core/i18n/message_record.h"
 #include "core/ui/console_user_messages.h"
+#include "core/util/message_record.h"
 
 // Built-in Italian texts of the console's catalogue unit "console": the
 // message boxes' captions and answers (kept beside the boxes, which come

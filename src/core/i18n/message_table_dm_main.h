@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "core/i18n/message_record.h"
+#include "core/util/message_record.h"
 
 // Built-in Italian texts of the start-up's catalogue unit "dm_main".
 namespace tessar::dm_main {

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "core/i18n/message_record.h"
+#include "core/util/message_record.h"
 
 // Built-in Italian texts of the shared services' catalogue unit "dm_util".
 // The Windows security steps' texts (msg04 to msg08) have no use here but

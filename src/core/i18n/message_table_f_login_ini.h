@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "core/i18n/message_record.h"
+#include "core/util/message_record.h"
 
 // Built-in Italian texts of the configuration dialog's catalogue unit
 // "f_login_ini" besides its captions: the file-open dialog's filter, in the

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "core/i18n/message_record.h"
+#include "core/util/message_record.h"
 
 // Built-in Italian texts of the window front's own catalogue unit "gui": the
 // buttons of the message boxes, the credentials dialog, and "locale", the

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "core/i18n/message_record.h"
+#include "core/util/message_record.h"
 
 // Built-in Italian texts of the window's operator tools: the "Coda" tab and
 // the connection test's dialog; catalogue unit "strumenti".

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "core/i18n/message_record.h"
+#include "core/util/message_record.h"
 
 // Built-in Italian texts of the portal client's catalogue unit, named after
 // the service: transport, HTTP and SOAP failures and the request's files.

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "core/i18n/message_record.h"
+#include "core/util/message_record.h"
 
 // Built-in Italian texts of the command line: the refusal of a switch, the
 // usage of "--help" and the meaning of the exit codes (catalogue unit

@@ -1,8 +1,8 @@
 #pragma once
 #include <span>
 
-#include "core/i18n/message_record.h"
 #include "core/i18n/messages.h"
+#include "core/util/message_record.h"
 
 namespace tessar {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/i18n/message_record.h"
+#include "core/util/message_record.h"
 
 namespace tessar {
 

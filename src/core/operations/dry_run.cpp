@@ -8,10 +8,10 @@
 #include "core/i18n/message_table_portal.h"
 #include "core/portal/portal_client.h"
 #include "core/portal/soap_client.h"
-#include "core/run/queue_delivery.h"
-#include "core/run/queue_overview.h"
-#include "core/run/segment_plan.h"
-#include "core/run/segmentation.h"
+#include "core/queue/queue_delivery.h"
+#include "core/queue/queue_overview.h"
+#include "core/queue/segment_plan.h"
+#include "core/queue/segmentation.h"
 #include "core/util/error.h"
 #include "core/util/file_reader.h"
 #include "core/util/folders.h"
@@ -88,7 +88,7 @@ int DryRun(TransmissionRun& run, RunLog& log, Messages& messages, const std::str
     } else {
       const Listed& first = queue.front();
       const std::string endpoint = portal::ServiceEndpoint(s.url);
-      if (!portal::THTTPRIO2::IsHttpUrl(endpoint))
+      if (!portal::HttpTransport::IsHttpUrl(endpoint))
         throw Error(
             text::Formatta(Messaggio(messages, ws_usws_fwbterminals::kPortalAddressNotAllowed), {endpoint}));
       std::string bytes;

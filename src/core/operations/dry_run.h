@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
-#include "core/forms/transmission_run.h"
 #include "core/i18n/messages.h"
-#include "core/run/run_log.h"
+#include "core/queue/run_log.h"
+#include "core/run/transmission_run.h"
 
 namespace tessar {
 

@@ -5,14 +5,11 @@
 #include <chrono>
 #include <memory>
 
-#include "core/app/dm_main.h"
 #include "core/app/exit_code.h"
 #include "core/app/single_instance_guard.h"
-#include "core/forms/configuration_file.h"
+#include "core/app/tessar_startup.h"
 #include "core/forms/conversion_tab_model.h"
-#include "core/forms/main_form_model.h"
 #include "core/forms/queue_tab_view.h"
-#include "core/forms/transmission_run.h"
 #include "core/i18n/message_table_coda.h"
 #include "core/i18n/message_table_main.h"
 #include "core/i18n/message_table_operazioni.h"
@@ -20,8 +17,11 @@
 #include "core/operations/queue_actions.h"
 #include "core/operations/run_status.h"
 #include "core/portal/connection_test.h"
-#include "core/run/queue_overview.h"
-#include "core/settings/ini_store.h"
+#include "core/queue/queue_overview.h"
+#include "core/run/configuration_file.h"
+#include "core/run/main_form_model.h"
+#include "core/run/transmission_run.h"
+#include "core/settings/ini_file.h"
 #include "core/settings/shell_folders.h"
 #include "core/util/process.h"
 #include "core/util/text.h"
@@ -74,17 +74,17 @@ void Print(std::FILE* f, const std::string& line) {
 }
 
 // "/name", "-name", and "--name" as other tools spell their switches.
-bool Switch(const cdsCmdLine& cmd, const std::string& name) {
+bool Switch(const CommandLine& cmd, const std::string& name) {
   return cmd.SwitchPresente(name) || cmd.SwitchPresente("-" + name);
 }
 
 // The value of such a switch ("/hold=NAME", "--hold=NAME"); empty without one.
-std::string SwitchValue(const cdsCmdLine& cmd, const std::string& name) {
+std::string SwitchValue(const CommandLine& cmd, const std::string& name) {
   const std::string value = cmd.ValoreParametro("", name);
   return value.empty() ? cmd.ValoreParametro("", "-" + name) : value;
 }
 
-StatusForm StatusFormOf(const cdsCmdLine& cmd) {
+StatusForm StatusFormOf(const CommandLine& cmd) {
   if (Switch(cmd, "prometheus")) return StatusForm::Prometheus;
   if (Switch(cmd, "json")) return StatusForm::Json;
   return StatusForm::Line;
@@ -110,7 +110,7 @@ void PrintStatus(std::FILE* out, const RunStatus& st, StatusForm form) {
 // identity written, no working folder, no lock, no question.
 class Operator {
  public:
-  Operator(Tdm_util_::Options options, const OperationStreams& streams, Operation op)
+  Operator(Services::Options options, const OperationStreams& streams, Operation op)
       : dm_(std::move(options)), streams_(streams), op_(op) {
     dm_.TakeProgramIdentity();
     messages_ = &dm_.TextsWithoutStartUp();
@@ -197,7 +197,7 @@ class Operator {
     // enciphers it first, whatever the file's age.
     if (const std::string clear = ClearPortalPassword(*ini_); !clear.empty()) model_.edPassword.text = clear;
     conversion_.Load(*ini_);
-    conversion_.edConv_Change();
+    conversion_.ApplyConversionFields();
   }
 
   int Test() {
@@ -299,12 +299,12 @@ class Operator {
     return result.done ? ToInt(ExitCode::NothingSent) : Refuse(result.message);
   }
 
-  TdmMain dm_;
+  TessarStartup dm_;
   Messages* messages_ = nullptr;
   OperationStreams streams_;
   Operation op_;
   std::string configurationFile_;
-  std::unique_ptr<TMemIniFileDERVO> ini_;
+  std::unique_ptr<IniFile> ini_;
   MainFormModel model_;
   ConversionTabModel conversion_;
   std::string computerName_;
@@ -312,7 +312,7 @@ class Operator {
   AppIdentity identity_;
 };
 
-std::optional<Operation> Requested(const cdsCmdLine& cmd) {
+std::optional<Operation> Requested(const CommandLine& cmd) {
   if (Switch(cmd, "test")) return Operation::Test;
   if (Switch(cmd, "dryrun")) return Operation::DryRun;
   if (Switch(cmd, "status")) return Operation::Status;
@@ -326,8 +326,8 @@ std::optional<Operation> Requested(const cdsCmdLine& cmd) {
 
 }  // namespace
 
-std::optional<int> RunOperationSwitch(Tdm_util_::Options options, const OperationStreams& streams) {
-  const cdsCmdLine cmd(options.arguments);
+std::optional<int> RunOperationSwitch(Services::Options options, const OperationStreams& streams) {
+  const CommandLine cmd(options.arguments);
   const auto op = Requested(cmd);
   if (!op) return std::nullopt;
   try {
@@ -347,7 +347,7 @@ std::optional<int> RunOperationSwitch(Tdm_util_::Options options, const Operatio
 }
 
 std::optional<int> RunOperationSwitch(int argc, char** argv) {
-  Tdm_util_::Options options;
+  Services::Options options;
   options.arguments.assign(argv + 1, argv + argc);
   return RunOperationSwitch(std::move(options));
 }

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/app/dm_util.h"
+#include "core/app/services.h"
 
 namespace tessar {
 
@@ -24,6 +24,6 @@ struct OperationStreams {
 // a run takes it ("/ini", else the remembered one, else the default) and
 // read only. Returns the exit code, or nullopt when no such switch is given.
 std::optional<int> RunOperationSwitch(int argc, char** argv);
-std::optional<int> RunOperationSwitch(Tdm_util_::Options options, const OperationStreams& streams = {});
+std::optional<int> RunOperationSwitch(Services::Options options, const OperationStreams& streams = {});
 
 }  // namespace tessar

@@ -5,7 +5,7 @@
 
 #include "core/i18n/messages.h"
 #include "core/portal/portal_client.h"
-#include "core/run/queue_overview.h"
+#include "core/queue/queue_overview.h"
 
 namespace tessar {
 

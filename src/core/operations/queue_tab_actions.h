@@ -2,11 +2,11 @@
 #include <chrono>
 #include <string>
 
-#include "core/forms/main_form_model.h"
 #include "core/forms/main_session.h"
 #include "core/forms/queue_tab_view.h"
 #include "core/i18n/messages.h"
 #include "core/operations/queue_actions.h"
+#include "core/run/main_form_model.h"
 
 namespace tessar {
 

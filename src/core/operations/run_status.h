@@ -4,7 +4,7 @@
 
 #include "core/app/exit_code.h"
 #include "core/i18n/messages.h"
-#include "core/run/queue_overview.h"
+#include "core/queue/queue_overview.h"
 
 namespace tessar {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "core/app/dm_main.h"
 #include "core/app/exit_code.h"
+#include "core/app/tessar_startup.h"
 #include "core/i18n/message_table_operazioni.h"
 #include "core/util/process.h"
 #include "core/util/termination.h"
@@ -119,11 +119,11 @@ NewPassword ReadNewPassword(const PasswordStreams& s, Messages& texts, const std
 
 }  // namespace
 
-int RunSetPassword(Tdm_util_::Options options, const PasswordStreams& streams) {
+int RunSetPassword(Services::Options options, const PasswordStreams& streams) {
   const std::string program = version::InternalName;
   const int notStored = ToInt(ExitCode::Stopped);
   try {
-    TdmMain dm(std::move(options));
+    TessarStartup dm(std::move(options));
     dm.TakeProgramIdentity();
     Messages& texts = dm.TextsWithoutStartUp();
     const auto refuse = [&](const std::string& reason) {

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdio>
 
-#include "core/app/dm_util.h"
+#include "core/app/services.h"
 
 namespace tessar {
 
@@ -22,6 +22,6 @@ struct PasswordStreams {
 // older one. The single-instance lock is held while the file is read and
 // written, so that a run never saves its own copy over the new password.
 // Returns the exit code: 0 stored, 4 nothing changed (the reason on err).
-int RunSetPassword(Tdm_util_::Options options, const PasswordStreams& streams = {});
+int RunSetPassword(Services::Options options, const PasswordStreams& streams = {});
 
 }  // namespace tessar

@@ -146,7 +146,7 @@ class ConnectionCheck {
  private:
   bool CheckAddress() {
     steps_.Start();
-    if (!THTTPRIO2::IsHttpUrl(endpoint_)) {
+    if (!HttpTransport::IsHttpUrl(endpoint_)) {
       steps_.Add(R::Info, Msg(kServiceAddress, {wsdl_}), false);
       return Fail(Msg(kTestAddressNotAllowed));
     }
@@ -168,7 +168,7 @@ class ConnectionCheck {
   // The name of the first hop: the proxy when one is set, else the server.
   bool ResolveName() {
     hop_ = s_.proxyEnabled ? HostPort{s_.proxyAddress, std::to_string(s_.proxyPort)}
-                           : SplitHostPort(THTTPRIO2::HostOf(endpoint_));
+                           : SplitHostPort(HttpTransport::HostOf(endpoint_));
     steps_.Start();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -326,7 +326,7 @@ class ConnectionCheck {
   std::string Reason(const TransferResult& a) const {
     if (!a.timedOut) return a.error;
     return text::Formatta(Messaggio(messages_, ws_usws_fwbterminals::kTimedOut),
-                          {THTTPRIO2::HostOf(endpoint_), std::to_string(AttemptLimitSeconds())});
+                          {HttpTransport::HostOf(endpoint_), std::to_string(AttemptLimitSeconds())});
   }
 
   void AddCertificate(const TransferResult& a) {

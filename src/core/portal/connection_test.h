@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/i18n/messages.h"
-#include "core/run/run_settings.h"
+#include "core/queue/run_settings.h"
 #include "core/util/stop_token.h"
 
 namespace tessar::portal {

@@ -63,7 +63,7 @@ bool AskAgain(const HttpOptions& options, const HttpResult& result, TransferCred
   SecretMask mask;
   mask.AddUrlPassword(options.proxy);
   const std::string who =
-      askProxy && !options.proxy.empty() ? mask.Apply(options.proxy) : THTTPRIO2::HostOf(options.url);
+      askProxy && !options.proxy.empty() ? mask.Apply(options.proxy) : HttpTransport::HostOf(options.url);
   std::string& user = askProxy ? c.proxyUserName : c.serverUserName;
   std::string& password = askProxy ? c.proxyPassword : c.serverPassword;
   return options.errorDialog->AskCredentials(result.status, who, user, password);
@@ -71,11 +71,11 @@ bool AskAgain(const HttpOptions& options, const HttpResult& result, TransferCred
 
 }  // namespace
 
-bool THTTPRIO2::IsHttpUrl(std::string_view url) {
+bool HttpTransport::IsHttpUrl(std::string_view url) {
   return text::StartsWithIgnoreCase(url, "http://") || text::StartsWithIgnoreCase(url, "https://");
 }
 
-std::string THTTPRIO2::HostOf(std::string_view url) {
+std::string HttpTransport::HostOf(std::string_view url) {
   if (!IsHttpUrl(url)) return {};
   const bool secure = text::StartsWithIgnoreCase(url, "https://");
   std::string_view rest = url.substr(url.find("://") + 3);
@@ -90,7 +90,7 @@ std::string THTTPRIO2::HostOf(std::string_view url) {
   return host;
 }
 
-HttpResult THTTPRIO2::Post(const HttpOptions& options, std::string_view body) const {
+HttpResult HttpTransport::Post(const HttpOptions& options, std::string_view body) const {
   CurlTransfer transfer(TransferOptionsOf(options, body));
   TransferCredentials credentials{options.proxyUserName, options.proxyPassword, {}, {}};
   HttpResult result;

@@ -80,7 +80,7 @@ struct HttpResult {
 
 // The SOAP-over-HTTP transport: every call opens a fresh connection with
 // the proxy and credentials in force at that moment.
-class THTTPRIO2 {
+class HttpTransport {
  public:
   // body must stay valid during the call: libcurl sends it from memory, so
   // that it can be sent again after a proxy authentication round. Raises

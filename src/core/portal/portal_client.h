@@ -6,9 +6,9 @@
 
 #include "core/i18n/messages.h"
 #include "core/portal/http_transport.h"
-#include "core/run/queue_sender.h"
-#include "core/run/run_log.h"
-#include "core/run/run_settings.h"
+#include "core/queue/queue_sender.h"
+#include "core/queue/run_log.h"
+#include "core/queue/run_settings.h"
 
 namespace tessar {
 
@@ -86,7 +86,7 @@ class PortalClient : public QueueSender {
   Messages& messages_;
   portal::InternetErrorDialog* errorDialog_;
   const StopToken* stop_ = nullptr;
-  portal::THTTPRIO2 transport_;
+  portal::HttpTransport transport_;
   std::string payload_;
   // Why the last answer's copy could not be written; empty when it was.
   std::string responseNotSaved_;

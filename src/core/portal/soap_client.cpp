@@ -174,7 +174,7 @@ std::string ShownProxy(const HttpOptions& options) {
 }
 
 std::string DescribeHost(const HttpOptions& options) {
-  std::string where = THTTPRIO2::HostOf(options.url);
+  std::string where = HttpTransport::HostOf(options.url);
   if (!options.proxy.empty()) where += " (proxy " + ShownProxy(options) + ")";
   return where;
 }
@@ -189,13 +189,13 @@ void RaiseTransportError(const HttpResult& failure, const HttpOptions& options, 
     throw Error(Message(messages, ws_usws_fwbterminals::kTimedOut,
                         {DescribeHost(options), std::to_string(options.callTimeoutSeconds)}));
   }
-  const std::string proxy = options.proxy.empty() ? THTTPRIO2::HostOf(options.url) : ShownProxy(options);
+  const std::string proxy = options.proxy.empty() ? HttpTransport::HostOf(options.url) : ShownProxy(options);
   if (failure.status == 407 || (failure.fromProxy && failure.status == 401)) {
     throw Error(Message(messages, ws_usws_fwbterminals::kProxyNeedsCredentials, {proxy, status}));
   }
   if (failure.fromProxy) {
     throw Error(Message(messages, ws_usws_fwbterminals::kProxyRefusedTunnel,
-                        {proxy, THTTPRIO2::HostOf(options.url), status}));
+                        {proxy, HttpTransport::HostOf(options.url), status}));
   }
   if (failure.status == 401) {
     throw Error(
@@ -295,7 +295,7 @@ std::optional<std::string> ReadRunAnswer(const HttpResult& answer, const std::st
   return TextOf(results[0]);
 }
 
-usws_fwbterminalsWS::usws_fwbterminalsWS(std::string endpoint, const THTTPRIO2& transport,
+usws_fwbterminalsWS::usws_fwbterminalsWS(std::string endpoint, const HttpTransport& transport,
                                          HttpOptions options, SoapHooks hooks, Messages& messages)
     : endpoint_(std::move(endpoint)),
       transport_(transport),
@@ -315,7 +315,7 @@ std::optional<std::string> usws_fwbterminalsWS::usws_fwbterminals_Run(
 }
 
 std::optional<std::string> usws_fwbterminalsWS::Run(const RunParameters& parameters) {
-  if (!THTTPRIO2::IsHttpUrl(endpoint_)) {
+  if (!HttpTransport::IsHttpUrl(endpoint_)) {
     throw Error(Message(messages_, ws_usws_fwbterminals::kPortalAddressNotAllowed, {endpoint_}));
   }
   std::string request = BuildRunRequest(parameters);
@@ -327,7 +327,7 @@ std::optional<std::string> usws_fwbterminalsWS::Run(const RunParameters& paramet
   return ReadRunAnswer(answer, DescribeHost(options_), messages_);
 }
 
-usws_fwbterminalsWS GetServiceInterface(const std::string& address, const THTTPRIO2& transport,
+usws_fwbterminalsWS GetServiceInterface(const std::string& address, const HttpTransport& transport,
                                         HttpOptions options, SoapHooks hooks, Messages& messages) {
   std::string endpoint = address.empty() ? std::string(DefaultEndpoint) : address;
   return usws_fwbterminalsWS(std::move(endpoint), transport, std::move(options), std::move(hooks), messages);

@@ -73,8 +73,8 @@ struct SoapHooks {
 // The portal's service interface bound to one endpoint and transport.
 class usws_fwbterminalsWS {
  public:
-  usws_fwbterminalsWS(std::string endpoint, const THTTPRIO2& transport, HttpOptions options, SoapHooks hooks,
-                      Messages& messages);
+  usws_fwbterminalsWS(std::string endpoint, const HttpTransport& transport, HttpOptions options,
+                      SoapHooks hooks, Messages& messages);
 
   // The result as ReadRunAnswer gives it: nullopt when the answer holds none.
   std::optional<std::string> usws_fwbterminals_Run(
@@ -88,7 +88,7 @@ class usws_fwbterminalsWS {
 
  private:
   std::string endpoint_;
-  const THTTPRIO2& transport_;
+  const HttpTransport& transport_;
   HttpOptions options_;
   SoapHooks hooks_;
   Messages& messages_;
@@ -96,7 +96,7 @@ class usws_fwbterminalsWS {
 
 // An empty address selects DefaultEndpoint. options.url is replaced by the
 // address: every call connects anew with the options given here.
-usws_fwbterminalsWS GetServiceInterface(const std::string& address, const THTTPRIO2& transport,
+usws_fwbterminalsWS GetServiceInterface(const std::string& address, const HttpTransport& transport,
                                         HttpOptions options, SoapHooks hooks, Messages& messages);
 
 }  // namespace tessar::portal

@@ -9,7 +9,7 @@
 #include "core/forms/progress_text.h"
 #include "core/i18n/message_table_console.h"
 #include "core/i18n/message_table_operazioni.h"
-#include "core/run/queue_overview.h"
+#include "core/queue/queue_overview.h"
 #include "core/util/error.h"
 #include "core/util/stop_token.h"
 #include "core/util/termination.h"
@@ -40,7 +40,7 @@ std::FILE* ConsoleFront::TerminalStderr() {
   return ::isatty(STDERR_FILENO) ? stderr : nullptr;
 }
 
-ConsoleFront::ConsoleFront(TdmMain& dm, std::FILE* out, std::FILE* progress)
+ConsoleFront::ConsoleFront(TessarStartup& dm, std::FILE* out, std::FILE* progress)
     : out_(out), journal_(out && IsJournalStream(::fileno(out))), progress_(progress), session_(dm), dm_(dm) {
   RunLog::Observer echo;
   echo.lineWithSeverity = [this](std::size_t, const std::string& line, LogSeverity severity) {
@@ -82,8 +82,8 @@ int ConsoleFront::Esegui() {
   // A run catches its own errors; what reaches here stopped the window
   // before it could run, a value of the configuration file as a rule.
   try {
-    session_.FormCreate();
-    session_.FormActivate();
+    session_.PrepareTexts();
+    session_.LoadConfiguration();
   } catch (const std::exception& e) {
     const std::string reason = text::NormalizeCrLf(e.what());
     session_.Dm().MessaggioErrore(reason);
@@ -95,7 +95,7 @@ int ConsoleFront::Esegui() {
   // Unattended: the run starts by itself, as a press of "TRASMISSIONE".
   if (session_.Unattended()) {
     if (!progress_) {
-      run.btnElaboraClick();
+      run.Transmit();
     } else {
       if (run.BeginRun()) {
         const StopToken stop;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/app/dm_main.h"
+#include "core/app/tessar_startup.h"
 #include "core/forms/main_session.h"
 #include "core/util/journal.h"
 
@@ -25,7 +25,7 @@ class ConsoleFront {
  public:
   // progress: where the progress line goes; none by default unless standard
   // error is a terminal, so that a scheduled run's output stays as it was.
-  explicit ConsoleFront(TdmMain& dm, std::FILE* out = stdout, std::FILE* progress = TerminalStderr());
+  explicit ConsoleFront(TessarStartup& dm, std::FILE* out = stdout, std::FILE* progress = TerminalStderr());
   ~ConsoleFront();
 
   // Creation, first activation (and the run in unattended mode), exit timer,
@@ -50,7 +50,7 @@ class ConsoleFront {
   bool progressShown_ = false;
   std::chrono::steady_clock::time_point lastDrawn_{};
   MainSession session_;
-  TdmMain& dm_;
+  TessarStartup& dm_;
   bool exitTimerEnabled_ = false;
 };
 

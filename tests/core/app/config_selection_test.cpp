@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/app/dm_main.h"
+#include "core/app/startup.h"
 #include "core/crypto/password_cipher.h"
 #include "core/util/error.h"
 #include "support/recording_messages.h"
@@ -40,7 +40,7 @@ std::string Ini(const std::string& programma) {
   return "[programma]\r\n" + programma + "\r\n[parameters]\r\nurl=http://portale/\r\n\r\n";
 }
 
-class SelezioneTest : public testing::TempDirTest {
+class ConfigSelectionTest : public testing::TempDirTest {
  protected:
   ConfigSelection In(const std::string& remembered = {}) {
     ConfigSelection in;
@@ -62,7 +62,7 @@ class SelezioneTest : public testing::TempDirTest {
 
   SelectionOutcome Seleziona(const ConfigSelection& in) { return SelectConfigurationFile(in, messages, ui); }
 
-  static TMemIniFileDERVO Rileggi(const std::string& file) { return TMemIniFileDERVO(file); }
+  static IniFile Rileggi(const std::string& file) { return IniFile(file); }
 
   DefaultMessages messages;
   RecordingMessages ui;
@@ -89,7 +89,7 @@ void PrintTo(const CasoFile& c, std::ostream* os) {
   *os << c.nome;
 }
 
-class FileEsistenteTest : public SelezioneTest, public ::testing::WithParamInterface<CasoFile> {};
+class FileEsistenteTest : public ConfigSelectionTest, public ::testing::WithParamInterface<CasoFile> {};
 
 TEST_P(FileEsistenteTest, Esito) {
   const CasoFile& c = GetParam();
@@ -123,7 +123,7 @@ TEST_P(FileEsistenteTest, Esito) {
   EXPECT_EQ(esito.ini->FileName(), file);
   EXPECT_EQ(esito.newConfiguration, c.nuovo);
   EXPECT_EQ(esito.previousVersion, c.precedente);
-  const TMemIniFileDERVO saved = Rileggi(file);
+  const IniFile saved = Rileggi(file);
   EXPECT_EQ(saved.ReadString("programma", "nome", ""), "TESSAR");
   EXPECT_EQ(saved.ReadString("programma", "versione", ""), c.versioneProgramma);
   EXPECT_EQ(saved.ReadString("parameters", "url", ""), "http://portale/");
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1.2.0"}),
     [](const ::testing::TestParamInfo<CasoFile>& info) { return std::string(info.param.nome); });
 
-TEST_F(SelezioneTest, MissingFileCancelledIsNotCreated) {
+TEST_F(ConfigSelectionTest, MissingFileCancelledIsNotCreated) {
   const std::string file = tmp.str("nuova/cartella/tessar.ini");
   const SelectionOutcome esito = Seleziona(In(file));
   EXPECT_EQ(esito.ini, nullptr);
@@ -229,7 +229,7 @@ TEST_F(SelezioneTest, MissingFileCancelledIsNotCreated) {
   EXPECT_TRUE(ricordati.empty());
 }
 
-TEST_F(SelezioneTest, MissingFileConfirmedIsCreatedWithItsFoldersAndStamped) {
+TEST_F(ConfigSelectionTest, MissingFileConfirmedIsCreatedWithItsFoldersAndStamped) {
   ui.answer = OK;
   const std::string file = tmp.str("nuova/cartella/tessar.ini");
   const SelectionOutcome esito = Seleziona(In(file));
@@ -242,7 +242,7 @@ TEST_F(SelezioneTest, MissingFileConfirmedIsCreatedWithItsFoldersAndStamped) {
   EXPECT_EQ(ricordati, std::vector<std::string>{file});
 }
 
-TEST_F(SelezioneTest, IniOnTheCommandLineWinsAndIsNotRemembered) {
+TEST_F(ConfigSelectionTest, IniOnTheCommandLineWinsAndIsNotRemembered) {
   const std::string remembered = tmp.write("ricordato.ini", Ini("nome=TESSAR\r\nversione=1.3.0.1000"));
   const std::string given = tmp.write("dato.ini", Ini("nome=TESSAR\r\nversione=1.3.0.1000"));
   auto in = In(remembered);
@@ -255,7 +255,7 @@ TEST_F(SelezioneTest, IniOnTheCommandLineWinsAndIsNotRemembered) {
   EXPECT_TRUE(ricordati.empty());
 }
 
-TEST_F(SelezioneTest, IniOnTheCommandLineCorrectedInTheDialogIsStillNotRemembered) {
+TEST_F(ConfigSelectionTest, IniOnTheCommandLineCorrectedInTheDialogIsStillNotRemembered) {
   std::filesystem::create_directories(tmp.path() / "cartella");
   tmp.write("bin/corretto.ini", Ini("nome=TESSAR\r\nversione=1.3.0.1000"));
   auto in = In();
@@ -268,7 +268,7 @@ TEST_F(SelezioneTest, IniOnTheCommandLineCorrectedInTheDialogIsStillNotRemembere
   EXPECT_TRUE(ricordati.empty());
 }
 
-TEST_F(SelezioneTest, IniWithoutValueProposesTheDefaultName) {
+TEST_F(ConfigSelectionTest, IniWithoutValueProposesTheDefaultName) {
   auto in = In(tmp.write("ricordato.ini", Ini("nome=TESSAR")));
   in.iniOnCommandLine = true;
   const SelectionOutcome esito = Seleziona(in);
@@ -277,7 +277,7 @@ TEST_F(SelezioneTest, IniWithoutValueProposesTheDefaultName) {
   EXPECT_TRUE(ui.shown.empty());
 }
 
-TEST_F(SelezioneTest, FolderNameGivesMsg09ThenTheDialogWithTheSameName) {
+TEST_F(ConfigSelectionTest, FolderNameGivesMsg09ThenTheDialogWithTheSameName) {
   std::filesystem::create_directories(tmp.path() / "cartella");
   const std::string name = tmp.str("cartella");
   const SelectionOutcome esito = Seleziona(In(name));
@@ -292,7 +292,7 @@ TEST_F(SelezioneTest, FolderNameGivesMsg09ThenTheDialogWithTheSameName) {
   EXPECT_TRUE(ricordati.empty());
 }
 
-TEST_F(SelezioneTest, AfterAFileErrorTheLoopGoesOnWithTheDialogChoice) {
+TEST_F(ConfigSelectionTest, AfterAFileErrorTheLoopGoesOnWithTheDialogChoice) {
   ui.answer = OK;
   tmp.write("blocco", "un file, non una cartella");
   const std::string bad = tmp.str("blocco/tessar.ini");
@@ -316,7 +316,7 @@ TEST_F(SelezioneTest, AfterAFileErrorTheLoopGoesOnWithTheDialogChoice) {
   EXPECT_EQ(ricordati, std::vector<std::string>{good});
 }
 
-TEST_F(SelezioneTest, NameThatCannotBeLookedUpGivesMsg09ThenTheDialog) {
+TEST_F(ConfigSelectionTest, NameThatCannotBeLookedUpGivesMsg09ThenTheDialog) {
   ui.answer = OK;
   const std::string name = tmp.str(std::string(300, 'x') + ".ini");
   const SelectionOutcome esito = Seleziona(In(name));
@@ -328,7 +328,7 @@ TEST_F(SelezioneTest, NameThatCannotBeLookedUpGivesMsg09ThenTheDialog) {
   EXPECT_EQ(dialogs, std::vector<std::string>{name});
 }
 
-TEST_F(SelezioneTest, RegistryWriteFailureGivesMsg09AndClosesTheStore) {
+TEST_F(ConfigSelectionTest, RegistryWriteFailureGivesMsg09AndClosesTheStore) {
   const std::string file = tmp.write("tessar.ini", Ini("nome=TESSAR\r\nversione=1.3.0.1000"));
   auto in = In(file);
   in.remember = [](const std::string&) { throw Error("registro non scrivibile"); };
@@ -339,7 +339,7 @@ TEST_F(SelezioneTest, RegistryWriteFailureGivesMsg09AndClosesTheStore) {
   EXPECT_EQ(dialogs, std::vector<std::string>{file});
 }
 
-TEST_F(SelezioneTest, EmptyNameShowsTheDialogWithTheDefaultName) {
+TEST_F(ConfigSelectionTest, EmptyNameShowsTheDialogWithTheDefaultName) {
   const SelectionOutcome esito = Seleziona(In());
   EXPECT_EQ(esito.ini, nullptr);
   EXPECT_EQ(dialogs, std::vector<std::string>{tmp.str("common/Vestrando/tessar.ini")});
@@ -347,14 +347,14 @@ TEST_F(SelezioneTest, EmptyNameShowsTheDialogWithTheDefaultName) {
   EXPECT_FALSE(std::filesystem::exists(tmp.path() / "common"));
 }
 
-TEST_F(SelezioneTest, ProposedNameWithBlanksIsQuoted) {
+TEST_F(ConfigSelectionTest, ProposedNameWithBlanksIsQuoted) {
   auto in = In();
   in.defaultFileName = tmp.str("una cartella/il \"vero\".ini");
   Seleziona(in);
   EXPECT_EQ(dialogs, std::vector<std::string>{"\"" + tmp.str("una cartella/il \"\"vero\"\".ini") + "\""});
 }
 
-TEST_F(SelezioneTest, DialogChoiceIsOpenedAndRemembered) {
+TEST_F(ConfigSelectionTest, DialogChoiceIsOpenedAndRemembered) {
   tmp.write("bin/scelto.ini", Ini("nome=TESSAR\r\nversione=1.3.0.1000"));
   dialogAnswers = {std::string("scelto.txt")};
   const SelectionOutcome esito = Seleziona(In());
@@ -365,7 +365,7 @@ TEST_F(SelezioneTest, DialogChoiceIsOpenedAndRemembered) {
   EXPECT_EQ(ricordati, std::vector<std::string>{tmp.str("bin/scelto.ini")});
 }
 
-TEST_F(SelezioneTest, HeldKeyShowsTheDialogAgainWhileHeld) {
+TEST_F(ConfigSelectionTest, HeldKeyShowsTheDialogAgainWhileHeld) {
   const std::string file = tmp.write("tessar.ini", Ini("nome=TESSAR\r\nversione=1.3.0.1000"));
   int presses = 2;
   auto in = In(file);
@@ -379,7 +379,7 @@ TEST_F(SelezioneTest, HeldKeyShowsTheDialogAgainWhileHeld) {
 
 // Why the selection stopped: an operator's Cancel ends quietly; with nobody
 // to answer, or on a file no answer can mend, an administrator must act.
-TEST_F(SelezioneTest, StopCodeTellsTheOperatorsCancelFromAFileThatCannotBeUsed) {
+TEST_F(ConfigSelectionTest, StopCodeTellsTheOperatorsCancelFromAFileThatCannotBeUsed) {
   namespace fs = std::filesystem;
   const auto missing = [this] { return tmp.str("manca/tessar.ini"); };
   const auto file = [this](const std::string& programma) {
@@ -430,7 +430,7 @@ TEST_F(SelezioneTest, StopCodeTellsTheOperatorsCancelFromAFileThatCannotBeUsed) 
 // After a package upgrade nobody is there to answer: an older file is
 // brought up to date as an answered question would, with its previous
 // content kept beside it (same mode, comments and all) and one line told.
-TEST_F(SelezioneTest, OlderFileWithNobodyToAnswerIsUpgradedAndKept) {
+TEST_F(ConfigSelectionTest, OlderFileWithNobodyToAnswerIsUpgradedAndKept) {
   namespace fs = std::filesystem;
   ui.canAsk = false;
   const std::string original = "; scritto a mano\r\n" + Ini("nome=TESSAR\r\nversione=1.2.5.0");
@@ -463,7 +463,7 @@ TEST_F(SelezioneTest, OlderFileWithNobodyToAnswerIsUpgradedAndKept) {
 
 // The copy never overwrites what is there and never writes through a link:
 // the next free name is taken.
-TEST_F(SelezioneTest, PreviousCopyTakesTheNextFreeNameAndFollowsNoLink) {
+TEST_F(ConfigSelectionTest, PreviousCopyTakesTheNextFreeNameAndFollowsNoLink) {
   namespace fs = std::filesystem;
   ui.canAsk = false;
   const std::string file = tmp.write("tessar.ini", Ini("nome=TESSAR\r\nversione=1.2.5.0"));
@@ -481,7 +481,7 @@ TEST_F(SelezioneTest, PreviousCopyTakesTheNextFreeNameAndFollowsNoLink) {
 }
 
 // A version read from the file cannot lead the copy out of the folder.
-TEST_F(SelezioneTest, PreviousCopyNameKeepsOnlyWhatAVersionHolds) {
+TEST_F(ConfigSelectionTest, PreviousCopyNameKeepsOnlyWhatAVersionHolds) {
   ui.canAsk = false;
   const std::string file = tmp.write("conf/tessar.ini", Ini("nome=TESSAR\r\nversione=1.2/../../x y"));
   const SelectionOutcome esito = Seleziona(In(file));
@@ -490,20 +490,20 @@ TEST_F(SelezioneTest, PreviousCopyNameKeepsOnlyWhatAVersionHolds) {
 }
 
 // An older file with a password in clear: the copy kept holds it enciphered.
-TEST_F(SelezioneTest, PreviousCopyHoldsNoClearPassword) {
+TEST_F(ConfigSelectionTest, PreviousCopyHoldsNoClearPassword) {
   ui.canAsk = false;
   const PasswordCipher cipher;
   const std::string file = tmp.write(
       "tessar.ini", "[programma]\r\nnome=TESSAR\r\nversione=1.2.0\r\n[parameters]\r\npassword=segreto\r\n");
   auto in = In(file);
-  in.encipherClearPassword = [&cipher](TMemIniFileDERVO& ini) { return EncipherClearPassword(ini, cipher); };
+  in.encipherClearPassword = [&cipher](IniFile& ini) { return EncipherClearPassword(ini, cipher); };
 
   const SelectionOutcome esito = Seleziona(in);
 
   ASSERT_NE(esito.ini, nullptr);
   const std::string copy = testing::ReadFile(esito.previousCopy);
   EXPECT_EQ(copy.find("segreto"), std::string::npos) << copy;
-  const TMemIniFileDERVO kept(esito.previousCopy);
+  const IniFile kept(esito.previousCopy);
   EXPECT_EQ(kept.ReadString("programma", "versione", ""), "1.2.0");
   EXPECT_EQ(cipher.DecriptaPassword(kept.ReadString("parameters", "passwd", "")), "segreto");
 }
@@ -529,7 +529,7 @@ TEST(NameFromDialog, AbsoluteIniName) {
 
 // The one reading of section "programma" that the start-up and the
 // read-only switches both judge a file by.
-TEST_F(SelezioneTest, StampOwnerAndVersionAgainstTheProgram) {
+TEST_F(ConfigSelectionTest, StampOwnerAndVersionAgainstTheProgram) {
   struct Case {
     const char* name;
     const char* nome;  // nullptr: no such key
@@ -544,7 +544,7 @@ TEST_F(SelezioneTest, StampOwnerAndVersionAgainstTheProgram) {
       {"another program's", "ALTRO", "1.3.0.1000", true, false, false},
   };
   for (const auto& c : cases) {
-    TMemIniFileDERVO ini(tmp.str("missing.ini"));
+    IniFile ini(tmp.str("missing.ini"));
     if (c.nome) ini.WriteString("programma", "nome", c.nome);
     if (c.versione) ini.WriteString("programma", "versione", c.versione);
     const ConfigurationStamp stamp = ReadConfigurationStamp(ini, "TESSAR", "1.3.0.1000");

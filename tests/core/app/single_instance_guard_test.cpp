@@ -48,14 +48,14 @@ TEST(NomeMutexApplicazione, LevelsAndBlanks) {
         << c.path << " " << c.level;
 }
 
-class GuardiaTest : public testing::TempDirTest {
+class SingleInstanceGuardTest : public testing::TempDirTest {
  protected:
   std::string Cartella() { return tmp.str(); }
   DefaultMessages messages;
   RecordingMessages ui;
 };
 
-TEST_F(GuardiaTest, SecondGuardOnTheSameNameIsRefusedUntilTheFirstEnds) {
+TEST_F(SingleInstanceGuardTest, SecondGuardOnTheSameNameIsRefusedUntilTheFirstEnds) {
   auto first = std::make_unique<SingleInstanceGuard>(messages, ui, Cartella());
   ASSERT_TRUE(first->TestUnicitaApplicazione(0, "TESSAR", "/opt/tessar"));
   EXPECT_EQ(first->NomeMutex(), "Global\\Vestrando,TESSAR");
@@ -83,7 +83,7 @@ TEST_F(GuardiaTest, SecondGuardOnTheSameNameIsRefusedUntilTheFirstEnds) {
 
 // The lock file stays after its process ends; the next user of the machine
 // must be able to take it, also in a sticky folder such as /run/lock.
-TEST_F(GuardiaTest, LockFileLeftByAnotherUserIsTakenOver) {
+TEST_F(SingleInstanceGuardTest, LockFileLeftByAnotherUserIsTakenOver) {
   const std::string folder = tmp.str("sticky");
   std::filesystem::create_directories(folder);
   ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
@@ -99,7 +99,7 @@ TEST_F(GuardiaTest, LockFileLeftByAnotherUserIsTakenOver) {
   EXPECT_TRUE(ui.shown.empty());
 }
 
-TEST_F(GuardiaTest, LevelsScopeTheName) {
+TEST_F(SingleInstanceGuardTest, LevelsScopeTheName) {
   SingleInstanceGuard a(messages, ui, Cartella());
   SingleInstanceGuard b(messages, ui, Cartella());
   SingleInstanceGuard c(messages, ui, Cartella());
@@ -110,7 +110,7 @@ TEST_F(GuardiaTest, LevelsScopeTheName) {
   EXPECT_EQ(ui.shown.size(), 1u);
 }
 
-TEST_F(GuardiaTest, NegativeLevelTakesNoLock) {
+TEST_F(SingleInstanceGuardTest, NegativeLevelTakesNoLock) {
   SingleInstanceGuard a(messages, ui, Cartella());
   SingleInstanceGuard b(messages, ui, Cartella());
   EXPECT_TRUE(a.TestUnicitaApplicazione(-1, "TESSAR", "/opt/tessar"));
@@ -215,7 +215,7 @@ const std::string kAccessoNegato =
 // may have been put there by anyone. A link is not followed (its target keeps
 // its mode and content), nothing is waited on, and nothing but a regular file
 // is used; each is an error that tells why.
-TEST_F(GuardiaTest, WhatOthersPutAtTheNameIsRefusedWithTheReason) {
+TEST_F(SingleInstanceGuardTest, WhatOthersPutAtTheNameIsRefusedWithTheReason) {
   const struct {
     const char* nome;
     int code;
@@ -266,7 +266,7 @@ TEST_F(GuardiaTest, WhatOthersPutAtTheNameIsRefusedWithTheReason) {
 // The folder and file as the package makes them at boot (the file owned by
 // root, group of the program's accounts, 0660) and as another account leaves
 // them. The child process acts as an unprivileged account.
-class GuardiaTraUtentiTest : public GuardiaTest {
+class SingleInstanceGuardAcrossAccountsTest : public SingleInstanceGuardTest {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
@@ -293,7 +293,7 @@ class GuardiaTraUtentiTest : public GuardiaTest {
   std::string folder, lock;
 };
 
-TEST_F(GuardiaTraUtentiTest, LockFileThisAccountCannotOpenIsAnErrorWithTheReason) {
+TEST_F(SingleInstanceGuardAcrossAccountsTest, LockFileThisAccountCannotOpenIsAnErrorWithTheReason) {
   FileDiBlocco(0, 0, 0600);
   const Esito esito = GuardiaInUnFiglio(folder, kAltroUtente);
   EXPECT_EQ(esito.tipo, Esito::Tipo::Errore) << esito.testo;
@@ -301,7 +301,7 @@ TEST_F(GuardiaTraUtentiTest, LockFileThisAccountCannotOpenIsAnErrorWithTheReason
   EXPECT_EQ(Modo(), 0600u);
 }
 
-TEST_F(GuardiaTraUtentiTest, PackagesLockFileIsTakenByItsGroupAndKeepsItsMode) {
+TEST_F(SingleInstanceGuardAcrossAccountsTest, PackagesLockFileIsTakenByItsGroupAndKeepsItsMode) {
   // kAltroUtente's group stands for the group of the program's accounts.
   FileDiBlocco(0, kAltroUtente, 0660);
 
@@ -322,7 +322,7 @@ TEST_F(GuardiaTraUtentiTest, PackagesLockFileIsTakenByItsGroupAndKeepsItsMode) {
   EXPECT_EQ(esito.testo, "Una istanza dell'applicazione è già in esecuzione sulla macchina.");
 }
 
-TEST_F(GuardiaTest, LockThatCannotBeMadeRaisesMsg10) {
+TEST_F(SingleInstanceGuardTest, LockThatCannotBeMadeRaisesMsg10) {
   SingleInstanceGuard a(messages, ui, tmp.str("manca"));
   try {
     a.TestUnicitaApplicazione(0, "TESSAR", "/opt/tessar");

@@ -10,7 +10,7 @@
 
 #include "core/crypto/password_cipher.h"
 #include "core/i18n/message_table_avvio.h"
-#include "core/settings/registro.h"
+#include "core/settings/user_store.h"
 #include "core/util/error.h"
 #include "support/temp_dir.h"
 
@@ -27,7 +27,7 @@ class UserLanguageTest : public testing::TempDirTest {
   }
 
   void Save(const std::string& environment, const std::string& language) {
-    Registro r(tmp.str("registry"));
+    UserStore r(tmp.str("registry"));
     r.OpenKey("\\SOFTWARE\\Vestrando\\TESSAR\\" + environment, true);
     r.WriteString("localization", "language", language);
   }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/cmdline/cmdline.h"
+#include "core/cmdline/command_line.h"
 
 namespace tessar {
 namespace {
@@ -65,7 +65,7 @@ TEST(CheckCommandLine, AcceptedFormsAndTheirMode) {
 // The long forms answer the same lookups as the forms they stand for; the
 // long "--help" is not the help switch that opens the guide.
 TEST(CheckCommandLine, LongFormsAnswerTheSameLookups) {
-  const cdsCmdLine cmd(CheckCommandLine({"--batch", "--ini=a b.ini", "--env=Prova", "--help"}).arguments);
+  const CommandLine cmd(CheckCommandLine({"--batch", "--ini=a b.ini", "--env=Prova", "--help"}).arguments);
   EXPECT_TRUE(cmd.SwitchPresente("batch"));
   EXPECT_EQ(cmd.ValoreParametro("", "ini"), "a b.ini");
   EXPECT_EQ(cmd.Ambiente(), "Prova");

@@ -268,7 +268,7 @@ TEST(PreviewTest, HugeRequiredLengthGivesABoundedPreview) {
     ASSERT_TRUE(ValidateConversionSettings(fields, s)) << c.name;
     ASSERT_GT(s.RequiredLength, 2147483600) << c.name;
     ConversionTabState state;
-    edConv_Change(fields, s, state);
+    ApplyConversionFields(fields, s, state);
     EXPECT_TRUE(state.btnConvTestEnabled) << c.name;
     EXPECT_EQ(state.lbConvTestHeader.size(), PreviewMaxLength) << c.name;
     EXPECT_EQ(state.lbConvTestPre.size(), PreviewMaxLength) << c.name;
@@ -285,14 +285,14 @@ TEST(ConversionTabStateTest, SwitchAndValidityDriveTheTab) {
   EXPECT_EQ(state.lbConvTestHeader, InitialPreviewText);
   EXPECT_EQ(state.lbConvTestPre, InitialPreviewText);
 
-  edConv_Change(fields, settings, state);
+  ApplyConversionFields(fields, settings, state);
   EXPECT_TRUE(state.editsEnabled);
   EXPECT_TRUE(state.btnConvTestEnabled);
   EXPECT_EQ(state.lbConvTestPre, "BBBBBBBB#yymmddhhnnSCCTTT");
 
   // Invalid: empty preview, the ruler keeps its text.
   fields.edConvBadgeLun = "16";
-  edConv_Change(fields, settings, state);
+  ApplyConversionFields(fields, settings, state);
   EXPECT_TRUE(state.editsEnabled);
   EXPECT_FALSE(state.btnConvTestEnabled);
   EXPECT_EQ(state.lbConvTestHeader, "1234567890123456789012345");
@@ -305,7 +305,7 @@ TEST(ConversionTabStateTest, SwitchAndValidityDriveTheTab) {
   fields.cbConv = false;
   ConversionSettings untouched;
   untouched.RequiredLength = 77;
-  edConv_Change(fields, untouched, state);
+  ApplyConversionFields(fields, untouched, state);
   EXPECT_FALSE(state.editsEnabled);
   EXPECT_FALSE(state.btnConvTestEnabled);
   EXPECT_EQ(state.lbConvTestPre, "");
@@ -323,18 +323,18 @@ TEST(ConversionTabStateTest, ZeroPositionZeroesItsLength) {
     ConversionSettings settings;
     ConversionTabState state;
     fields.edConvCausPos = c.position;
-    edConvCausPosChange(fields, settings, state);
+    ApplyReasonPosition(fields, settings, state);
     EXPECT_EQ(fields.edConvCausLun, c.lengthAfter) << c.position;
     fields.edConvTermLun = "2";
     fields.edConvTermPos = c.position;
-    edConvTermPosChange(fields, settings, state);
+    ApplyTerminalPosition(fields, settings, state);
     EXPECT_EQ(fields.edConvTermLun, c.lengthAfter) << c.position;
   }
   ConversionFields fields = Example1Fields();
   ConversionSettings settings;
   ConversionTabState state;
   fields.edConvCausPos = "0";
-  edConvCausPosChange(fields, settings, state);
+  ApplyReasonPosition(fields, settings, state);
   EXPECT_TRUE(settings.Valid);
   EXPECT_TRUE(state.btnConvTestEnabled);
 }
@@ -342,7 +342,7 @@ TEST(ConversionTabStateTest, ZeroPositionZeroesItsLength) {
 class SaveTest : public testing::TempDirTest {
  protected:
   // "key=value" of every key of the section, in order.
-  static std::vector<std::string> Section(const TMemIniFileDERVO& store) {
+  static std::vector<std::string> Section(const IniFile& store) {
     std::vector<std::string> keys;
     for (const std::string& key : store.ReadSection("conversion")) {
       keys.push_back(key + "=" + store.ReadString("conversion", key, "?"));
@@ -353,7 +353,7 @@ class SaveTest : public testing::TempDirTest {
 
 TEST_F(SaveTest, SwitchOffWritesOnlyEnabled) {
   const std::string before = "[conversion]\r\nenabled=1\r\nbadge-pos=4\r\n";
-  TMemIniFileDERVO store(tmp.write("c.ini", before));
+  IniFile store(tmp.write("c.ini", before));
   ConversionSettings s;
   ASSERT_TRUE(ValidateConversionSettings(Example1Fields(), s));
   SaveConversionSettings(false, s, store);
@@ -361,21 +361,21 @@ TEST_F(SaveTest, SwitchOffWritesOnlyEnabled) {
 }
 
 TEST_F(SaveTest, SwitchOnWithInvalidSettingsWritesOnlyEnabled) {
-  TMemIniFileDERVO store(tmp.str("c.ini"));
+  IniFile store(tmp.str("c.ini"));
   ConversionSettings s;
   SaveConversionSettings(true, s, store);
   EXPECT_EQ(Section(store), (std::vector<std::string>{"enabled=1"}));
 }
 
 TEST_F(SaveTest, ValidSettingsInKeyOrderFromTheRecord) {
-  TMemIniFileDERVO store(tmp.str("c.ini"));
+  IniFile store(tmp.str("c.ini"));
   ConversionFields fields = Example1Fields();
   fields.edConvSensoE = " E ";
   ConversionSettings s;
   ASSERT_TRUE(ValidateConversionSettings(fields, s));
   testing::RecordingMessages ui;
   DefaultMessages messages;
-  btnConvSaveClick(true, s, store, messages, ui);
+  SaveConversionAndConfirm(true, s, store, messages, ui);
   EXPECT_EQ(Section(store),
             (std::vector<std::string>{"enabled=1", "badge-pos=1", "badge-len=8", "date-year-pos=10",
                                       "date-month-pos=12", "date-day-pos=14", "time-hour-pos=16",

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "core/i18n/messages.h"
-#include "core/run/last_run.h"
+#include "core/queue/last_run.h"
 #include "support/temp_dir.h"
 
 namespace tessar::testing {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/i18n/message_catalogue.h"
-#include "core/settings/ini_store.h"
+#include "core/settings/ini_file.h"
 #include "support/temp_dir.h"
 
 namespace tessar {
@@ -31,7 +31,7 @@ std::string Joined(const std::vector<std::string>& v) {
 }
 
 // One line per fault of the translation against the template.
-std::vector<std::string> TranslationFaults(const TMemIniFileDERVO& italiano, const TMemIniFileDERVO& other) {
+std::vector<std::string> TranslationFaults(const IniFile& italiano, const IniFile& other) {
   std::vector<std::string> faults;
   for (const std::string& section : italiano.ReadSections()) {
     for (const std::string& key : italiano.ReadSection(section)) {
@@ -53,19 +53,19 @@ std::vector<std::string> TranslationFaults(const TMemIniFileDERVO& italiano, con
 }
 
 TEST(EnglishTranslation, EveryKeyOfTheTemplateWithTheSamePlaceholders) {
-  const TMemIniFileDERVO italiano(std::string(TESSAR_SOURCE_DIR) + "/lng/Italiano.ini");
-  const TMemIniFileDERVO english(std::string(TESSAR_SOURCE_DIR) + "/lng/English.ini");
+  const IniFile italiano(std::string(TESSAR_SOURCE_DIR) + "/lng/Italiano.ini");
+  const IniFile english(std::string(TESSAR_SOURCE_DIR) + "/lng/English.ini");
   ASSERT_TRUE(italiano.SectionExists("messages"));
   for (const std::string& fault : TranslationFaults(italiano, english)) ADD_FAILURE() << fault;
 }
 
 TEST(EnglishTranslation, FaultsAreFoundInASmallPair) {
   testing::TempDir tmp;
-  const TMemIniFileDERVO italiano(tmp.write(
+  const IniFile italiano(tmp.write(
       "Italiano.ini",
       "[messages]\r\nu.a=file %s di %s\r\nu.b=%d righe\r\nu.c=chiuso\r\nu.d=al 100%% (%s)\r\nu.e=pronto\r\n"
       "[fX]\r\nlb.Caption=Nome\r\nlb.Hint=\r\n"));
-  const TMemIniFileDERVO english(tmp.write(
+  const IniFile english(tmp.write(
       "English.ini",
       "[messages]\r\nu.a=file %s of %s\r\nu.b=%s lines\r\nu.c=\r\nu.d=100%% done (%s)\r\nu.e=ready %s\r\n"
       "[fX]\r\nlb.Hint=\r\n"));

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/settings/registro.h"
+#include "core/settings/user_store.h"
 #include "core/ui/user_messages.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
@@ -19,14 +19,14 @@ namespace {
 
 constexpr const char* kChiave = "\\SOFTWARE\\Vestrando\\tessar\\{default}";
 
-class CatalogoTest : public testing::TempDirTest {
+class MessageCatalogueTest : public testing::TempDirTest {
  protected:
-  CatalogoTest() : registro(tmp.str("registry")) { std::filesystem::create_directories(tmp.path() / "bin"); }
+  MessageCatalogueTest() : registro(tmp.str("registry")) { std::filesystem::create_directories(tmp.path() / "bin"); }
 
   std::unique_ptr<MessageCatalogue> Nuovo(bool capture = false) {
     return std::make_unique<MessageCatalogue>(
         tmp.str("bin", true), capture,
-        [this]() -> Registro& {
+        [this]() -> UserStore& {
           registro.OpenKey(kChiave, true);
           return registro;
         },
@@ -40,7 +40,7 @@ class CatalogoTest : public testing::TempDirTest {
     return registro.ReadString("localization", "language", "<none>");
   }
 
-  Registro registro;
+  UserStore registro;
   testing::RecordingMessages messages;
 };
 
@@ -85,7 +85,7 @@ struct LookupCase {
   const char* expected;
 };
 
-TEST_F(CatalogoTest, LookupsTranslateOrFallBack) {
+TEST_F(MessageCatalogueTest, LookupsTranslateOrFallBack) {
   Lingua("English",
          "[MESSAGES]\r\n"
          "DM_UTIL.MSG09=Another instance is running.\r\n"
@@ -108,7 +108,7 @@ TEST_F(CatalogoTest, LookupsTranslateOrFallBack) {
   EXPECT_EQ(cat->LeggiTesto("other", "app", "titolo", false, "d"), "d");
 }
 
-TEST_F(CatalogoTest, Windows1252LanguageFile) {
+TEST_F(MessageCatalogueTest, Windows1252LanguageFile) {
   Lingua("Deutsch",
          "[messages]\r\napp.titolo=Gr\xfc\xdf"
          "e\r\n");
@@ -117,7 +117,7 @@ TEST_F(CatalogoTest, Windows1252LanguageFile) {
   EXPECT_EQ(cat->Messaggio("app", "titolo", ""), "Grüße");
 }
 
-TEST_F(CatalogoTest, LanguageList) {
+TEST_F(MessageCatalogueTest, LanguageList) {
   Lingua("English", "");
   Lingua("Deutsch", "");
   tmp.write("lng/readme.txt", "");
@@ -138,7 +138,7 @@ TEST_F(CatalogoTest, LanguageList) {
 }
 
 // The name offered is the name opened, whatever the extension's letter case.
-TEST_F(CatalogoTest, UpperCaseExtensionIsListedAndOpened) {
+TEST_F(MessageCatalogueTest, UpperCaseExtensionIsListedAndOpened) {
   for (const char* file : {"Deutsch.INI", "Deutsch.Ini"}) {
     std::filesystem::remove_all(tmp.path() / "lng");
     tmp.write(std::string("lng/") + file, "[messages]\r\napp.titolo=Titel\r\n");
@@ -150,7 +150,7 @@ TEST_F(CatalogoTest, UpperCaseExtensionIsListedAndOpened) {
   }
 }
 
-TEST_F(CatalogoTest, MissingLanguageFolder) {
+TEST_F(MessageCatalogueTest, MissingLanguageFolder) {
   auto cat = Nuovo();
   EXPECT_TRUE(cat->ElencoLingue().empty());
   EXPECT_EQ(cat->LinguaSalvata(), "Italiano");
@@ -162,7 +162,7 @@ struct SalvataCase {
   const char* expected;
 };
 
-TEST_F(CatalogoTest, SavedLanguageMustMatchAFileExactly) {
+TEST_F(MessageCatalogueTest, SavedLanguageMustMatchAFileExactly) {
   Lingua("English", "");
   const SalvataCase cases[] = {{"English", "English"}, {"english", "Italiano"}, {"Klingon", "Italiano"}};
   for (const auto& c : cases) {
@@ -172,7 +172,7 @@ TEST_F(CatalogoTest, SavedLanguageMustMatchAFileExactly) {
   }
 }
 
-TEST_F(CatalogoTest, FirstActivationOpensTheFileAndSavesTheChoice) {
+TEST_F(MessageCatalogueTest, FirstActivationOpensTheFileAndSavesTheChoice) {
   Lingua("English", "[messages]\r\napp.titolo=Title\r\n");
   auto cat = Nuovo();
   cat->ImpostaLingua("English");
@@ -188,7 +188,7 @@ TEST_F(CatalogoTest, FirstActivationOpensTheFileAndSavesTheChoice) {
   EXPECT_EQ(Salvata(), "<none>");
 }
 
-TEST_F(CatalogoTest, ChangeWhileRunningClosesTheMainWindow) {
+TEST_F(MessageCatalogueTest, ChangeWhileRunningClosesTheMainWindow) {
   auto cat = Nuovo();
   cat->ImpostaLingua("Italiano");
   int closed = 0;
@@ -212,7 +212,7 @@ TEST_F(CatalogoTest, ChangeWhileRunningClosesTheMainWindow) {
   EXPECT_EQ(cat->Lingua(), "Italiano");
 }
 
-TEST_F(CatalogoTest, CaptureModeWritesTheItalianTemplate) {
+TEST_F(MessageCatalogueTest, CaptureModeWritesTheItalianTemplate) {
   const std::string file = tmp.str("lng/Italiano.ini");
   {
     auto cat = Nuovo(true);
@@ -247,7 +247,7 @@ TEST_F(CatalogoTest, CaptureModeWritesTheItalianTemplate) {
 
 // The run looks messages up from its worker thread while the window's thread
 // looks up and translates its own: in capture mode every lookup writes.
-TEST_F(CatalogoTest, LookupsAndCaptureFromSeveralThreads) {
+TEST_F(MessageCatalogueTest, LookupsAndCaptureFromSeveralThreads) {
   Lingua("Italiano", "[messages]\r\nshared.tradotto=testo tradotto\r\n");
   auto cat = Nuovo(true);
   cat->ImpostaLingua("Italiano");
@@ -273,7 +273,7 @@ TEST_F(CatalogoTest, LookupsAndCaptureFromSeveralThreads) {
   EXPECT_EQ(wrong.load(), 0);
   cat->Close();
 
-  const TMemIniFileDERVO written(tmp.str("lng/Italiano.ini"));
+  const IniFile written(tmp.str("lng/Italiano.ini"));
   EXPECT_EQ(written.ReadSection("messages").size(), std::size_t{kThreads * kLookups + 1});
   for (int t = 0; t < kThreads; ++t)
     for (int i = 0; i < kLookups; ++i) {
@@ -283,7 +283,7 @@ TEST_F(CatalogoTest, LookupsAndCaptureFromSeveralThreads) {
   EXPECT_EQ(written.ReadSection("fMain").size(), std::size_t{kThreads * (kLookups / 50)});
 }
 
-TEST_F(CatalogoTest, CaptureOnlyWithItalianAndCaptureMode) {
+TEST_F(MessageCatalogueTest, CaptureOnlyWithItalianAndCaptureMode) {
   Lingua("English", "[messages]\r\n");
   Lingua("Italiano", "[messages]\r\n");
   const std::pair<bool, const char*> cases[] = {{true, "English"}, {false, "Italiano"}};

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/i18n/message_catalogue.h"
-#include "core/settings/ini_store.h"
+#include "core/settings/ini_file.h"
 
 namespace tessar {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 // its current text: a message added or reworded without regenerating
 // lng/Italiano.ini in capture mode fails here.
 TEST(MessageTables, ItalianTemplateHoldsEveryMessage) {
-  const TMemIniFileDERVO italiano(std::string(TESSAR_SOURCE_DIR) + "/lng/Italiano.ini");
+  const IniFile italiano(std::string(TESSAR_SOURCE_DIR) + "/lng/Italiano.ini");
   ASSERT_TRUE(italiano.SectionExists("messages"));
   for (const MessageTable table : MessageTables()) {
     for (const MessageRecord& record : table) {

@@ -10,7 +10,7 @@
 
 #include "core/crypto/password_cipher.h"
 #include "core/i18n/message_catalogue.h"
-#include "core/settings/registro.h"
+#include "core/settings/user_store.h"
 #include "core/util/atomic_file.h"
 #include "core/util/error.h"
 #include "core/util/file_reader.h"
@@ -34,7 +34,7 @@ class RecordTextsTest : public testing::TempDirTest {
   std::unique_ptr<MessageCatalogue> Catalogue() {
     return std::make_unique<MessageCatalogue>(
         tmp.str("bin", true), false,
-        [this]() -> Registro& {
+        [this]() -> UserStore& {
           registry.OpenKey(kKey, true);
           return registry;
         },
@@ -50,7 +50,7 @@ class RecordTextsTest : public testing::TempDirTest {
     return "no error";
   }
 
-  Registro registry;
+  UserStore registry;
   testing::RecordingMessages boxes;
 };
 
@@ -68,7 +68,7 @@ TEST_F(RecordTextsTest, ErrorsOfTheCodeWithoutACatalogueFollowTheOpenedLanguage)
        "impossibile scrivere il file \"" + plain + "/x.ini\": Not a directory (errno=20)"},
       {"per-user store",
        [&] {
-         Registro closed(tmp.str("registry"));
+         UserStore closed(tmp.str("registry"));
          closed.WriteString("localization", "language", "English");
        },
        "[dm_util.Registro,WriteString] no registry key is open.",

@@ -4,7 +4,7 @@
 
 #include "core/i18n/component.h"
 #include "core/i18n/message_catalogue.h"
-#include "core/settings/registro.h"
+#include "core/settings/user_store.h"
 #include "core/ui/user_messages.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
@@ -25,7 +25,7 @@ class TraduzioneTest : public testing::TempDirTest {
   std::unique_ptr<MessageCatalogue> Attiva(const std::string& language, bool capture = false) {
     auto cat = std::make_unique<MessageCatalogue>(
         tmp.str("bin", true), capture,
-        [this]() -> Registro& {
+        [this]() -> UserStore& {
           registro.OpenKey("\\SOFTWARE\\Vestrando\\tessar\\{default}", true);
           return registro;
         },
@@ -60,7 +60,7 @@ class TraduzioneTest : public testing::TempDirTest {
     throw std::runtime_error("no " + name);
   }
 
-  Registro registro;
+  UserStore registro;
   testing::RecordingMessages silenzio;
 };
 
@@ -110,7 +110,7 @@ TEST_F(TraduzioneTest, DataModuleSectionAndNoLanguage) {
   dm.Add("TAction", "actInvia", {"TAction", "TComponent"}).Testo("Caption", "Invia");
 
   auto none = std::make_unique<MessageCatalogue>(
-      tmp.str("bin", true), false, [this]() -> Registro& { return registro; }, silenzio);
+      tmp.str("bin", true), false, [this]() -> UserStore& { return registro; }, silenzio);
   none->TraduciForm(dm);
   EXPECT_EQ(Figlio(dm, "actInvia").GetText("Caption"), "Invia");
 

@@ -39,7 +39,7 @@ TEST(CallLimit, DripFasterThanTheStallLimitIsCutByTheCallLimit) {
   options.url = sim.Endpoint();
   options.lowSpeedTimeSeconds = 1;
   options.callTimeoutSeconds = 3;
-  const portal::HttpResult result = portal::THTTPRIO2().Post(options, "<x/>");
+  const portal::HttpResult result = portal::HttpTransport().Post(options, "<x/>");
   EXPECT_FALSE(result.answered);
   EXPECT_TRUE(result.timedOut) << result.error;
   EXPECT_GT(result.receivedBytes, 0);
@@ -75,7 +75,7 @@ TEST(CallLimit, RunHonoursTheConfiguredLimitAndKeepsTheFileQueued) {
   auto run = h.MakeRun(true, [&h](const RunSettings& s) -> std::unique_ptr<QueueSender> {
     return std::make_unique<PortalClient>(s, h.log, h.messages);
   });
-  run.btnElaboraClick();
+  run.Transmit();
 
   EXPECT_EQ(run.Settings().callTimeoutSeconds, 2);
   EXPECT_EQ(run.Outcome(), OutcomeFailed);

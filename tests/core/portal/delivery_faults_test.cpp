@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "core/portal/portal_client.h"
-#include "core/run/last_run.h"
+#include "core/queue/last_run.h"
 #include "support/portal_sim.h"
 #include "support/real_faults.h"
 #include "support/run_fixture.h"
@@ -102,7 +102,7 @@ class DeliveryFaultsTest : public TempDirTest {
       return std::make_unique<PortalClient>(s, h.log, h.messages);
     });
     run.SetDeliveryHooks(std::move(hooks));
-    run.btnElaboraClick();
+    run.Transmit();
     lastRunTimestamp = run.Settings().runTimestamp;
     return run.Outcome();
   }

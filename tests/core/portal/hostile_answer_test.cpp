@@ -51,7 +51,7 @@ class HostileAnswer : public TempDirTest {
     auto run = h.MakeRun(true, [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
       return std::make_unique<PortalClient>(s, h.log, h.messages);
     });
-    run.btnElaboraClick();
+    run.Transmit();
     outcome = run.Outcome();
   }
   std::string LastLine() const { return h.log.Lines().empty() ? std::string() : h.log.Lines().back(); }

@@ -48,7 +48,7 @@ struct Scene {
       return std::make_unique<PortalClient>(s, h.log, h.messages);
     });
     run.SetDeliveryHooks(std::move(hooks));
-    run.btnElaboraClick();
+    run.Transmit();
     return run.Outcome();
   }
 

@@ -6,8 +6,8 @@
 
 #include "core/i18n/messages.h"
 #include "core/portal/portal_client.h"
-#include "core/run/run_log.h"
-#include "core/run/run_settings.h"
+#include "core/queue/run_log.h"
+#include "core/queue/run_settings.h"
 #include "support/portal_sim.h"
 #include "support/temp_dir.h"
 

@@ -20,7 +20,7 @@ bool Contains(const std::string& s, const std::string& part) {
 portal::HttpResult Post(const PortalSim& sim, const std::string& body) {
   portal::HttpOptions options;
   options.url = sim.Endpoint();
-  return portal::THTTPRIO2().Post(options, body);
+  return portal::HttpTransport().Post(options, body);
 }
 
 std::string Request(const std::string& nomeFile, const std::string& file) {

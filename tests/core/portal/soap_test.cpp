@@ -38,11 +38,11 @@ TEST(ServiceEndpoint, AddsTheServiceNameToTheNormalisedUrl) {
 }
 
 TEST(HostOf, NamesHostAndPort) {
-  EXPECT_EQ(THTTPRIO2::HostOf("http://portal.example/WOLDERAN/servlet/x"), "portal.example:80");
-  EXPECT_EQ(THTTPRIO2::HostOf("HTTPS://portal.example/x"), "portal.example:443");
-  EXPECT_EQ(THTTPRIO2::HostOf("http://u:p@127.0.0.1:8080/x?y"), "127.0.0.1:8080");
-  EXPECT_EQ(THTTPRIO2::HostOf("http://[::1]/x"), "[::1]:80");
-  EXPECT_EQ(THTTPRIO2::HostOf("ftp://host/x"), "");
+  EXPECT_EQ(HttpTransport::HostOf("http://portal.example/WOLDERAN/servlet/x"), "portal.example:80");
+  EXPECT_EQ(HttpTransport::HostOf("HTTPS://portal.example/x"), "portal.example:443");
+  EXPECT_EQ(HttpTransport::HostOf("http://u:p@127.0.0.1:8080/x?y"), "127.0.0.1:8080");
+  EXPECT_EQ(HttpTransport::HostOf("http://[::1]/x"), "[::1]:80");
+  EXPECT_EQ(HttpTransport::HostOf("ftp://host/x"), "");
 }
 
 HttpResult Answer(std::string body, long status = 200, std::string type = "text/xml; charset=utf-8") {

@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using portal::HttpOptions;
-using portal::THTTPRIO2;
+using portal::HttpTransport;
 
 constexpr std::string_view kBody = "<x/>";
 
@@ -24,7 +24,7 @@ TEST(TransportStopTest, AStopAbandonsTheCallOnceItsGraceHasPassed) {
   options.stop = &stop;
   options.stopGrace = 0ms;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_THROW(THTTPRIO2().Post(options, kBody), RunStopped);
+  EXPECT_THROW(HttpTransport().Post(options, kBody), RunStopped);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "abandoned before the answer came";
 }
 
@@ -38,7 +38,7 @@ TEST(TransportStopTest, AnAnswerWithinTheGraceIsTaken) {
   options.url = sim.Endpoint();
   options.stop = &stop;
   options.stopGrace = 30s;
-  const portal::HttpResult result = THTTPRIO2().Post(options, kBody);
+  const portal::HttpResult result = HttpTransport().Post(options, kBody);
   EXPECT_TRUE(result.answered) << result.error;
 }
 

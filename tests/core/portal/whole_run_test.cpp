@@ -38,7 +38,7 @@ TEST_F(WholeRunTest, EverythingAcceptedEndsInBackupWithLogsAndExchange) {
   PortalSim sim;
   WriteInput(100);  // 2700 bytes with CR LF: three queue files of at most 1 KB
   auto run = MakeRun(sim);
-  run.btnElaboraClick();
+  run.Transmit();
 
   EXPECT_EQ(run.Outcome(), 1);
   EXPECT_EQ(sim.StoredNames(),
@@ -64,7 +64,7 @@ TEST_F(WholeRunTest, RefusalGivesTwoAndTheNextRunDeliversTheRest) {
   {
     PortalSim sim({"--refuse-call", "2"});
     auto run = MakeRun(sim);
-    run.btnElaboraClick();
+    run.Transmit();
     EXPECT_EQ(run.Outcome(), 2);
     EXPECT_EQ(sim.StoredNames(), std::vector<std::string>{"000001-TESSAR"});
     EXPECT_EQ(ListDir(tmp.path() / "save/queue").size(), 2u);
@@ -76,7 +76,7 @@ TEST_F(WholeRunTest, RefusalGivesTwoAndTheNextRunDeliversTheRest) {
   }
   PortalSim sim;
   auto run = MakeRun(sim);
-  run.btnElaboraClick();
+  run.Transmit();
   EXPECT_EQ(run.Outcome(), 1);
   EXPECT_EQ(sim.StoredNames(), (std::vector<std::string>{"000001-TESSAR+1", "000002-TESSAR+2"}));
   EXPECT_TRUE(ListDir(tmp.path() / "save/queue").empty());
@@ -89,7 +89,7 @@ TEST_F(WholeRunTest, UnreachablePortalIsARunErrorAndKeepsTheQueue) {
   sim.Stop();
   h.model.edURL.text = url;
   auto run = MakeRun();
-  run.btnElaboraClick();
+  run.Transmit();
   EXPECT_EQ(run.Outcome(), 2);
   EXPECT_EQ(ListDir(tmp.path() / "save/queue").size(), 1u);
   EXPECT_NE(h.log.Lines().back().find("ERRORE:"), std::string::npos);

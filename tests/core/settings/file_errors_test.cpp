@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "core/settings/ini_store.h"
+#include "core/settings/ini_file.h"
 #include "core/util/atomic_file.h"
 #include "core/util/error.h"
 #include "core/util/line_reader.h"
@@ -25,8 +25,7 @@ TEST(FileErrors, OneFormForEveryFileOperation) {
     std::function<void()> action;
     std::string path;
   } cases[] = {
-      {"INI store reading a folder", [&] { TMemIniFileDERVO ini(tmp.str("folder.ini")); },
-       tmp.str("folder.ini")},
+      {"INI store reading a folder", [&] { IniFile ini(tmp.str("folder.ini")); }, tmp.str("folder.ini")},
       {"atomic write below a file", [&] { WriteFileAtomic(tmp.str("blocker/x.ini"), "x"); },
        tmp.str("blocker/x.ini")},
       {"line reader on a missing file", [&] { LineReader reader(tmp.str("missing.txt")); },

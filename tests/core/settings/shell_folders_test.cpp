@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "core/app/dm_util.h"
+#include "core/app/services.h"
 #include "core/util/error.h"
 
 namespace tessar {
