@@ -21,7 +21,9 @@ constexpr const char* kChiave = "\\SOFTWARE\\Vestrando\\tessar\\{default}";
 
 class MessageCatalogueTest : public testing::TempDirTest {
  protected:
-  MessageCatalogueTest() : registro(tmp.str("registry")) { std::filesystem::create_directories(tmp.path() / "bin"); }
+  MessageCatalogueTest() : registro(tmp.str("registry")) {
+    std::filesystem::create_directories(tmp.path() / "bin");
+  }
 
   std::unique_ptr<MessageCatalogue> Nuovo(bool capture = false) {
     return std::make_unique<MessageCatalogue>(
