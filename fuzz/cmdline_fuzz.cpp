@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(fromArgv.Records().size() == cmd.Records().size());
 
   for (std::size_t i = 0; i < cmd.Records().size(); ++i) {
-    const CmdLineRecord& r = cmd.Records()[i];
-    const CmdLineRecord& a = fromArgv.Records()[i];
+    const CommandLineArgument& r = cmd.Records()[i];
+    const CommandLineArgument& a = fromArgv.Records()[i];
     FUZZ_CHECK(r.parametro == a.parametro && r.valore == a.valore && r.is_switch == a.is_switch);
     FUZZ_CHECK(text::Utf8Length(r.parametro) <= kMaxCharacters);
     FUZZ_CHECK(!r.valore || (!r.valore->empty() && text::Utf8Length(*r.valore) <= kMaxCharacters));
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     (void)r.valore_date();
 
     // The first record of a name answers for it.
-    const CmdLineRecord* found = cmd.Trova(r.parametro);
+    const CommandLineArgument* found = cmd.Trova(r.parametro);
     FUZZ_CHECK(found != nullptr && found <= &r);
     FUZZ_CHECK(text::EqualsIgnoreCase(found->parametro, r.parametro));
     FUZZ_CHECK(cmd.ParametroPresente(r.parametro));

@@ -64,12 +64,12 @@ std::optional<std::chrono::local_seconds> LeggiData(std::string_view s) {
 
 }  // namespace
 
-std::optional<int32_t> CmdLineRecord::valore_int() const {
+std::optional<int32_t> CommandLineArgument::valore_int() const {
   if (!valore) return std::nullopt;
   return text::ParseIntegerLoose(*valore);
 }
 
-std::optional<double> CmdLineRecord::valore_float() const {
+std::optional<double> CommandLineArgument::valore_float() const {
   if (!valore) return std::nullopt;
   std::string s = text::Trim(*valore);
   for (char& c : s)
@@ -104,7 +104,7 @@ std::optional<double> CmdLineRecord::valore_float() const {
   return value;
 }
 
-std::optional<std::chrono::local_seconds> CmdLineRecord::valore_date() const {
+std::optional<std::chrono::local_seconds> CommandLineArgument::valore_date() const {
   if (!valore) return std::nullopt;
   return LeggiData(*valore);
 }
@@ -118,7 +118,7 @@ CommandLine::CommandLine(const std::vector<std::string>& arguments) {
 }
 
 void CommandLine::Add(std::string_view argument) {
-  CmdLineRecord r;
+  CommandLineArgument r;
   std::string work;
   if (!argument.empty() && (argument[0] == '/' || argument[0] == '-')) {
     work = text::Utf8Left(argument.substr(1), kLunghezzaLetta);
@@ -136,7 +136,7 @@ void CommandLine::Add(std::string_view argument) {
   records_.push_back(std::move(r));
 }
 
-const CmdLineRecord* CommandLine::Trova(std::string_view name) const {
+const CommandLineArgument* CommandLine::Trova(std::string_view name) const {
   for (const auto& r : records_)
     if (text::EqualsIgnoreCase(r.parametro, name)) return &r;
   return nullptr;
@@ -147,12 +147,12 @@ bool CommandLine::ParametroPresente(std::string_view name) const {
 }
 
 bool CommandLine::SwitchPresente(std::string_view name) const {
-  const CmdLineRecord* r = Trova(name);
+  const CommandLineArgument* r = Trova(name);
   return r && r->is_switch.value_or(false);
 }
 
 std::string CommandLine::ValoreParametro(std::string_view def, std::string_view name) const {
-  const CmdLineRecord* r = Trova(name);
+  const CommandLineArgument* r = Trova(name);
   return r && r->valore ? *r->valore : std::string(def);
 }
 

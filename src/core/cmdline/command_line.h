@@ -9,7 +9,7 @@
 namespace tessar {
 
 // One command-line argument as a record of CommandLine.
-struct CmdLineRecord {
+struct CommandLineArgument {
   std::string parametro;              // name without "/" or "-" and without "=value"
   std::optional<std::string> valore;  // text after the first "=", when there is one
   std::optional<bool> is_switch;      // true when the argument began with "/" or "-"
@@ -41,8 +41,8 @@ class CommandLine {
   // characters. "name=" (nothing after "=") gives no value, like "name".
   void Add(std::string_view argument);
 
-  const std::vector<CmdLineRecord>& Records() const { return records_; }
-  const CmdLineRecord* Trova(std::string_view name) const;
+  const std::vector<CommandLineArgument>& Records() const { return records_; }
+  const CommandLineArgument* Trova(std::string_view name) const;
 
   bool ParametroPresente(std::string_view name) const;
   bool SwitchPresente(std::string_view name) const;
@@ -57,7 +57,7 @@ class CommandLine {
   std::string Azione() const;
 
  private:
-  std::vector<CmdLineRecord> records_;
+  std::vector<CommandLineArgument> records_;
 };
 
 }  // namespace tessar

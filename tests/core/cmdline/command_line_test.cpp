@@ -136,11 +136,11 @@ TEST(CommandLine, NumericCalculatedFields) {
       {"", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    CmdLineRecord r{"p", c.valore, true};
+    CommandLineArgument r{"p", c.valore, true};
     EXPECT_EQ(r.valore_int(), c.intero) << c.valore;
     EXPECT_EQ(r.valore_float(), c.decimale) << c.valore;
   }
-  CmdLineRecord none{"p", std::nullopt, std::nullopt};
+  CommandLineArgument none{"p", std::nullopt, std::nullopt};
   EXPECT_FALSE(none.valore_int());
   EXPECT_FALSE(none.valore_float());
   EXPECT_FALSE(none.valore_date());
@@ -170,7 +170,7 @@ TEST(CommandLine, DateCalculatedField) {
       {"42", std::nullopt},
   };
   for (const auto& c : cases) {
-    CmdLineRecord r{"p", c.valore, true};
+    CommandLineArgument r{"p", c.valore, true};
     EXPECT_EQ(r.valore_date(), c.atteso) << c.valore;
   }
 }
