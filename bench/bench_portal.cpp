@@ -25,6 +25,7 @@
 #include "core/queue/run_settings.h"
 // The benchmarks link the core only; the launcher is compiled in here.
 #include "support/portal_sim.h"
+#include "support/process.h"
 
 namespace {
 
