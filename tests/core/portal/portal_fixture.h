@@ -17,12 +17,7 @@ namespace tessar::testing {
 class PortalTest : public TempDirTest {
  protected:
   void SetUp() override {
-    // A proxy configured around the test run must not come between the
-    // client and the loopback peers.
-    for (const char* name :
-         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
-      unsetenv(name);
-    }
+    ClearProxyVariables();
     settings.userName = "mario";
     settings.password = "segreto";
     settings.environment = "AMB01";
