@@ -8,6 +8,7 @@
 #include "core/portal/portal_client.h"
 #include "core/queue/run_log.h"
 #include "core/queue/run_settings.h"
+#include "support/portal_settings.h"
 #include "support/portal_sim.h"
 #include "support/temp_dir.h"
 
@@ -18,13 +19,7 @@ class PortalTest : public TempDirTest {
  protected:
   void SetUp() override {
     ClearProxyVariables();
-    settings.userName = "mario";
-    settings.password = "segreto";
-    settings.environment = "AMB01";
-    settings.procedure = "TES";
-    settings.layout = "TRK01";
-    settings.plant = "IMP01";
-    settings.location = "POSTAZIONE-1";
+    settings = PortalRunSettings();
     settings.saveFolder = tmp.str("save", true);
     settings.logFolder = tmp.str("save/logs", true);
     settings.queueFolder = tmp.str("save/queue", true);
