@@ -24,7 +24,9 @@
 #include "core/queue/run_log.h"
 #include "core/queue/run_settings.h"
 // The benchmarks link the core only; the launcher is compiled in here.
+#include "support/portal_settings.h"
 #include "support/portal_sim.h"
+#include "support/process.h"
 
 namespace {
 
@@ -68,15 +70,8 @@ std::string Transactions(std::size_t size, int seed) {
 }
 
 tessar::RunSettings Settings(const Folder& folder, const PortalSim& sim) {
-  tessar::RunSettings s;
+  tessar::RunSettings s = tessar::testing::PortalRunSettings();
   s.url = sim.Url();
-  s.userName = "mario";
-  s.password = "segreto";
-  s.environment = "AMB01";
-  s.procedure = "TES";
-  s.layout = "TRK01";
-  s.plant = "IMP01";
-  s.location = "POSTAZIONE-1";
   s.logFolder = folder / "logs/";
   fs::create_directories(s.logFolder);
   return s;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -28,7 +27,9 @@
 #include "core/queue/last_run.h"
 #include "support/json_object.h"
 #include "support/portal_sim.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
+#include "support/text_checks.h"
 #include "tessar/version_info.h"
 
 namespace tessar::testing {
@@ -37,11 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::system_clock;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
 class OperationSwitchTest : public TempDirTest {
  protected:
   void SetUp() override {
@@ -49,76 +45,38 @@ class OperationSwitchTest : public TempDirTest {
       fs::create_directories(tmp.path() / d);
   }
 
-  std::vector<std::string> Environment() const {
-    return {"PATH=/usr/bin:/bin",
-            "HOME=" + tmp.str("home"),
-            "LC_ALL=C.UTF-8",
-            "TZ=UTC",
-            "XDG_CONFIG_HOME=" + tmp.str("config"),
-            "XDG_DATA_HOME=" + tmp.str("data"),
-            "TESSAR_COMMON_APPDATA=" + tmp.str("common"),
-            "TESSAR_LOCK_DIR=" + tmp.str("lock")};
-  }
+  std::vector<std::string> Environment() const { return ProgramEnvironment(tmp.path()); }
 
   // Runs tessar to its end with standard input from /dev/null; output and
   // errors go to files outside the folders under test. With a terminal,
   // standard error is a pseudo-terminal whose output is collected.
-  Result Run(const std::vector<std::string>& args, bool terminal = false,
-             const std::vector<std::string>& extraEnvironment = {}) {
+  ProgramResult Run(const std::vector<std::string>& args, bool terminal = false,
+                    const std::vector<std::string>& extraEnvironment = {}) {
     std::vector<std::string> argv{TESSAR_EXE_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv, cenv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
     auto env = Environment();
     env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
     const std::string n = std::to_string(++runs_);
     const std::string out = output.str("run" + n + ".out"), err = output.str("run" + n + ".err");
+    if (!terminal) return RunWithEnvironment(argv, env, out, err, "tessar");
 
     int master = -1, slave = -1;
-    if (terminal && ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
-      throw std::runtime_error("openpty");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (terminal) {
-      posix_spawn_file_actions_adddup2(&actions, slave, 2);
-      posix_spawn_file_actions_addclose(&actions, master);
-    } else {
-      posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    ChildProcess child(
+        argv,
+        {.output = out, .terminal = slave, .masterFd = master, .terminalError = true, .environment = env});
+    ::close(slave);
+    ProgramResult r;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = ::read(master, buffer, sizeof buffer);
+      if (got <= 0) break;  // EIO once the child has closed its side
+      r.err.append(buffer, static_cast<std::size_t>(got));
     }
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start tessar");
-    Result r;
-    if (terminal) {
-      ::close(slave);
-      char buffer[4096];
-      for (;;) {
-        const ssize_t got = ::read(master, buffer, sizeof buffer);
-        if (got <= 0) break;  // EIO once the child has closed its side
-        r.err.append(buffer, static_cast<std::size_t>(got));
-      }
-      ::close(master);
-    }
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        ADD_FAILURE() << "tessar did not end in time";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ::close(master);
+    if (!child.Wait(std::chrono::seconds(60))) ADD_FAILURE() << "tessar did not end in time";
+    r.code = child.Code();
     r.out = ReadFile(out);
-    if (!terminal) r.err = ReadFile(err);
     return r;
   }
 
@@ -165,10 +123,6 @@ class OperationSwitchTest : public TempDirTest {
   int runs_ = 0;
 };
 
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t from = 0;
@@ -199,18 +153,18 @@ TEST_F(OperationSwitchTest, DryRunChangesNothingAndShowsWhatTheRunThenDoes) {
   fs::create_directories(tmp.path() / "save/backup");
   const auto before = Listing();
 
-  const Result dry = Run({"/batch", "/dryrun", "/ini=" + ini});
+  const ProgramResult dry = Run({"/batch", "/dryrun", "/ini=" + ini});
   EXPECT_EQ(dry.code, 0) << dry.out << dry.err;
   EXPECT_EQ(Listing(), before) << "the dry run changed a file or a folder";
   EXPECT_TRUE(sim.CallLines().empty());
-  EXPECT_TRUE(Has(dry.out, "il file transazioni genererebbe 1 file di coda:")) << dry.out;
-  EXPECT_TRUE(Has(dry.out, "trovati 2 file nella coda di trasmissione.")) << dry.out;
-  EXPECT_TRUE(Has(dry.out, "20240101080000000,00000,TESSAR = 34")) << dry.out;
-  EXPECT_TRUE(Has(dry.out, "<m_Password>*******</m_Password>")) << dry.out;
-  EXPECT_FALSE(Has(dry.out, "segreto"));
-  EXPECT_TRUE(Has(dry.out, "esito: una trasmissione reale procederebbe.")) << dry.out;
+  EXPECT_TRUE(Contains(dry.out, "il file transazioni genererebbe 1 file di coda:")) << dry.out;
+  EXPECT_TRUE(Contains(dry.out, "trovati 2 file nella coda di trasmissione.")) << dry.out;
+  EXPECT_TRUE(Contains(dry.out, "20240101080000000,00000,TESSAR = 34")) << dry.out;
+  EXPECT_TRUE(Contains(dry.out, "<m_Password>*******</m_Password>")) << dry.out;
+  EXPECT_FALSE(Contains(dry.out, "segreto"));
+  EXPECT_TRUE(Contains(dry.out, "esito: una trasmissione reale procederebbe.")) << dry.out;
 
-  const Result real = Run({"/batch", "/nowait", "/ini=" + ini});
+  const ProgramResult real = Run({"/batch", "/nowait", "/ini=" + ini});
   ASSERT_EQ(real.code, 1) << real.out << real.err;
   // The same refusals, in the same two lines each.
   std::vector<std::string> dryRefusals, realRefusals;
@@ -254,10 +208,10 @@ TEST_F(OperationSwitchTest, DryRunSaysWhenARealRunWouldStop) {
     if (!c.queued.empty()) tmp.write("save/queue/" + c.queued, "x\r\n");
     const std::string ini = WriteConfiguration("127.0.0.1:1/WOLDERAN", c.parameters);
     const auto before = Listing();
-    const Result r = Run({"/batch", "/dryrun", "/ini=" + ini});
+    const ProgramResult r = Run({"/batch", "/dryrun", "/ini=" + ini});
     EXPECT_EQ(r.code, 2) << r.out;
-    EXPECT_TRUE(Has(r.out, c.expected)) << r.out;
-    EXPECT_TRUE(Has(r.out, "esito: una trasmissione reale si fermerebbe per errore.")) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.expected)) << r.out;
+    EXPECT_TRUE(Contains(r.out, "esito: una trasmissione reale si fermerebbe per errore.")) << r.out;
     EXPECT_EQ(Listing(), before);
   }
 }
@@ -271,29 +225,29 @@ TEST_F(OperationSwitchTest, MissingConfigurationIsToldAndNotCreated) {
   for (const auto& c : cases) {
     auto args = c.args;
     args.push_back("/ini=" + missing);
-    const Result r = Run(args);
+    const ProgramResult r = Run(args);
     EXPECT_EQ(r.code, c.code) << c.args[0];
-    EXPECT_TRUE(Has(r.err, "file di configurazione \"" + missing + "\" non trovato.")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "file di configurazione \"" + missing + "\" non trovato.")) << r.err;
     EXPECT_FALSE(fs::exists(missing));
   }
   // Without /ini the default file is looked for, and not made either.
-  const Result r = Run({"/status"});
+  const ProgramResult r = Run({"/status"});
   EXPECT_EQ(r.code, 3);
-  EXPECT_TRUE(Has(r.err, tmp.str("common") + "/Vestrando/tessar.ini")) << r.err;
+  EXPECT_TRUE(Contains(r.err, tmp.str("common") + "/Vestrando/tessar.ini")) << r.err;
   EXPECT_FALSE(fs::exists(tmp.path() / "common/Vestrando/tessar.ini"));
 }
 
 TEST_F(OperationSwitchTest, ConnectionTestExitCodes) {
   PortalSim sim;
-  Result r = Run({"/test", "/ini=" + WriteConfiguration(UrlOf(sim))});
+  ProgramResult r = Run({"/test", "/ini=" + WriteConfiguration(UrlOf(sim))});
   EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_TRUE(Has(r.out, "verifica della connessione superata.")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "verifica della connessione superata.")) << r.out;
   EXPECT_TRUE(sim.CallLines().empty());
 
   r = Run({"/test",
            "/ini=" + WriteConfiguration("127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/WOLDERAN")});
   EXPECT_EQ(r.code, 2) << r.out;
-  EXPECT_TRUE(Has(r.out, "non riuscita")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "non riuscita")) << r.out;
 }
 
 TEST_F(OperationSwitchTest, StatusExitCodesAsMonitoringPluginsExpect) {
@@ -337,14 +291,14 @@ TEST_F(OperationSwitchTest, StatusExitCodesAsMonitoringPluginsExpect) {
     fs::remove_all(save);
     fs::create_directories(save);
     c.prepare();
-    const Result line = Run({"/status", "/ini=" + ini});
+    const ProgramResult line = Run({"/status", "/ini=" + ini});
     EXPECT_EQ(line.code, c.code) << line.out << line.err;
     EXPECT_TRUE(line.out.starts_with(std::string("TESSAR ") + c.word + " - ")) << line.out;
     EXPECT_EQ(Lines(line.out).size(), 1u) << line.out;
-    const Result json = Run({"/status", "/json", "/ini=" + ini});
+    const ProgramResult json = Run({"/status", "/json", "/ini=" + ini});
     EXPECT_EQ(json.code, c.code);
-    EXPECT_TRUE(Has(json.out, std::string("\"status\": \"") + c.word + "\"")) << json.out;
-    EXPECT_TRUE(json.out.starts_with("{") && Has(json.out, "\"last_run\": ")) << json.out;
+    EXPECT_TRUE(Contains(json.out, std::string("\"status\": \"") + c.word + "\"")) << json.out;
+    EXPECT_TRUE(json.out.starts_with("{") && Contains(json.out, "\"last_run\": ")) << json.out;
   }
 }
 
@@ -352,11 +306,11 @@ TEST_F(OperationSwitchTest, StatusAfterRealRunsAndWhileAnotherInstanceHoldsTheLo
   PortalSim sim({"--refuse-call", "2"});
   const std::string ini = WriteConfiguration(UrlOf(sim));
   tmp.write("in/timbrature.txt", "riga uno\r\n");
-  Result run = Run({"/batch", "/nowait", "/ini=" + ini});
+  ProgramResult run = Run({"/batch", "/nowait", "/ini=" + ini});
   ASSERT_EQ(run.code, 1) << run.out;
-  Result st = Run({"/status", "/ini=" + ini});
+  ProgramResult st = Run({"/status", "/ini=" + ini});
   EXPECT_EQ(st.code, 0) << st.out;
-  EXPECT_TRUE(Has(st.out, "inviati 1 file (10 byte)")) << st.out;
+  EXPECT_TRUE(Contains(st.out, "inviati 1 file (10 byte)")) << st.out;
 
   tmp.write("in/timbrature.txt", "riga due\r\n");
   run = Run({"/batch", "/nowait", "/ini=" + ini});
@@ -371,26 +325,26 @@ TEST_F(OperationSwitchTest, StatusAfterRealRunsAndWhileAnotherInstanceHoldsTheLo
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   ::close(fd);
   EXPECT_EQ(st.code, 2) << st.out;
-  EXPECT_TRUE(Has(st.out, "primo errore: chiamata fallita lato portale.")) << st.out;
-  EXPECT_TRUE(Has(st.out, "in coda 1 file")) << st.out;
+  EXPECT_TRUE(Contains(st.out, "primo errore: chiamata fallita lato portale.")) << st.out;
+  EXPECT_TRUE(Contains(st.out, "in coda 1 file")) << st.out;
 }
 
 TEST_F(OperationSwitchTest, ProgressLineOnlyWhenStandardErrorIsATerminal) {
   PortalSim sim;
   const std::string ini = WriteConfiguration(UrlOf(sim));
   tmp.write("in/timbrature.txt", "riga uno\r\n");
-  const Result scheduled = Run({"/batch", "/nowait", "/ini=" + ini});
+  const ProgramResult scheduled = Run({"/batch", "/nowait", "/ini=" + ini});
   ASSERT_EQ(scheduled.code, 1);
   EXPECT_EQ(scheduled.err, "");
-  EXPECT_FALSE(Has(scheduled.out, "invio file 1 di 1")) << scheduled.out;
+  EXPECT_FALSE(Contains(scheduled.out, "invio file 1 di 1")) << scheduled.out;
 
   tmp.write("in/timbrature.txt", "riga due\r\n");
-  const Result terminal = Run({"/batch", "/nowait", "/ini=" + ini}, true);
+  const ProgramResult terminal = Run({"/batch", "/nowait", "/ini=" + ini}, true);
   ASSERT_EQ(terminal.code, 1) << terminal.out;
-  EXPECT_TRUE(Has(terminal.err, "segmentazione: 10 di 10 byte")) << terminal.err;
-  EXPECT_TRUE(Has(terminal.err, "invio file 1 di 1: ")) << terminal.err;
+  EXPECT_TRUE(Contains(terminal.err, "segmentazione: 10 di 10 byte")) << terminal.err;
+  EXPECT_TRUE(Contains(terminal.err, "invio file 1 di 1: ")) << terminal.err;
   // The line rewrites itself and is cleared at the end.
-  EXPECT_TRUE(Has(terminal.err, "\r\033[K"));
+  EXPECT_TRUE(Contains(terminal.err, "\r\033[K"));
   EXPECT_TRUE(terminal.err.ends_with("\r\033[K")) << terminal.err;
   // Standard output holds the same log lines as a scheduled run's.
   EXPECT_EQ(Lines(terminal.out).size(), Lines(scheduled.out).size());
@@ -479,14 +433,14 @@ TEST_F(StatusFormsTest, StatusLineEndsWithPerformanceData) {
   // An error quoting a "|" and a line break must not leak into the performance data.
   Summary(O::Accepted, 1, std::chrono::hours(2), "risposta: a|b\r\nseconda riga");
   Age(tmp.write("save/queue/20240101080000000!00000!TESSAR", "x\r\n"), std::chrono::hours(3));
-  Result r = Run({"/status", "/ini=" + ini});
+  ProgramResult r = Run({"/status", "/ini=" + ini});
   EXPECT_EQ(r.code, 0) << r.out;
   ASSERT_EQ(Lines(r.out).size(), 1u) << r.out;
   ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '|'), 1) << r.out;
   const std::string line = Lines(r.out)[0];
   const auto bar = line.find(" | ");
   ASSERT_NE(bar, std::string::npos) << line;
-  EXPECT_TRUE(Has(line.substr(0, bar), "risposta: a/b  seconda riga")) << line;
+  EXPECT_TRUE(Contains(line.substr(0, bar), "risposta: a/b  seconda riga")) << line;
   auto items = PerfItems(line.substr(bar + 3));
   EXPECT_EQ(items["queued"], "1;;;0");
   EXPECT_TRUE(std::regex_match(items["oldest"], std::regex(R"(1080\ds;36000;;0)"))) << items["oldest"];
@@ -532,7 +486,7 @@ TEST_F(StatusFormsTest, EveryFormAnswersWhenTheConfigurationCannotBeRead) {
     SCOPED_TRACE(c.name);
     Reset();
     c.prepare();
-    const Result json = Run({"/status", "/json", "/ini=" + ini}, false, c.extraEnvironment);
+    const ProgramResult json = Run({"/status", "/json", "/ini=" + ini}, false, c.extraEnvironment);
     EXPECT_EQ(json.code, 3);
     std::string error;
     const auto object = ReadJsonObject(json.out, &error);
@@ -540,27 +494,28 @@ TEST_F(StatusFormsTest, EveryFormAnswersWhenTheConfigurationCannotBeRead) {
     EXPECT_EQ(object->at("schema"), "1");
     EXPECT_EQ(object->at("status"), "\"UNKNOWN\"");
     EXPECT_EQ(object->at("exit_code"), "3");
-    EXPECT_TRUE(Has(JsonString(object->at("reason")).value_or(""), c.reason)) << json.out;
+    EXPECT_TRUE(Contains(JsonString(object->at("reason")).value_or(""), c.reason)) << json.out;
     EXPECT_EQ(object->at("last_run"), "null");
 
-    const Result line = Run({"/status", "/ini=" + ini}, false, c.extraEnvironment);
+    const ProgramResult line = Run({"/status", "/ini=" + ini}, false, c.extraEnvironment);
     EXPECT_EQ(line.code, 3);
     EXPECT_TRUE(line.out.starts_with("TESSAR UNKNOWN - ")) << line.out;
-    EXPECT_TRUE(Has(line.out, c.reason)) << line.out;
-    EXPECT_TRUE(Has(line.err, c.reason)) << line.err;
+    EXPECT_TRUE(Contains(line.out, c.reason)) << line.out;
+    EXPECT_TRUE(Contains(line.err, c.reason)) << line.err;
 
-    const Result metrics = Run({"/status", "--prometheus", "/ini=" + ini}, false, c.extraEnvironment);
+    const ProgramResult metrics = Run({"/status", "--prometheus", "/ini=" + ini}, false, c.extraEnvironment);
     EXPECT_EQ(metrics.code, 3);
-    EXPECT_TRUE(Has(metrics.out, "\ntessar_status 3\n")) << metrics.out;
-    EXPECT_TRUE(Has(metrics.out, "\ntessar_configuration_readable 0\n")) << metrics.out;
+    EXPECT_TRUE(Contains(metrics.out, "\ntessar_status 3\n")) << metrics.out;
+    EXPECT_TRUE(Contains(metrics.out, "\ntessar_configuration_readable 0\n")) << metrics.out;
   }
 }
 
 TEST_F(StatusFormsTest, DamagedSummaryIsToldApartFromAMissingOne) {
   tmp.write("save/lastrun.json", "{\"outcome\": \"acc");
-  Result r = Run({"/status", "/ini=" + ini});
+  ProgramResult r = Run({"/status", "/ini=" + ini});
   EXPECT_EQ(r.code, 2) << r.out;
-  EXPECT_TRUE(Has(r.out, "riepilogo dell'ultima trasmissione \"" + save + "lastrun.json\" non leggibile"))
+  EXPECT_TRUE(
+      Contains(r.out, "riepilogo dell'ultima trasmissione \"" + save + "lastrun.json\" non leggibile"))
       << r.out;
   r = Run({"/status", "/json", "/ini=" + ini});
   auto object = ReadJsonObject(r.out);
@@ -568,7 +523,7 @@ TEST_F(StatusFormsTest, DamagedSummaryIsToldApartFromAMissingOne) {
   EXPECT_EQ(object->at("last_run_state"), "\"damaged\"");
   EXPECT_NE(object->at("reason"), "null");
   r = Run({"/status", "/prometheus", "/ini=" + ini});
-  EXPECT_TRUE(Has(r.out, "\ntessar_last_run_file_readable 0\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\ntessar_last_run_file_readable 0\n")) << r.out;
 
   fs::remove(save + "lastrun.json");
   r = Run({"/status", "/json", "/ini=" + ini});
@@ -625,7 +580,7 @@ TEST_F(StatusFormsTest, JsonFieldsAreTheDocumentedOnes) {
     SCOPED_TRACE(scene.name);
     Reset();
     scene.prepare();
-    const Result r = Run({"/status", "/json", "/ini=" + ini}, false, scene.extraEnvironment);
+    const ProgramResult r = Run({"/status", "/json", "/ini=" + ini}, false, scene.extraEnvironment);
     std::string error;
     const auto object = ReadJsonObject(r.out, &error);
     ASSERT_TRUE(object) << error << "\n" << r.out;
@@ -656,7 +611,7 @@ TEST_F(StatusFormsTest, PrometheusMetricsPassPromtool) {
     SCOPED_TRACE(scene.name);
     Reset();
     scene.prepare();
-    const Result r = Run({"/status", "/prometheus", "/ini=" + ini}, false, scene.extraEnvironment);
+    const ProgramResult r = Run({"/status", "/prometheus", "/ini=" + ini}, false, scene.extraEnvironment);
     ASSERT_FALSE(r.out.empty());
     for (const std::string& line : Lines(r.out)) {
       if (line.starts_with("# HELP ") || line.starts_with("# TYPE "))

@@ -12,18 +12,16 @@
 #include "core/settings/user_store.h"
 #include "core/util/paths.h"
 #include "support/portal_sim.h"
+#include "support/process.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
+#include "support/text_checks.h"
 #include "tessar/version_info.h"
 
 namespace tessar::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 TEST(BuiltPrograms, FindBothLanguagesAndTheirGuides) {
   for (const std::string program : {TESSAR_EXE_PATH, TESSAR_WINDOW_EXE_PATH}) {

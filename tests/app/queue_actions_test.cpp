@@ -26,6 +26,7 @@
 #include "support/portal_sim.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
+#include "support/text_checks.h"
 #include "tessar/version_info.h"
 
 namespace tessar::testing {
@@ -34,10 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using Result = ProgramResult;
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // The keys of a JSON document, wherever they stand.
 std::set<std::string> JsonKeys(const std::string& json) {
@@ -85,14 +82,7 @@ class QueueActionsTest : public TempDirTest {
     args.push_back("/ini=" + ini_);
     std::vector<std::string> argv{TESSAR_EXE_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env{"PATH=/usr/bin:/bin",
-                                 "HOME=" + tmp.str("home"),
-                                 "LC_ALL=C.UTF-8",
-                                 "TZ=Europe/Rome",
-                                 "XDG_CONFIG_HOME=" + tmp.str("config"),
-                                 "XDG_DATA_HOME=" + tmp.str("data"),
-                                 "TESSAR_COMMON_APPDATA=" + tmp.str("common"),
-                                 "TESSAR_LOCK_DIR=" + tmp.str("lock")};
+    const std::vector<std::string> env = ProgramEnvironment(tmp.path(), "Europe/Rome");
     const std::string n = std::to_string(++runs_);
     const std::string out = output_.str("run" + n + ".out"), err = output_.str("run" + n + ".err");
     return RunWithEnvironment(argv, env, out, err, args.front());
@@ -174,47 +164,47 @@ TEST_F(QueueActionsTest, RefusedFileHeldReleasedShownAndResent) {
       << r.out;
   r = Run({"/status", "/json"});
   EXPECT_EQ(r.code, 2) << r.out;
-  EXPECT_TRUE(Has(r.out, "\"held\": {\"files\": 0, \"oldest\": null")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\"held\": {\"files\": 0, \"oldest\": null")) << r.out;
 
   // 2. Held: out of the queue, into hold/, one line in the action log.
   r = Run({"--hold=" + a});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(fs::exists(Save("hold/" + a)));
   EXPECT_FALSE(fs::exists(Save("queue/" + a)));
-  EXPECT_TRUE(Has(ActionLog(), "\thold\t" + a + "\tdone\n")) << ActionLog();
+  EXPECT_TRUE(Contains(ActionLog(), "\thold\t" + a + "\tdone\n")) << ActionLog();
   r = Run({"/queue", "/json"});
   EXPECT_EQ(JsonFiles(r.out), (std::vector<std::string>{b + " queued 1", c + " queued 2", a + " held null"}))
       << r.out;
   r = Run({"/queue"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_TRUE(Has(r.out, "2 file in ordine di invio, 1 trattenuti")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "2 file in ordine di invio, 1 trattenuti")) << r.out;
   // The last run failed: worse than the held file, and the status says the worst.
   r = Run({"/status", "/json"});
   EXPECT_EQ(r.code, 2) << r.out;
-  EXPECT_TRUE(Has(r.out, "\"held\": {\"files\": 1, \"oldest\": \"" + a + "\"")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\"held\": {\"files\": 1, \"oldest\": \"" + a + "\"")) << r.out;
 
   // A dry run names it too.
   r = Run({"/batch", "/dryrun"});
   EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_TRUE(Has(r.out, "ATTENZIONE: il file \"" + a + "\" è trattenuto")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "ATTENZIONE: il file \"" + a + "\" è trattenuto")) << r.out;
 
   // 3. The next run delivers the rest, in order, and its log names the held file.
   r = Run({"/batch", "/nowait"});
   ASSERT_EQ(r.code, 1) << r.out;
-  EXPECT_TRUE(Has(r.out, "ATTENZIONE: il file \"" + a + "\" è trattenuto in \"" + Save("hold/") + "\""))
+  EXPECT_TRUE(Contains(r.out, "ATTENZIONE: il file \"" + a + "\" è trattenuto in \"" + Save("hold/") + "\""))
       << r.out;
   EXPECT_EQ(sim.StoredNames(), (std::vector<std::string>{"000002-TESSAR", "000003-TESSAR+1"}));
   EXPECT_EQ(sim.Stored("000002-TESSAR"), "riga B\r\n");
   r = Run({"/status"});
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_TRUE(r.out.starts_with("TESSAR WARNING - ")) << r.out;
-  EXPECT_TRUE(Has(r.out, "trattenuti 1 file, il più vecchio \"" + a + "\"")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "trattenuti 1 file, il più vecchio \"" + a + "\"")) << r.out;
 
   // 4. Shown: a held file as it would leave, a delivered one as it left.
   const Result shownHeld = Run({"/show=" + a});
   ASSERT_EQ(shownHeld.code, 0) << shownHeld.err;
   EXPECT_EQ(shownHeld.out, "riga A rifiutata\r\nseconda riga A\r\n");
-  EXPECT_TRUE(Has(shownHeld.err, "eliminato carattere non valido (1) da posizione 7")) << shownHeld.err;
+  EXPECT_TRUE(Contains(shownHeld.err, "eliminato carattere non valido (1) da posizione 7")) << shownHeld.err;
   r = Run({"--show=" + BackupNamed("-TESSAR")});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, sim.Stored("000002-TESSAR"));
@@ -227,7 +217,7 @@ TEST_F(QueueActionsTest, RefusedFileHeldReleasedShownAndResent) {
   tmp.write("in/timbrature.txt", "riga D\r\n");
   r = Run({"/batch", "/nowait"});
   ASSERT_EQ(r.code, 1) << r.out;
-  EXPECT_FALSE(Has(r.out, "trattenuto in")) << r.out;
+  EXPECT_FALSE(Contains(r.out, "trattenuto in")) << r.out;
   ASSERT_EQ(sim.StoredNames().size(), 4u);  // calls 2 to 5: the refused call 1 is not kept
   EXPECT_EQ(sim.Stored("000004-TESSAR"), shownHeld.out) << "/show differs from what the portal received";
   EXPECT_EQ(sim.Stored("000005-TESSAR"), "riga D\r\n");
@@ -243,9 +233,9 @@ TEST_F(QueueActionsTest, RefusedFileHeldReleasedShownAndResent) {
   r = Run({"/resend=" + BackupNamed("-TESSAR+1")});
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string resent = ahead.substr(0, 14) + "001!00001!TESSAR";
-  EXPECT_TRUE(Has(r.out, "\"" + resent + "\"")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\"" + resent + "\"")) << r.out;
   EXPECT_TRUE(fs::exists(Save("queue/" + resent)));
-  EXPECT_TRUE(Has(ActionLog(), "\tresend\t" + BackupNamed("-TESSAR+1") + "\tdone " + resent + "\n"))
+  EXPECT_TRUE(Contains(ActionLog(), "\tresend\t" + BackupNamed("-TESSAR+1") + "\tdone " + resent + "\n"))
       << ActionLog();
   r = Run({"/queue", "/json"});
   EXPECT_EQ(JsonFiles(r.out),
@@ -276,7 +266,7 @@ TEST_F(QueueActionsTest, ActionsWhileAnotherInstanceHoldsTheLockChangeNothing) {
     SCOPED_TRACE(action);
     const Result r = Run({action});
     EXPECT_EQ(r.code, 4) << r.out;
-    EXPECT_TRUE(Has(r.err, "azione non eseguita: è in corso un'altra esecuzione")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "azione non eseguita: è in corso un'altra esecuzione")) << r.err;
     EXPECT_EQ(SaveFolder(), before);
   }
   const Result shown = Run({"/show=" + queued});
@@ -345,14 +335,14 @@ TEST_F(QueueActionsTest, NamesThatAreNotPlainFilesOfTheFolderAreRefused) {
     const Result r = Run({c.action});
     EXPECT_EQ(r.code, 4) << r.out;
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(Has(r.err, c.reason)) << r.err;
-    EXPECT_FALSE(Has(r.err, "fuori dalla coda"));
+    EXPECT_TRUE(Contains(r.err, c.reason)) << r.err;
+    EXPECT_FALSE(Contains(r.err, "fuori dalla coda"));
     EXPECT_EQ(SaveFolder(), before);
   }
   // One line for each attempt to change the queue, refusals included.
   const std::string log = ActionLog();
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 17) << log;
-  EXPECT_TRUE(Has(log, "\thold\t..\trefused: ")) << log;
+  EXPECT_TRUE(Contains(log, "\thold\t..\trefused: ")) << log;
 }
 
 // The action log is appended to, never followed through a link nor waited
@@ -365,7 +355,7 @@ TEST_F(QueueActionsTest, ActionLogNeverFollowsALinkNorWaitsOnAPipe) {
   fs::create_symlink(elsewhere, Save("queue-actions.log"));
   Result r = Run({"/hold=" + queued});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_TRUE(Has(r.err, "registro delle azioni \"" + Save("queue-actions.log") + "\" non aggiornato"))
+  EXPECT_TRUE(Contains(r.err, "registro delle azioni \"" + Save("queue-actions.log") + "\" non aggiornato"))
       << r.err;
   EXPECT_EQ(ReadFile(elsewhere), "non toccare\n");
   EXPECT_TRUE(fs::is_symlink(Save("queue-actions.log")));
@@ -374,7 +364,7 @@ TEST_F(QueueActionsTest, ActionLogNeverFollowsALinkNorWaitsOnAPipe) {
   ASSERT_EQ(::mkfifo(Save("queue-actions.log").c_str(), 0666), 0);
   r = Run({"/release=" + queued});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_TRUE(Has(r.err, "non aggiornato")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "non aggiornato")) << r.err;
   EXPECT_TRUE(fs::exists(Save("queue/" + queued)));
 
   // A log of its own is created with the umask and appended to.
@@ -396,7 +386,7 @@ TEST_F(QueueActionsTest, QueueJsonFieldsAreTheDocumentedOnes) {
   tmp.write("save/hold/20240101070000000!00000!TESSAR", "trattenuta\r\n");
   const Result r = Run({"--queue", "--json"});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_TRUE(Has(r.out, "\"schema\": 1,")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\"schema\": 1,")) << r.out;
   const std::set<std::string> printed = JsonKeys(r.out);
 
   // README: the table after "`tessar /queue /json` prints", one `field` a row.

@@ -23,6 +23,7 @@
 #include "support/portal_sim.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
+#include "support/text_checks.h"
 #include "support/tinyproxy.h"
 #include "tessar/version_info.h"
 
@@ -32,10 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using Result = ProgramResult;
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class ProgramSecrets : public TempDirTest {
  protected:
@@ -49,14 +46,7 @@ class ProgramSecrets : public TempDirTest {
   Result Run(const std::vector<std::string>& args) {
     std::vector<std::string> argv{TESSAR_EXE_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env{"PATH=/usr/bin:/bin",
-                                 "HOME=" + tmp.str("home"),
-                                 "LC_ALL=C.UTF-8",
-                                 "TZ=UTC",
-                                 "XDG_CONFIG_HOME=" + tmp.str("config"),
-                                 "XDG_DATA_HOME=" + tmp.str("data"),
-                                 "TESSAR_COMMON_APPDATA=" + tmp.str("common"),
-                                 "TESSAR_LOCK_DIR=" + tmp.str("lock")};
+    const std::vector<std::string> env = ProgramEnvironment(tmp.path());
     const std::string n = std::to_string(++runs_);
     const std::string out = output.str("run" + n + ".out"), err = output.str("run" + n + ".err");
     Result r = RunWithEnvironment(argv, env, out, err, "tessar");
@@ -108,17 +98,17 @@ TEST_F(ProgramSecrets, AFaultQuotingThePasswordReachesNoOutput) {
   const Result run = Run({"/batch", "/nowait", "/ini=" + ini});
   EXPECT_EQ(run.code, 2) << run.out << run.err;
   // The fault is told, its secret replaced.
-  EXPECT_TRUE(Has(run.out, "ERRORE: credenziali non valide per demo/***")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "ERRORE: credenziali non valide per demo/***")) << run.out;
   ExpectEveryKindOfOutput();
   const Result status = Run({"/status", "/ini=" + ini});
   EXPECT_EQ(status.code, 2) << status.out;
-  EXPECT_TRUE(Has(status.out, "primo errore: credenziali non valide per demo/***")) << status.out;
+  EXPECT_TRUE(Contains(status.out, "primo errore: credenziali non valide per demo/***")) << status.out;
   Run({"/status", "/json", "/ini=" + ini});
   tmp.write("in/timbrature.txt", "riga due\r\n");
   EXPECT_EQ(Run({"/batch", "/dryrun", "/ini=" + ini}).code, 0);
 
   const std::string all = Everything();
-  EXPECT_FALSE(Has(all, kPortalPassword)) << all;
+  EXPECT_FALSE(Contains(all, kPortalPassword)) << all;
 }
 
 TEST_F(ProgramSecrets, AddressCredentialsAuthenticateAndAreShownNowhere) {
@@ -130,15 +120,15 @@ TEST_F(ProgramSecrets, AddressCredentialsAuthenticateAndAreShownNowhere) {
   const Result run = Run({"/batch", "/nowait", "/ini=" + ini});
   ASSERT_EQ(run.code, 1) << run.out << run.err;
   EXPECT_EQ(sim.StoredNames().size(), 1u);
-  EXPECT_TRUE(Has(run.out, "URL = http://portale:***@" + host + "/WOLDERAN/servlet/")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "URL = http://portale:***@" + host + "/WOLDERAN/servlet/")) << run.out;
   const Result test = Run({"/test", "/ini=" + ini});
   EXPECT_EQ(test.code, 0) << test.out;
-  EXPECT_TRUE(Has(test.out, "http://portale:***@" + host + "/WOLDERAN/servlet/usws_fwbterminals?wsdl"))
+  EXPECT_TRUE(Contains(test.out, "http://portale:***@" + host + "/WOLDERAN/servlet/usws_fwbterminals?wsdl"))
       << test.out;
   tmp.write("in/timbrature.txt", "riga due\r\n");
   const Result dry = Run({"/batch", "/dryrun", "/ini=" + ini});
   EXPECT_EQ(dry.code, 0) << dry.out;
-  EXPECT_TRUE(Has(dry.out, "POST http://portale:***@" + host + "/WOLDERAN/servlet/usws_fwbterminals"))
+  EXPECT_TRUE(Contains(dry.out, "POST http://portale:***@" + host + "/WOLDERAN/servlet/usws_fwbterminals"))
       << dry.out;
 
   // An error that quotes the address: the run's lines, its summary and what
@@ -146,13 +136,13 @@ TEST_F(ProgramSecrets, AddressCredentialsAuthenticateAndAreShownNowhere) {
   ini = WriteConfiguration("ftp://portale:Chiave-Url-5@" + host + "/WOLDERAN");
   EXPECT_EQ(Run({"/batch", "/nowait", "/ini=" + ini}).code, 2);
   const Result status = Run({"/status", "/ini=" + ini});
-  EXPECT_TRUE(Has(status.out, "ftp://portale:***@" + host)) << status.out;
+  EXPECT_TRUE(Contains(status.out, "ftp://portale:***@" + host)) << status.out;
   Run({"/status", "/json", "/ini=" + ini});
   ExpectEveryKindOfOutput();
 
   const std::string all = Everything();
-  EXPECT_FALSE(Has(all, "Chiave-Url-5")) << all;
-  EXPECT_FALSE(Has(all, kPortalPassword)) << all;
+  EXPECT_FALSE(Contains(all, "Chiave-Url-5")) << all;
+  EXPECT_FALSE(Contains(all, kPortalPassword)) << all;
 }
 
 // A configuration file that holds the proxy's password in clear, as older
@@ -174,14 +164,14 @@ TEST_F(ProgramSecrets, ClearProxyPasswordIsStoredEncipheredAndStillAuthenticates
     const IniFile stored(ini);
     EXPECT_FALSE(stored.ValueExists("system", "proxy-password"));
     EXPECT_EQ(stored.ReadString("system", "proxy-passwd", ""), PasswordCipher().CriptaPassword(secret));
-    EXPECT_FALSE(Has(ReadFile(ini), secret)) << ReadFile(ini);
+    EXPECT_FALSE(Contains(ReadFile(ini), secret)) << ReadFile(ini);
   }
 
   tmp.write("in/timbrature.txt", "riga due\r\n");
   run = Run({"/batch", "/nowait", "/ini=" + ini});
   ASSERT_EQ(run.code, 1) << run.out << run.err;
   EXPECT_EQ(sim.StoredNames().size(), 2u);
-  EXPECT_TRUE(Has(proxy.Log(), "127.0.0.1")) << proxy.Log();
+  EXPECT_TRUE(Contains(proxy.Log(), "127.0.0.1")) << proxy.Log();
   const Result test = Run({"/test", "/ini=" + ini});
   EXPECT_EQ(test.code, 0) << test.out;
   tmp.write("in/timbrature.txt", "riga tre\r\n");
@@ -196,12 +186,12 @@ TEST_F(ProgramSecrets, ClearProxyPasswordIsStoredEncipheredAndStillAuthenticates
   }
   run = Run({"/batch", "/nowait", "/ini=" + ini});
   EXPECT_EQ(run.code, 2) << run.out;
-  EXPECT_TRUE(Has(run.out, "proxy rete/*** rifiutato")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "proxy rete/*** rifiutato")) << run.out;
   Run({"/status", "/ini=" + ini});
   ExpectEveryKindOfOutput();
 
   const std::string all = Everything() + ReadFile(ini);
-  EXPECT_FALSE(Has(all, secret)) << all;
+  EXPECT_FALSE(Contains(all, secret)) << all;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -31,118 +30,35 @@
 #include "core/settings/ini_file.h"
 #include "support/json_object.h"
 #include "support/portal_sim.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
+#include "support/text_checks.h"
 #include "tessar/version_info.h"
 
 namespace tessar {
 namespace {
 
+using testing::Contains;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::system_clock;
 using std::chrono::milliseconds;
 
-const std::string kIstanzaInEsecuzione = "Una istanza dell'applicazione è già in esecuzione sulla macchina.";
-const std::string kSuccesso = "chiamata eseguita con successo.";
+const std::string kAlreadyRunning = "Una istanza dell'applicazione è già in esecuzione sulla macchina.";
+const std::string kSuccess = "chiamata eseguita con successo.";
 
-// One run of the executable: standard input from a file (/dev/null unless
-// given), standard output and error into files, a clean environment of our
-// own making.
-class Processo {
- public:
-  Processo(const std::vector<std::string>& args, const std::vector<std::string>& env,
-           const std::string& outFile, const std::string& errFile, const std::string& inFile = "/dev/null",
-           const std::string& exe = TESSAR_EXE_PATH)
-      : out_(outFile), err_(errFile) {
-    std::vector<std::string> argv{exe};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv, cenv;
-    for (auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
-    cargv.push_back(nullptr);
-    for (auto& e : env) cenv.push_back(const_cast<char*>(e.c_str()));
-    cenv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, inFile.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    inizio_ = Clock::now();
-    const int rc = posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
-  }
-
-  ~Processo() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status_, 0);
-    }
-  }
-  Processo(const Processo&) = delete;
-  Processo& operator=(const Processo&) = delete;
-
-  bool InEsecuzione() {
-    if (pid_ <= 0) return false;
-    if (::waitpid(pid_, &status_, WNOHANG) != pid_) return true;
-    fine_ = Clock::now();
-    pid_ = -1;
-    return false;
-  }
-
-  // True when the process ended within the time; killed otherwise.
-  bool Attendi(milliseconds limite) {
-    const auto end = std::chrono::steady_clock::now() + limite;
-    while (InEsecuzione()) {
-      if (std::chrono::steady_clock::now() >= end) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status_, 0);
-        pid_ = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(milliseconds(2));
-    }
-    return true;
-  }
-
-  // Waits until standard output holds the text; false when the process ended
-  // or the time ran out first.
-  bool AttendiUscita(const std::string& text, milliseconds limite) {
-    const auto end = std::chrono::steady_clock::now() + limite;
-    while (Out().find(text) == std::string::npos) {
-      if (!InEsecuzione() || std::chrono::steady_clock::now() >= end)
-        return Out().find(text) != std::string::npos;
-      std::this_thread::sleep_for(milliseconds(5));
-    }
-    return true;
-  }
-
-  void Segnale(int sig) {
-    if (pid_ > 0) ::kill(pid_, sig);
-  }
-
-  // Exit code, or -1 when the process ended by a signal.
-  int Codice() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
-  bool TerminatoDaSegnale() const { return WIFSIGNALED(status_); }
-  Clock::time_point Inizio() const { return inizio_; }
-  Clock::time_point Fine() const { return fine_; }
-  std::string Out() const { return Read(out_); }
-  std::string Err() const { return Read(err_); }
-
- private:
-  static std::string Read(const std::string& file) {
-    std::error_code ec;
-    return fs::exists(file, ec) ? testing::ReadFile(file) : std::string();
-  }
-
-  std::string out_, err_;
-  pid_t pid_ = -1;
-  int status_ = 0;
-  Clock::time_point inizio_, fine_;
-};
+// The executable's command line: the program (this build's unless given)
+// and its arguments.
+std::vector<std::string> CommandLine(const std::vector<std::string>& args,
+                                     const std::string& exe = TESSAR_EXE_PATH) {
+  std::vector<std::string> argv{exe};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
 
 // The latest run-log timestamp ("dd/mm/yyyy;hh:nn:ss.zzz", local time of a
 // process started with TZ=UTC) found in the text.
-std::optional<Clock::time_point> UltimoTimestamp(const std::string& text) {
+std::optional<Clock::time_point> LatestTimestamp(const std::string& text) {
   static const std::regex re(R"((\d\d)/(\d\d)/(\d{4});(\d\d):(\d\d):(\d\d)\.(\d{3}))");
   std::optional<Clock::time_point> last;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it) {
@@ -160,7 +76,7 @@ std::optional<Clock::time_point> UltimoTimestamp(const std::string& text) {
   return last;
 }
 
-std::vector<std::string> FileIn(const fs::path& folder) {
+std::vector<std::string> FilesIn(const fs::path& folder) {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
@@ -168,11 +84,7 @@ std::vector<std::string> FileIn(const fs::path& folder) {
   return names;
 }
 
-bool Contiene(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::vector<std::string> Righe(const std::string& text) {
+std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t from = 0;
   while (from < text.size()) {
@@ -186,7 +98,7 @@ std::vector<std::string> Righe(const std::string& text) {
 
 // The executable as the package lays it out: bin/tessar with the language
 // files and the guides in ../lng.
-std::string Installa(const fs::path& root) {
+std::string Install(const fs::path& root) {
   fs::create_directories(root / "bin");
   fs::create_directories(root / "lng");
   fs::copy_file(TESSAR_EXE_PATH, root / "bin/tessar", fs::copy_options::overwrite_existing);
@@ -197,43 +109,34 @@ std::string Installa(const fs::path& root) {
 
 // Standard output and error into one pipe, as systemd connects a service to
 // the journal; JOURNAL_STREAM is made to name the pipe, or another inode.
-struct Uscita {
+struct JournalOutput {
   int code = -1;
   std::string text;
 };
-Uscita EseguiSulGiornale(const std::vector<std::string>& args, std::vector<std::string> env, bool nominato) {
+JournalOutput RunOnTheJournal(const std::vector<std::string>& args, std::vector<std::string> env,
+                              bool named) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   struct stat st {};
   ::fstat(fds[1], &st);
   env.push_back("JOURNAL_STREAM=" + std::to_string(st.st_dev) + ":" +
-                std::to_string(nominato ? st.st_ino : st.st_ino + 1));
-  std::vector<std::string> argv{TESSAR_EXE_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv, cenv;
-  for (auto& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  for (auto& e : env) cenv.push_back(e.data());
-  cenv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  if (rc != 0) {
+                std::to_string(named ? st.st_ino : st.st_ino + 1));
+  std::unique_ptr<testing::ChildProcess> child;
+  try {
+    child = std::make_unique<testing::ChildProcess>(
+        CommandLine(args), testing::ProcessOptions{.outputFd = fds[1], .environment = env});
+  } catch (const std::exception&) {
     ::close(fds[0]);
-    throw std::runtime_error("cannot start tessar");
+    ::close(fds[1]);
+    throw;
   }
-  Uscita u;
+  ::close(fds[1]);
+  JournalOutput u;
   char buffer[4096];
   for (;;) {
     pollfd p{fds[0], POLLIN, 0};
     if (::poll(&p, 1, 60000) <= 0) {
-      ::kill(pid, SIGKILL);
+      child->Signal(SIGKILL);
       ADD_FAILURE() << "tessar did not end in time";
       break;
     }
@@ -242,13 +145,12 @@ Uscita EseguiSulGiornale(const std::vector<std::string>& args, std::vector<std::
     u.text.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  u.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  child->Wait(std::chrono::seconds(60));
+  u.code = child->Code();
   return u;
 }
 
-void Invecchia(const fs::path& path, std::chrono::hours age) {
+void MakeOlder(const fs::path& path, std::chrono::hours age) {
   const auto secs =
       std::chrono::duration_cast<std::chrono::seconds>((Clock::now() - age).time_since_epoch()).count();
   const timeval times[2] = {{static_cast<time_t>(secs), 0}, {static_cast<time_t>(secs), 0}};
@@ -256,24 +158,17 @@ void Invecchia(const fs::path& path, std::chrono::hours age) {
 }
 
 // Run logs ("<timestamp>-log.txt") in the folder.
-std::size_t LogDiEsecuzione(const fs::path& folder) {
-  const auto names = FileIn(folder);
+std::size_t RunLogs(const fs::path& folder) {
+  const auto names = FilesIn(folder);
   return static_cast<std::size_t>(std::count_if(
       names.begin(), names.end(), [](const std::string& n) { return n.ends_with("-log.txt"); }));
 }
 
 class ProgramTest : public testing::TempDirTest {
  protected:
-  std::vector<std::string> Ambiente() const {
+  std::vector<std::string> Environment() const {
     const char* path = std::getenv("PATH");
-    return {"PATH=" + std::string(path ? path : "/usr/bin:/bin"),
-            "HOME=" + tmp.str("home"),
-            "LC_ALL=C.UTF-8",
-            "TZ=UTC",
-            "XDG_CONFIG_HOME=" + tmp.str("config"),
-            "XDG_DATA_HOME=" + tmp.str("data"),
-            "TESSAR_COMMON_APPDATA=" + tmp.str("common"),
-            "TESSAR_LOCK_DIR=" + tmp.str("lock")};
+    return testing::ProgramEnvironment(tmp.path(), "UTC", path ? path : "/usr/bin:/bin");
   }
 
   void SetUp() override {
@@ -283,21 +178,21 @@ class ProgramTest : public testing::TempDirTest {
 
   // A configuration stamped with this program's version; parameters and
   // system lines are added as given.
-  std::string ScriviConfigurazione(const std::string& url, const std::string& parameters = {},
-                                   const std::string& system = {}) {
+  std::string WriteConfiguration(const std::string& url, const std::string& parameters = {},
+                                 const std::string& system = {}) {
     std::string ini = std::string("[programma]\nnome=TESSAR\nversione=") + version::FileVersion +
                       "\n[parameters]\nurl=" + url + "\nusername=demo\nbackup_path=" + tmp.str("save") +
                       "\nfilename=" + Input() + "\n" + parameters + "\n[system]\n" + system + "\n";
     return tmp.write("tessar.ini", ini);
   }
 
-  static std::string UrlDi(const testing::PortalSim& sim) {
+  static std::string UrlOf(const testing::PortalSim& sim) {
     return "127.0.0.1:" + std::to_string(sim.port()) + "/WOLDERAN";
   }
 
   std::string Input() const { return tmp.str("in/timbrature.txt"); }
 
-  std::string ScriviInput(int lines = 3) {
+  std::string WriteInput(int lines = 3) {
     std::string text;
     for (int i = 0; i < lines; ++i) {
       char line[64];
@@ -307,19 +202,20 @@ class ProgramTest : public testing::TempDirTest {
     return tmp.write("in/timbrature.txt", text);
   }
 
-  std::unique_ptr<Processo> Start(const std::vector<std::string>& args,
-                                  const std::string& inFile = "/dev/null") {
+  std::unique_ptr<testing::RunningProgram> Start(const std::vector<std::string>& args,
+                                                 const std::string& inFile = "/dev/null") {
     const std::string n = std::to_string(++runs_);
-    return std::make_unique<Processo>(args, Ambiente(), tmp.str("run" + n + ".out"),
-                                      tmp.str("run" + n + ".err"), inFile);
+    return std::make_unique<testing::RunningProgram>(CommandLine(args), Environment(),
+                                                     tmp.str("run" + n + ".out"), tmp.str("run" + n + ".err"),
+                                                     testing::ProcessOptions{.input = inFile});
   }
 
   // Runs to the end within the limit; the test fails when it had to be killed.
-  std::unique_ptr<Processo> Esegui(const std::vector<std::string>& args,
-                                   milliseconds limite = milliseconds(30000),
-                                   const std::string& inFile = "/dev/null") {
+  std::unique_ptr<testing::RunningProgram> Run(const std::vector<std::string>& args,
+                                               milliseconds limit = milliseconds(30000),
+                                               const std::string& inFile = "/dev/null") {
     auto p = Start(args, inFile);
-    EXPECT_TRUE(p->Attendi(limite)) << "tessar did not end in time";
+    EXPECT_TRUE(p->Wait(limit)) << "tessar did not end in time";
     return p;
   }
 
@@ -331,40 +227,40 @@ class ProgramTest : public testing::TempDirTest {
 
 TEST_F(ProgramTest, UnattendedRunDeliversTheFileAndExitsWithOne) {
   testing::PortalSim sim;
-  const std::string input = ScriviInput();
+  const std::string input = WriteInput();
   const std::string sent = testing::ReadFile(input);
-  const std::string ini = ScriviConfigurazione(UrlDi(sim));
+  const std::string ini = WriteConfiguration(UrlOf(sim));
 
-  auto p = Esegui({"/batch", "/nowait", "/ini=" + ini});
+  auto p = Run({"/batch", "/nowait", "/ini=" + ini});
 
-  EXPECT_EQ(p->Codice(), 1) << p->Err();
+  EXPECT_EQ(p->Code(), 1) << p->Err();
   const std::string out = p->Out();
-  EXPECT_TRUE(Contiene(out, "trovati 1 file nella coda di trasmissione.")) << out;
-  EXPECT_TRUE(Contiene(out, kSuccesso)) << out;
-  EXPECT_TRUE(Contiene(out, "nome utente = demo")) << out;
+  EXPECT_TRUE(Contains(out, "trovati 1 file nella coda di trasmissione.")) << out;
+  EXPECT_TRUE(Contains(out, kSuccess)) << out;
+  EXPECT_TRUE(Contains(out, "nome utente = demo")) << out;
   ASSERT_EQ(sim.CallLines().size(), 1u);
   ASSERT_EQ(sim.StoredNames().size(), 1u);
   EXPECT_EQ(sim.Stored(sim.StoredNames()[0]), sent);
 
   EXPECT_FALSE(fs::exists(input));
-  EXPECT_EQ(FileIn(Save("backup")).size(), 1u);
-  EXPECT_EQ(FileIn(Save("backup-orig")).size(), 1u);
-  EXPECT_TRUE(FileIn(Save("queue")).empty());
+  EXPECT_EQ(FilesIn(Save("backup")).size(), 1u);
+  EXPECT_EQ(FilesIn(Save("backup-orig")).size(), 1u);
+  EXPECT_TRUE(FilesIn(Save("queue")).empty());
   EXPECT_TRUE(fs::exists(Save("lastlog.txt")));
-  EXPECT_EQ(LogDiEsecuzione(Save("logs")), 1u);
+  EXPECT_EQ(RunLogs(Save("logs")), 1u);
   // Every line of the saved log was also shown as it was added.
   std::string saved = testing::ReadFile(Save("lastlog.txt"));
-  EXPECT_TRUE(Contiene(saved, kSuccesso));
+  EXPECT_TRUE(Contains(saved, kSuccess));
   EXPECT_TRUE(p->Err().empty()) << p->Err();
 }
 
 TEST_F(ProgramTest, ActionParameterAlsoRunsUnattended) {
   testing::PortalSim sim;
-  ScriviInput();
-  auto p = Esegui({"/action=invia", "/nowait", "/ini=" + ScriviConfigurazione(UrlDi(sim))});
-  EXPECT_EQ(p->Codice(), 1) << p->Err();
+  WriteInput();
+  auto p = Run({"/action=invia", "/nowait", "/ini=" + WriteConfiguration(UrlOf(sim))});
+  EXPECT_EQ(p->Code(), 1) << p->Err();
   EXPECT_EQ(sim.CallLines().size(), 1u);
-  EXPECT_TRUE(Contiene(p->Out(), kSuccesso));
+  EXPECT_TRUE(Contains(p->Out(), kSuccess));
 }
 
 // The exit code is the run's outcome.
@@ -387,17 +283,17 @@ TEST_F(ProgramTest, ExitCodeIsTheOutcome) {
     fs::remove_all(Save());
     fs::create_directories(Save());
     testing::PortalSim sim(c.simulatore);
-    if (c.input) ScriviInput();
+    if (c.input) WriteInput();
     const std::string url = c.portaleRaggiungibile
-                                ? UrlDi(sim)
+                                ? UrlOf(sim)
                                 : "127.0.0.1:" + std::to_string(testing::FreeLoopbackPort()) + "/WOLDERAN";
-    auto p = Esegui({"/batch", "/nowait", "/ini=" + ScriviConfigurazione(url)});
-    EXPECT_EQ(p->Codice(), c.codice) << p->Out() << p->Err();
+    auto p = Run({"/batch", "/nowait", "/ini=" + WriteConfiguration(url)});
+    EXPECT_EQ(p->Code(), c.codice) << p->Out() << p->Err();
     EXPECT_EQ(sim.CallLines().size(), c.chiamate);
     EXPECT_EQ(fs::exists(Save("lastlog.txt")), c.lastlog);
-    EXPECT_EQ(LogDiEsecuzione(Save("logs")), 1u) << "the run's log is saved";
+    EXPECT_EQ(RunLogs(Save("logs")), 1u) << "the run's log is saved";
     if (c.input && c.codice == 2) {
-      EXPECT_EQ(FileIn(Save("queue")).size(), 1u) << "a refused file stays queued";
+      EXPECT_EQ(FilesIn(Save("queue")).size(), 1u) << "a refused file stays queued";
     }
   }
 }
@@ -407,12 +303,12 @@ TEST_F(ProgramTest, ExitCodeIsTheOutcome) {
 // summary that lets monitoring see the failure at once.
 TEST_F(ProgramTest, InvalidSettingsGiveTwoFaultLinesAndNoLogFile) {
   testing::PortalSim sim;
-  const std::string input = ScriviInput();
-  auto p = Esegui({"/batch", "/nowait", "/ini=" + ScriviConfigurazione(UrlDi(sim), "IDPROCED=AB\nIDCPAZI=")});
-  EXPECT_EQ(p->Codice(), 2) << p->Err();
+  const std::string input = WriteInput();
+  auto p = Run({"/batch", "/nowait", "/ini=" + WriteConfiguration(UrlOf(sim), "IDPROCED=AB\nIDCPAZI=")});
+  EXPECT_EQ(p->Code(), 2) << p->Err();
   const std::string out = p->Out();
-  EXPECT_TRUE(Contiene(out, "ERRORE: valore non ammesso: procedura")) << out;
-  EXPECT_TRUE(Contiene(out, "ERRORE: valore vuoto: ambiente")) << out;
+  EXPECT_TRUE(Contains(out, "ERRORE: valore non ammesso: procedura")) << out;
+  EXPECT_TRUE(Contains(out, "ERRORE: valore vuoto: ambiente")) << out;
   EXPECT_TRUE(sim.CallLines().empty());
   EXPECT_TRUE(fs::exists(input));
   EXPECT_FALSE(fs::exists(Save("logs")));
@@ -436,22 +332,22 @@ TEST_F(ProgramTest, ConfigurationThatCannotBeUsedStopsWithFour) {
       {"altro programma", "[programma]\nnome=ALTRO\n" + stamped + "\n",
        "sembra essere il file di configurazione di un'altra applicazione"},
   };
-  ScriviInput();
+  WriteInput();
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
     const std::string file = tmp.str("conf/sub/tessar.ini");
     fs::remove_all(tmp.path() / "conf");
     if (c.contenuto) tmp.write("conf/sub/tessar.ini", *c.contenuto);
 
-    auto p = Esegui({"/batch", "/nowait", "/ini=" + file});
+    auto p = Run({"/batch", "/nowait", "/ini=" + file});
 
-    EXPECT_EQ(p->Codice(), 4);
-    EXPECT_TRUE(Contiene(p->Err(), c.motivo)) << p->Err();
+    EXPECT_EQ(p->Code(), 4);
+    EXPECT_TRUE(Contains(p->Err(), c.motivo)) << p->Err();
     EXPECT_TRUE(p->Out().empty()) << p->Out();
     if (c.contenuto) {
       EXPECT_EQ(testing::ReadFile(file), *c.contenuto);
     } else {
-      EXPECT_TRUE(Contiene(p->Err(), file)) << p->Err();
+      EXPECT_TRUE(Contains(p->Err(), file)) << p->Err();
       EXPECT_FALSE(fs::exists(tmp.path() / "conf"));
     }
     EXPECT_TRUE(fs::is_empty(Save()));
@@ -462,17 +358,17 @@ TEST_F(ProgramTest, ConfigurationThatCannotBeUsedStopsWithFour) {
 // A name that is a folder, or a file that cannot be read (reading the
 // process's own memory at offset 0 fails with EIO, even for root).
 TEST_F(ProgramTest, ConfigurationFolderOrUnreadableStopsWithFour) {
-  ScriviInput();
+  WriteInput();
   fs::create_directories(tmp.path() / "cartella.ini");
   // A pipe with no writer: the start must not wait on it.
   ASSERT_EQ(::mkfifo(tmp.str("tubo.ini").c_str(), 0600), 0);
   for (const std::string& file :
        {tmp.str("cartella.ini"), std::string("/proc/self/mem"), tmp.str("tubo.ini")}) {
     SCOPED_TRACE(file);
-    auto p = Esegui({"/batch", "/nowait", "/ini=" + file});
-    EXPECT_EQ(p->Codice(), 4);
-    EXPECT_TRUE(Contiene(p->Err(), "Errore sul file di configurazione:")) << p->Err();
-    EXPECT_TRUE(Contiene(p->Err(), file)) << p->Err();
+    auto p = Run({"/batch", "/nowait", "/ini=" + file});
+    EXPECT_EQ(p->Code(), 4);
+    EXPECT_TRUE(Contains(p->Err(), "Errore sul file di configurazione:")) << p->Err();
+    EXPECT_TRUE(Contains(p->Err(), file)) << p->Err();
     EXPECT_TRUE(p->Out().empty()) << p->Out();
     EXPECT_TRUE(fs::is_empty(Save()));
     EXPECT_TRUE(fs::exists(Input()));
@@ -481,9 +377,9 @@ TEST_F(ProgramTest, ConfigurationFolderOrUnreadableStopsWithFour) {
 }
 
 TEST_F(ProgramTest, WithoutAConfigurationNameUnattendedStartStopsWithFour) {
-  auto p = Esegui({"/batch", "/nowait"});
-  EXPECT_EQ(p->Codice(), 4);
-  EXPECT_TRUE(Contiene(p->Err(), tmp.str("common/Vestrando/tessar.ini"))) << p->Err();
+  auto p = Run({"/batch", "/nowait"});
+  EXPECT_EQ(p->Code(), 4);
+  EXPECT_TRUE(Contains(p->Err(), tmp.str("common/Vestrando/tessar.ini"))) << p->Err();
   EXPECT_FALSE(fs::exists(tmp.path() / "common/Vestrando/tessar.ini"));
   EXPECT_TRUE(p->Out().empty());
 }
@@ -493,16 +389,16 @@ TEST_F(ProgramTest, WithoutAConfigurationNameUnattendedStartStopsWithFour) {
 // beside it with the same mode, says so in one line, and delivers.
 TEST_F(ProgramTest, OlderConfigurationIsUpgradedUnattendedAndDelivers) {
   testing::PortalSim sim;
-  ScriviInput();
-  std::string vecchio = testing::ReadFile(ScriviConfigurazione(UrlDi(sim)));
+  WriteInput();
+  std::string vecchio = testing::ReadFile(WriteConfiguration(UrlOf(sim)));
   vecchio.replace(vecchio.find(version::FileVersion), std::string(version::FileVersion).size(), "1.2.0.0");
   vecchio.insert(0, "; commento dell'amministratore\n");
   const std::string ini = tmp.write("tessar.ini", vecchio);
   fs::permissions(ini, fs::perms(0640));
 
-  auto p = Esegui({"/batch", "/nowait", "/ini=" + ini});
+  auto p = Run({"/batch", "/nowait", "/ini=" + ini});
 
-  EXPECT_EQ(p->Codice(), 1) << p->Out() << p->Err();
+  EXPECT_EQ(p->Code(), 1) << p->Out() << p->Err();
   EXPECT_EQ(sim.CallLines().size(), 1u);
   const std::string backup = ini + ".1.2.0.0.bak";
   ASSERT_TRUE(fs::is_regular_file(backup));
@@ -511,19 +407,19 @@ TEST_F(ProgramTest, OlderConfigurationIsUpgradedUnattendedAndDelivers) {
   ::umask(mask);
   EXPECT_EQ(fs::status(backup).permissions(), fs::perms(0640 & ~mask))
       << "the file's mode, as the umask allows";
-  EXPECT_TRUE(Contiene(testing::ReadFile(ini), std::string("versione=") + version::FileVersion));
+  EXPECT_TRUE(Contains(testing::ReadFile(ini), std::string("versione=") + version::FileVersion));
   const std::string err = p->Err();
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_TRUE(Contiene(err, backup)) << err;
-  EXPECT_TRUE(Contiene(err, "1.2.0.0")) << err;
+  EXPECT_TRUE(Contains(err, backup)) << err;
+  EXPECT_TRUE(Contains(err, "1.2.0.0")) << err;
 
   // Up to date now: the next run neither asks nor keeps another copy.
-  ScriviInput();
-  auto again = Esegui({"/batch", "/nowait", "/ini=" + ini});
-  EXPECT_EQ(again->Codice(), 1) << again->Err();
+  WriteInput();
+  auto again = Run({"/batch", "/nowait", "/ini=" + ini});
+  EXPECT_EQ(again->Code(), 1) << again->Err();
   EXPECT_TRUE(again->Err().empty()) << again->Err();
   std::size_t copie = 0;
-  for (const auto& name : FileIn(tmp.path())) copie += name.ends_with(".bak") ? 1 : 0;
+  for (const auto& name : FilesIn(tmp.path())) copie += name.ends_with(".bak") ? 1 : 0;
   EXPECT_EQ(copie, 1u);
 }
 
@@ -531,12 +427,12 @@ TEST_F(ProgramTest, OlderConfigurationIsUpgradedUnattendedAndDelivers) {
 // enciphered into passwd and removed, and the portal accepts it.
 TEST_F(ProgramTest, ClearPasswordInACurrentFileIsEncipheredAndRemoved) {
   testing::PortalSim sim({"--user", "demo", "--password", "Nuova Parola"});
-  ScriviInput();
-  const std::string ini = ScriviConfigurazione(UrlDi(sim), "password=Nuova Parola");
-  auto p = Esegui({"/batch", "/nowait", "/ini=" + ini});
-  EXPECT_EQ(p->Codice(), 1) << p->Out() << p->Err();
+  WriteInput();
+  const std::string ini = WriteConfiguration(UrlOf(sim), "password=Nuova Parola");
+  auto p = Run({"/batch", "/nowait", "/ini=" + ini});
+  EXPECT_EQ(p->Code(), 1) << p->Out() << p->Err();
   const std::string text = testing::ReadFile(ini);
-  EXPECT_FALSE(Contiene(text, "Nuova Parola")) << text;
+  EXPECT_FALSE(Contains(text, "Nuova Parola")) << text;
   const IniFile saved(ini);
   EXPECT_FALSE(saved.ValueExists("parameters", "password"));
   EXPECT_EQ(PasswordCipher().DecriptaPassword(saved.ReadString("parameters", "passwd", "")), "Nuova Parola");
@@ -546,20 +442,20 @@ TEST_F(ProgramTest, ClearPasswordInACurrentFileIsEncipheredAndRemoved) {
 // and leaves every other line as it was; the next run authenticates with it.
 TEST_F(ProgramTest, SetPasswordFromAPipeStoresItAndChangesNothingElse) {
   testing::PortalSim sim({"--user", "demo", "--password", "cambiata"});
-  ScriviInput();
+  WriteInput();
   const std::string ini =
-      ScriviConfigurazione(UrlDi(sim), "passwd=" + PasswordCipher().CriptaPassword("vecchia"));
+      WriteConfiguration(UrlOf(sim), "passwd=" + PasswordCipher().CriptaPassword("vecchia"));
   // The run stores its settings: the file is then in the form the program
   // writes, so that a byte comparison shows any change.
-  auto refused = Esegui({"/batch", "/nowait", "/ini=" + ini});
-  ASSERT_EQ(refused->Codice(), 2) << "the portal must check the password for this test";
+  auto refused = Run({"/batch", "/nowait", "/ini=" + ini});
+  ASSERT_EQ(refused->Code(), 2) << "the portal must check the password for this test";
   const std::string before = testing::ReadFile(ini);
-  ScriviInput();
+  WriteInput();
 
   const std::string pipe = tmp.write("password.txt", "cambiata\n");
-  auto set = Esegui({"--set-password", "--ini=" + ini}, milliseconds(30000), pipe);
-  EXPECT_EQ(set->Codice(), 0) << set->Out() << set->Err();
-  EXPECT_FALSE(Contiene(set->Out() + set->Err(), "cambiata"));
+  auto set = Run({"--set-password", "--ini=" + ini}, milliseconds(30000), pipe);
+  EXPECT_EQ(set->Code(), 0) << set->Out() << set->Err();
+  EXPECT_FALSE(Contains(set->Out() + set->Err(), "cambiata"));
 
   const std::string after = testing::ReadFile(ini);
   const IniFile saved(ini);
@@ -571,13 +467,13 @@ TEST_F(ProgramTest, SetPasswordFromAPipeStoresItAndChangesNothingElse) {
   EXPECT_EQ(after, expected);
   EXPECT_EQ(sim.CallLines().size(), 1u) << "--set-password sends nothing";
 
-  auto accepted = Esegui({"/batch", "/nowait", "/ini=" + ini});
-  EXPECT_EQ(accepted->Codice(), 1) << accepted->Out() << accepted->Err();
+  auto accepted = Run({"/batch", "/nowait", "/ini=" + ini});
+  EXPECT_EQ(accepted->Code(), 1) << accepted->Out() << accepted->Err();
 }
 
 // Reads a terminal's output into seen until it holds text; false at the end
 // of the output, or after a generous limit that only stops a hung test.
-bool LeggiFinoA(int master, std::string& seen, const std::string& text) {
+bool ReadUntil(int master, std::string& seen, const std::string& text) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (seen.find(text) == std::string::npos) {
     if (std::chrono::steady_clock::now() >= end) return false;
@@ -607,46 +503,36 @@ TEST_F(ProgramTest, SetPasswordOnATerminalIsNotShownAndAskedTwice) {
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
-    const std::string ini = ScriviConfigurazione("127.0.0.1:9/WOLDERAN", passwd);
+    const std::string ini = WriteConfiguration("127.0.0.1:9/WOLDERAN", passwd);
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    std::vector<std::string> argv{TESSAR_EXE_PATH, "--set-password", "/ini=" + ini};
-    std::vector<char*> cargv, cenv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    auto env = Ambiente();
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
     const std::string out = tmp.str(std::string("pty-") + c.nome + ".out");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, slave, 0);
-    posix_spawn_file_actions_adddup2(&actions, slave, 2);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addclose(&actions, master);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    testing::ChildProcess child(CommandLine({"--set-password", "/ini=" + ini}),
+                                {.output = out,
+                                 .terminal = slave,
+                                 .masterFd = master,
+                                 .terminalInput = true,
+                                 .terminalError = true,
+                                 .environment = Environment()});
     ::close(slave);
 
     std::string seen;
-    EXPECT_TRUE(LeggiFinoA(master, seen, "Nuova password del portale per \"" + ini + "\": ")) << seen;
+    EXPECT_TRUE(ReadUntil(master, seen, "Nuova password del portale per \"" + ini + "\": ")) << seen;
     const std::string first = std::string(c.prima) + "\n";
     ASSERT_EQ(::write(master, first.data(), first.size()), static_cast<ssize_t>(first.size()));
-    EXPECT_TRUE(LeggiFinoA(master, seen, "Ripetere la password: ")) << seen;
+    EXPECT_TRUE(ReadUntil(master, seen, "Ripetere la password: ")) << seen;
     const std::string second = std::string(c.seconda) + "\n";
     ASSERT_EQ(::write(master, second.data(), second.size()), static_cast<ssize_t>(second.size()));
-    LeggiFinoA(master, seen, "\x01");  // everything until the child closes the terminal
+    ReadUntil(master, seen, "\x01");  // everything until the child closes the terminal
     ::close(master);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    child.Wait(std::chrono::seconds(60));
 
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.codice) << seen;
+    EXPECT_EQ(child.Code(), c.codice) << seen;
     EXPECT_EQ(seen.find("Segreta"), std::string::npos) << "the password was shown: " << seen;
     const IniFile saved(ini);
     EXPECT_EQ(PasswordCipher().DecriptaPassword(saved.ReadString("parameters", "passwd", "")), c.salvata);
     if (c.codice == 4) {
-      EXPECT_TRUE(Contiene(seen, "le due password non coincidono")) << seen;
+      EXPECT_TRUE(Contains(seen, "le due password non coincidono")) << seen;
     }
   }
 }
@@ -669,10 +555,10 @@ TEST_F(ProgramTest, UnknownSwitchSendsNothingAndNamesIt) {
     SCOPED_TRACE(c.arg);
     fs::remove_all(Save());
     fs::create_directories(Save());
-    const std::string input = ScriviInput();
-    auto p = Esegui({"/batch", c.arg, "/nowait", "/ini=" + ScriviConfigurazione(UrlDi(sim))});
-    EXPECT_EQ(p->Codice(), c.codice) << p->Out() << p->Err();
-    EXPECT_TRUE(Contiene(c.codice == 4 ? p->Err() : p->Out(), c.atteso)) << p->Out() << p->Err();
+    const std::string input = WriteInput();
+    auto p = Run({"/batch", c.arg, "/nowait", "/ini=" + WriteConfiguration(UrlOf(sim))});
+    EXPECT_EQ(p->Code(), c.codice) << p->Out() << p->Err();
+    EXPECT_TRUE(Contains(c.codice == 4 ? p->Err() : p->Out(), c.atteso)) << p->Out() << p->Err();
     EXPECT_TRUE(sim.CallLines().empty());
     EXPECT_TRUE(fs::exists(input));
     EXPECT_TRUE(fs::is_empty(Save()));
@@ -683,7 +569,7 @@ TEST_F(ProgramTest, UnknownSwitchSendsNothingAndNamesIt) {
 // forms included: each of these runs one transmission.
 TEST_F(ProgramTest, EveryAcceptedFormStillRuns) {
   testing::PortalSim sim;
-  const std::string ini = ScriviConfigurazione(UrlDi(sim));
+  const std::string ini = WriteConfiguration(UrlOf(sim));
   const std::string other = tmp.str("non-usato.ini");
   const std::vector<std::vector<std::string>> forme = {
       {"-BATCH", "-NoWait", "-INI=" + ini},
@@ -697,9 +583,9 @@ TEST_F(ProgramTest, EveryAcceptedFormStillRuns) {
   std::size_t calls = 0;
   for (const auto& args : forme) {
     SCOPED_TRACE(::testing::PrintToString(args));
-    ScriviInput();
-    auto p = Esegui(args);
-    EXPECT_EQ(p->Codice(), 1) << p->Out() << p->Err();
+    WriteInput();
+    auto p = Run(args);
+    EXPECT_EQ(p->Code(), 1) << p->Out() << p->Err();
     EXPECT_EQ(sim.CallLines().size(), ++calls);
     EXPECT_FALSE(fs::exists(other));
   }
@@ -707,7 +593,7 @@ TEST_F(ProgramTest, EveryAcceptedFormStillRuns) {
 
 TEST_F(ProgramTest, ConflictingModesAreRefused) {
   testing::PortalSim sim;
-  const std::string ini = ScriviConfigurazione(UrlDi(sim));
+  const std::string ini = WriteConfiguration(UrlOf(sim));
   const struct {
     std::vector<std::string> args;
     const char* primo;
@@ -720,13 +606,13 @@ TEST_F(ProgramTest, ConflictingModesAreRefused) {
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.primo);
-    ScriviInput();
+    WriteInput();
     auto args = c.args;
     args.push_back("/ini=" + ini);
-    auto p = Esegui(args);
-    EXPECT_EQ(p->Codice(), 4) << p->Out() << p->Err();
-    EXPECT_TRUE(Contiene(p->Err(), std::string("\"") + c.primo + "\"")) << p->Err();
-    EXPECT_TRUE(Contiene(p->Err(), std::string("\"") + c.secondo + "\"")) << p->Err();
+    auto p = Run(args);
+    EXPECT_EQ(p->Code(), 4) << p->Out() << p->Err();
+    EXPECT_TRUE(Contains(p->Err(), std::string("\"") + c.primo + "\"")) << p->Err();
+    EXPECT_TRUE(Contains(p->Err(), std::string("\"") + c.secondo + "\"")) << p->Err();
     EXPECT_TRUE(p->Out().empty()) << p->Out();
     EXPECT_TRUE(sim.CallLines().empty());
     EXPECT_TRUE(fs::is_empty(Save()));
@@ -737,14 +623,14 @@ TEST_F(ProgramTest, ConflictingModesAreRefused) {
 // environment has no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) and touch
 // nothing.
 TEST_F(ProgramTest, HelpAndVersionAnswerWithoutADisplay) {
-  auto help = Esegui({"--help"});
-  EXPECT_EQ(help->Codice(), 0) << help->Err();
+  auto help = Run({"--help"});
+  EXPECT_EQ(help->Code(), 0) << help->Err();
   for (const char* part : {"--batch", "/batch", "--dry-run", "--ini=", "--set-password", "--version", "/?"})
-    EXPECT_TRUE(Contiene(help->Out(), part)) << part << "\n" << help->Out();
+    EXPECT_TRUE(Contains(help->Out(), part)) << part << "\n" << help->Out();
   EXPECT_TRUE(help->Err().empty()) << help->Err();
 
-  auto ver = Esegui({"--version"});
-  EXPECT_EQ(ver->Codice(), 0) << ver->Err();
+  auto ver = Run({"--version"});
+  EXPECT_EQ(ver->Code(), 0) << ver->Err();
   EXPECT_EQ(ver->Out(), std::string("TESSAR ") + version::FileVersion + "\n");
   EXPECT_TRUE(ver->Err().empty()) << ver->Err();
 
@@ -752,10 +638,10 @@ TEST_F(ProgramTest, HelpAndVersionAnswerWithoutADisplay) {
 }
 
 TEST_F(ProgramTest, WithoutBatchTheWindowIsNotAvailable) {
-  ScriviInput();
-  auto p = Esegui({"/nowait", "/ini=" + ScriviConfigurazione("127.0.0.1:9/WOLDERAN")});
-  EXPECT_NE(p->Codice(), 0);
-  EXPECT_TRUE(Contiene(p->Err(), "finestra")) << p->Err();
+  WriteInput();
+  auto p = Run({"/nowait", "/ini=" + WriteConfiguration("127.0.0.1:9/WOLDERAN")});
+  EXPECT_NE(p->Code(), 0);
+  EXPECT_TRUE(Contains(p->Err(), "finestra")) << p->Err();
   EXPECT_TRUE(p->Out().empty());
   EXPECT_TRUE(fs::exists(Input()));
   EXPECT_TRUE(fs::is_empty(Save()));
@@ -765,39 +651,39 @@ TEST_F(ProgramTest, HelpRequestSaysWhereTheHelpIsAndStops) {
   // A copy without the language folder beside it: no guide to open.
   fs::create_directories(tmp.path() / "bin");
   fs::copy_file(TESSAR_EXE_PATH, tmp.path() / "bin/tessar");
-  Processo p({"/help", "/batch", "/ini=" + tmp.str("tessar.ini")}, Ambiente(), tmp.str("help.out"),
-             tmp.str("help.err"), tmp.str("bin/tessar"));
-  ASSERT_TRUE(p.Attendi(milliseconds(30000)));
-  EXPECT_EQ(p.Codice(), 0);
-  EXPECT_TRUE(Contiene(p.Err(), ".html")) << p.Err();
+  testing::RunningProgram p(CommandLine({"/help", "/batch", "/ini=" + tmp.str("tessar.ini")}), Environment(),
+                            tmp.str("help.out"), tmp.str("help.err"), {.input = tmp.str("bin/tessar")});
+  ASSERT_TRUE(p.Wait(milliseconds(30000)));
+  EXPECT_EQ(p.Code(), 0);
+  EXPECT_TRUE(Contains(p.Err(), ".html")) << p.Err();
   EXPECT_FALSE(fs::exists(tmp.path() / "data/Vestrando")) << "no working folder for a help request";
   EXPECT_FALSE(fs::exists(tmp.path() / "tessar.ini"));
 }
 
 TEST_F(ProgramTest, SecondInstanceIsRefusedUntilTheFirstIsKilled) {
   testing::PortalSim sim;
-  ScriviInput();
-  const std::string ini = ScriviConfigurazione(UrlDi(sim));
+  WriteInput();
+  const std::string ini = WriteConfiguration(UrlOf(sim));
 
   // Without "nowait" the first one waits 5 seconds after its run.
   auto first = Start({"/batch", "/ini=" + ini});
-  ASSERT_TRUE(first->AttendiUscita(kSuccesso, milliseconds(20000))) << first->Out() << first->Err();
+  ASSERT_TRUE(first->WaitForOutput(kSuccess, milliseconds(20000))) << first->Out() << first->Err();
 
-  ScriviInput();
-  auto second = Esegui({"/batch", "/nowait", "/ini=" + ini});
-  ASSERT_TRUE(first->InEsecuzione()) << "the first instance ended too early for the check";
-  EXPECT_EQ(second->Codice(), 0);
-  EXPECT_EQ(second->Err(), "TESSAR: " + kIstanzaInEsecuzione + "\n") << "one line for the scheduler's log";
+  WriteInput();
+  auto second = Run({"/batch", "/nowait", "/ini=" + ini});
+  ASSERT_TRUE(first->Running()) << "the first instance ended too early for the check";
+  EXPECT_EQ(second->Code(), 0);
+  EXPECT_EQ(second->Err(), "TESSAR: " + kAlreadyRunning + "\n") << "one line for the scheduler's log";
   EXPECT_TRUE(second->Out().empty()) << second->Out();
   EXPECT_EQ(sim.CallLines().size(), 1u);
   EXPECT_TRUE(fs::exists(Input()));
 
-  first->Segnale(SIGKILL);
-  ASSERT_TRUE(first->Attendi(milliseconds(10000)));
-  EXPECT_TRUE(first->TerminatoDaSegnale());
+  first->Signal(SIGKILL);
+  ASSERT_TRUE(first->Wait(milliseconds(10000)));
+  EXPECT_TRUE(first->EndedBySignal());
 
-  auto third = Esegui({"/batch", "/nowait", "/ini=" + ini});
-  EXPECT_EQ(third->Codice(), 1) << third->Err();
+  auto third = Run({"/batch", "/nowait", "/ini=" + ini});
+  EXPECT_EQ(third->Code(), 1) << third->Err();
   EXPECT_EQ(sim.CallLines().size(), 2u);
   EXPECT_FALSE(fs::exists(Input()));
 }
@@ -812,14 +698,14 @@ TEST_F(ProgramTest, ExitTimerDelays) {
   testing::PortalSim sim;
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nowait ? "nowait" : "5 s");
-    ScriviInput();
-    std::vector<std::string> args{"/batch", "/ini=" + ScriviConfigurazione(UrlDi(sim))};
+    WriteInput();
+    std::vector<std::string> args{"/batch", "/ini=" + WriteConfiguration(UrlOf(sim))};
     if (c.nowait) args.push_back("/nowait");
-    auto p = Esegui(args);
-    ASSERT_EQ(p->Codice(), 1) << p->Err();
-    const auto last = UltimoTimestamp(p->Out());
+    auto p = Run(args);
+    ASSERT_EQ(p->Code(), 1) << p->Err();
+    const auto last = LatestTimestamp(p->Out());
     ASSERT_TRUE(last) << p->Out();
-    const auto delay = std::chrono::duration_cast<milliseconds>(p->Fine() - *last);
+    const auto delay = std::chrono::duration_cast<milliseconds>(p->Ended() - *last);
     EXPECT_GE(delay, c.almeno) << delay.count() << " ms";
     EXPECT_LT(delay, c.meno) << delay.count() << " ms";
   }
@@ -829,15 +715,15 @@ TEST_F(ProgramTest, ExitTimerDelays) {
 // the run refuses every line shorter than that, instead of running out of memory.
 TEST_F(ProgramTest, HugeConversionColumnRefusesTheLinesWithoutAborting) {
   testing::PortalSim sim;
-  const std::string input = ScriviInput();
+  const std::string input = WriteInput();
   const std::string conversion =
       "\n[conversion]\nenabled=1\nbadge-pos=2147483630\nbadge-len=8\ndate-year-pos=10\ndate-month-pos=12\n"
       "date-day-pos=14\ntime-hour-pos=16\ntime-min-pos=18\ndirection-pos=20\ndirection-entry=E\n"
       "direction-exit=U\ncanteen-pos=0\nreason-pos=0\nreason-len=0\nterminal-pos=0\nterminal-len=0\n";
-  auto p = Esegui({"/batch", "/nowait", "/ini=" + ScriviConfigurazione(UrlDi(sim), {}, conversion)});
-  EXPECT_FALSE(p->TerminatoDaSegnale());
-  EXPECT_EQ(p->Codice(), 0) << p->Err();
-  EXPECT_TRUE(Contiene(p->Out(), "lunghezza inferiore a quella richiesta (2147483637).")) << p->Out();
+  auto p = Run({"/batch", "/nowait", "/ini=" + WriteConfiguration(UrlOf(sim), {}, conversion)});
+  EXPECT_FALSE(p->EndedBySignal());
+  EXPECT_EQ(p->Code(), 0) << p->Err();
+  EXPECT_TRUE(Contains(p->Out(), "lunghezza inferiore a quella richiesta (2147483637).")) << p->Out();
   EXPECT_TRUE(sim.CallLines().empty());
 }
 
@@ -859,16 +745,17 @@ TEST_F(ProgramTest, UnusableValuesEndWithAMessageAndExitCodeFour) {
   testing::PortalSim sim;
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
-    const std::string input = ScriviInput();
-    std::vector<std::string> env = Ambiente();
+    const std::string input = WriteInput();
+    std::vector<std::string> env = Environment();
     if (c.fileChiave) env.push_back("TESSAR_PASSWORD_KEY_FILE=" + tmp.write("chiave.txt", *c.fileChiave));
     const std::string n = std::to_string(c.parameters.size()) + (c.fileChiave ? "k" : "p");
-    Processo p({"/batch", "/nowait", "/ini=" + ScriviConfigurazione(UrlDi(sim), c.parameters)}, env,
-               tmp.str("unusable" + n + ".out"), tmp.str("unusable" + n + ".err"));
-    ASSERT_TRUE(p.Attendi(milliseconds(30000)));
-    EXPECT_FALSE(p.TerminatoDaSegnale());
-    EXPECT_EQ(p.Codice(), 4) << p.Err();
-    EXPECT_TRUE(Contiene(p.Err(), c.motivo)) << p.Err();
+    testing::RunningProgram p(
+        CommandLine({"/batch", "/nowait", "/ini=" + WriteConfiguration(UrlOf(sim), c.parameters)}), env,
+        tmp.str("unusable" + n + ".out"), tmp.str("unusable" + n + ".err"));
+    ASSERT_TRUE(p.Wait(milliseconds(30000)));
+    EXPECT_FALSE(p.EndedBySignal());
+    EXPECT_EQ(p.Code(), 4) << p.Err();
+    EXPECT_TRUE(Contains(p.Err(), c.motivo)) << p.Err();
     EXPECT_TRUE(sim.CallLines().empty());
     EXPECT_TRUE(fs::exists(input));
   }
@@ -896,10 +783,10 @@ TEST_F(ProgramTest, LockThatCannotBeTakenEndsWithTheReasonAndExitCodeFour) {
       ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
     else
       ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
-    const std::string input = ScriviInput();
-    auto p = Esegui({"/batch", "/nowait", "/ini=" + ScriviConfigurazione(UrlDi(sim))});
-    EXPECT_EQ(p->Codice(), 4) << p->Err();
-    EXPECT_TRUE(Contiene(p->Err(), c.motivo)) << p->Err();
+    const std::string input = WriteInput();
+    auto p = Run({"/batch", "/nowait", "/ini=" + WriteConfiguration(UrlOf(sim))});
+    EXPECT_EQ(p->Code(), 4) << p->Err();
+    EXPECT_TRUE(Contains(p->Err(), c.motivo)) << p->Err();
     EXPECT_TRUE(sim.CallLines().empty());
     EXPECT_TRUE(fs::exists(input));
   }
@@ -910,15 +797,15 @@ TEST_F(ProgramTest, LockThatCannotBeTakenEndsWithTheReasonAndExitCodeFour) {
 
 TEST_F(ProgramTest, SigtermStopsTheDeliveryBetweenFiles) {
   testing::PortalSim sim({"--delay-ms", "500"});
-  ScriviInput(100);  // about 5 KB: several 1 KB queue files
+  WriteInput(100);  // about 5 KB: several 1 KB queue files
   auto p = Start(
-      {"/batch", "/nowait", "/ini=" + ScriviConfigurazione(UrlDi(sim), {}, "max-segment-size-kilobytes=1")});
-  ASSERT_TRUE(p->AttendiUscita(kSuccesso, milliseconds(20000))) << p->Out() << p->Err();
-  p->Segnale(SIGTERM);
-  ASSERT_TRUE(p->Attendi(milliseconds(20000)));
+      {"/batch", "/nowait", "/ini=" + WriteConfiguration(UrlOf(sim), {}, "max-segment-size-kilobytes=1")});
+  ASSERT_TRUE(p->WaitForOutput(kSuccess, milliseconds(20000))) << p->Out() << p->Err();
+  p->Signal(SIGTERM);
+  ASSERT_TRUE(p->Wait(milliseconds(20000)));
 
-  EXPECT_FALSE(p->TerminatoDaSegnale()) << "the run must end normally";
-  EXPECT_EQ(p->Codice(), 1) << p->Out() << p->Err();
+  EXPECT_FALSE(p->EndedBySignal()) << "the run must end normally";
+  EXPECT_EQ(p->Code(), 1) << p->Out() << p->Err();
   std::smatch m;
   const std::string out = p->Out();
   ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(trovati (\d+) file nella coda)"))) << out;
@@ -927,11 +814,11 @@ TEST_F(ProgramTest, SigtermStopsTheDeliveryBetweenFiles) {
   const std::size_t sent = sim.CallLines().size();
   EXPECT_GE(sent, 1u);
   EXPECT_LT(sent, queued);
-  EXPECT_EQ(FileIn(Save("backup")).size(), sent);
-  EXPECT_EQ(FileIn(Save("queue")).size(), queued - sent);
+  EXPECT_EQ(FilesIn(Save("backup")).size(), sent);
+  EXPECT_EQ(FilesIn(Save("queue")).size(), queued - sent);
   EXPECT_TRUE(fs::exists(Save("lastlog.txt"))) << "the run ends normally and saves its log";
   // Its last line sums it up and says that a signal stopped it.
-  EXPECT_EQ(Righe(out).back(), "fine della trasmissione, interrotta da un segnale: file accettati; inviati " +
+  EXPECT_EQ(Lines(out).back(), "fine della trasmissione, interrotta da un segnale: file accettati; inviati " +
                                    std::to_string(sent) + " file, rifiutati 0, in coda " +
                                    std::to_string(queued - sent) + ".")
       << out;
@@ -945,24 +832,24 @@ TEST_F(ProgramTest, InvalidSettingsTurnStatusCriticalAtOnce) {
     SCOPED_TRACE(saveFolderExists ? "save folder exists" : "save folder missing");
     fs::remove_all(Save());
     if (saveFolderExists) fs::create_directories(Save());
-    ScriviInput();
-    const std::string ini = ScriviConfigurazione("127.0.0.1:1/WOLDERAN", "IDPROCED=AB\n");
-    auto run = Esegui({"/batch", "/nowait", "/ini=" + ini});
-    EXPECT_TRUE(Contiene(run->Out(), "ERRORE: valore non ammesso: procedura")) << run->Out();
-    auto status = Esegui({"/status", "/ini=" + ini});
+    WriteInput();
+    const std::string ini = WriteConfiguration("127.0.0.1:1/WOLDERAN", "IDPROCED=AB\n");
+    auto run = Run({"/batch", "/nowait", "/ini=" + ini});
+    EXPECT_TRUE(Contains(run->Out(), "ERRORE: valore non ammesso: procedura")) << run->Out();
+    auto status = Run({"/status", "/ini=" + ini});
     if (!saveFolderExists) {
       EXPECT_FALSE(fs::exists(Save())) << "invalid settings create nothing";
-      EXPECT_EQ(status->Codice(), 3) << status->Out();
+      EXPECT_EQ(status->Code(), 3) << status->Out();
       continue;
     }
-    EXPECT_EQ(FileIn(Save()), std::vector<std::string>{"lastrun.json"});
+    EXPECT_EQ(FilesIn(Save()), std::vector<std::string>{"lastrun.json"});
     const auto summary = ReadLastRun(Save().string());
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->outcome, LastRunSummary::Outcome::Failed);
     EXPECT_EQ(summary->exitCode, 2);
     EXPECT_EQ(summary->firstError, "valore non ammesso: procedura");
-    EXPECT_EQ(status->Codice(), 2) << status->Out();
-    EXPECT_TRUE(Contiene(status->Out(), "primo errore: valore non ammesso: procedura")) << status->Out();
+    EXPECT_EQ(status->Code(), 2) << status->Out();
+    EXPECT_TRUE(Contains(status->Out(), "primo errore: valore non ammesso: procedura")) << status->Out();
   }
 }
 
@@ -987,8 +874,8 @@ TEST_F(ProgramTest, StartThatStopsBeforeItsRunLeavesItsReason) {
     SCOPED_TRACE(c.nome);
     fs::remove_all(Save());
     fs::create_directories(Save());
-    ScriviInput();
-    std::string ini = ScriviConfigurazione("127.0.0.1:1/WOLDERAN", c.parameters);
+    WriteInput();
+    std::string ini = WriteConfiguration("127.0.0.1:1/WOLDERAN", c.parameters);
     if (c.removeConfiguration) fs::remove(ini);
     // An earlier run's summary, which only a stop with a reason replaces.
     LastRunSummary before;
@@ -1005,7 +892,7 @@ TEST_F(ProgramTest, StartThatStopsBeforeItsRunLeavesItsReason) {
       ASSERT_GE(lock, 0);
       ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
     }
-    auto run = Esegui({"/batch", "/nowait", "/ini=" + ini});
+    auto run = Run({"/batch", "/nowait", "/ini=" + ini});
     if (lock >= 0) ::close(lock);
     EXPECT_TRUE(fs::exists(Input())) << "nothing was sent";
 
@@ -1016,18 +903,18 @@ TEST_F(ProgramTest, StartThatStopsBeforeItsRunLeavesItsReason) {
       ASSERT_TRUE(summary);
       EXPECT_EQ(summary->outcome, LastRunSummary::Outcome::Failed);
       EXPECT_EQ(summary->exitCode, 4);
-      EXPECT_TRUE(Contiene(summary->firstError, c.motivo)) << summary->firstError;
-      auto status = Esegui({"/status", "/ini=" + ini});
-      EXPECT_EQ(status->Codice(), 2) << status->Out();
-      EXPECT_TRUE(Contiene(status->Out(), c.motivo)) << status->Out();
+      EXPECT_TRUE(Contains(summary->firstError, c.motivo)) << summary->firstError;
+      auto status = Run({"/status", "/ini=" + ini});
+      EXPECT_EQ(status->Code(), 2) << status->Out();
+      EXPECT_TRUE(Contains(status->Out(), c.motivo)) << status->Out();
     }
     if (c.removeConfiguration) {
-      EXPECT_TRUE(Contiene(run->Err(), ini)) << run->Err();
-      auto status = Esegui({"/status", "/json", "/ini=" + ini});
-      EXPECT_EQ(status->Codice(), 3);
+      EXPECT_TRUE(Contains(run->Err(), ini)) << run->Err();
+      auto status = Run({"/status", "/json", "/ini=" + ini});
+      EXPECT_EQ(status->Code(), 3);
       const auto object = testing::ReadJsonObject(status->Out());
       ASSERT_TRUE(object) << status->Out();
-      EXPECT_TRUE(Contiene(testing::JsonString(object->at("reason")).value_or(""), ini)) << status->Out();
+      EXPECT_TRUE(Contains(testing::JsonString(object->at("reason")).value_or(""), ini)) << status->Out();
     }
   }
 }
@@ -1038,23 +925,23 @@ TEST_F(ProgramTest, StartThatStopsBeforeItsRunLeavesItsReason) {
 TEST_F(ProgramTest, JournalLinesCarryTheirPriority) {
   const std::string answer = "rifiutato:\nbadge sconosciuto " + std::string(300, 'x');
   testing::PortalSim sim({"--refuse-every", "1", "--refuse-answer", answer});
-  const std::string ini = ScriviConfigurazione(UrlDi(sim), {}, "stale-queue-hours=1");
+  const std::string ini = WriteConfiguration(UrlOf(sim), {}, "stale-queue-hours=1");
   const auto prepara = [&] {
-    ScriviInput();
-    Invecchia(tmp.write("save/queue/20240101080000000!00000!TESSAR", "0001 1 20240101 0800 x\r\n"),
+    WriteInput();
+    MakeOlder(tmp.write("save/queue/20240101080000000!00000!TESSAR", "0001 1 20240101 0800 x\r\n"),
               std::chrono::hours(2));
   };
 
   prepara();
-  const Uscita journal = EseguiSulGiornale({"/batch", "/nowait", "/ini=" + ini}, Ambiente(), true);
+  const JournalOutput journal = RunOnTheJournal({"/batch", "/nowait", "/ini=" + ini}, Environment(), true);
   EXPECT_EQ(journal.code, 2) << journal.text;
-  const auto lines = Righe(journal.text);
+  const auto lines = Lines(journal.text);
   ASSERT_FALSE(lines.empty());
   for (const std::string& l : lines)
     EXPECT_TRUE(l.starts_with("<3>") || l.starts_with("<4>") || l.starts_with("<6>")) << l;
   const auto with = [&](const std::string& part) {
     const auto it =
-        std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return Contiene(l, part); });
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return Contains(l, part); });
     return it == lines.end() ? std::string() : *it;
   };
   EXPECT_TRUE(with("ATTENZIONE: il file").starts_with("<4>")) << journal.text;
@@ -1069,13 +956,13 @@ TEST_F(ProgramTest, JournalLinesCarryTheirPriority) {
             "<3>fine della trasmissione: rifiuto o errore; inviati 0 file, rifiutati 1, in coda 2.");
 
   for (const char* form : {"/json", "/prometheus"}) {
-    const Uscita status = EseguiSulGiornale({"/status", form, "/ini=" + ini}, Ambiente(), true);
+    const JournalOutput status = RunOnTheJournal({"/status", form, "/ini=" + ini}, Environment(), true);
     EXPECT_TRUE(status.text.starts_with(std::string(form) == "/json" ? "{" : "# HELP tessar_"))
         << status.text;
-    EXPECT_FALSE(Contiene(status.text, "<6>") || Contiene(status.text, "<3>")) << status.text;
+    EXPECT_FALSE(Contains(status.text, "<6>") || Contains(status.text, "<3>")) << status.text;
   }
   // A start that stops says why on standard error, as an error.
-  const Uscita noConfiguration = EseguiSulGiornale({"/batch", "/nowait"}, Ambiente(), true);
+  const JournalOutput noConfiguration = RunOnTheJournal({"/batch", "/nowait"}, Environment(), true);
   EXPECT_TRUE(noConfiguration.text.starts_with("<3>TESSAR: nessun file di configurazione"))
       << noConfiguration.text;
 
@@ -1083,17 +970,17 @@ TEST_F(ProgramTest, JournalLinesCarryTheirPriority) {
   fs::remove_all(Save());
   fs::create_directories(Save());
   prepara();
-  const Uscita elsewhere = EseguiSulGiornale({"/batch", "/nowait", "/ini=" + ini}, Ambiente(), false);
+  const JournalOutput elsewhere = RunOnTheJournal({"/batch", "/nowait", "/ini=" + ini}, Environment(), false);
   EXPECT_EQ(elsewhere.code, 2);
-  EXPECT_FALSE(Contiene(elsewhere.text, "<3>") || Contiene(elsewhere.text, "<6>")) << elsewhere.text;
-  EXPECT_TRUE(Contiene(elsewhere.text, "\nfine della trasmissione: rifiuto o errore;")) << elsewhere.text;
+  EXPECT_FALSE(Contains(elsewhere.text, "<3>") || Contains(elsewhere.text, "<6>")) << elsewhere.text;
+  EXPECT_TRUE(Contains(elsewhere.text, "\nfine della trasmissione: rifiuto o errore;")) << elsewhere.text;
 }
 
 // TESSAR_LANGUAGE chooses the language of the process over the user's
 // choice, without storing it; anything but the plain name of a language
 // file is ignored with a warning.
 TEST_F(ProgramTest, LanguageFromTheEnvironment) {
-  const std::string exe = Installa(tmp.path() / "inst");
+  const std::string exe = Install(tmp.path() / "inst");
   const struct {
     const char* nome;
     std::optional<std::string> valore;
@@ -1108,40 +995,40 @@ TEST_F(ProgramTest, LanguageFromTheEnvironment) {
       {"a path", "../lng/English", "ERRORE: valore non ammesso: procedura", "fine della trasmissione:", true},
       {"no such file", "Klingon", "ERRORE: valore non ammesso: procedura", "fine della trasmissione:", true},
   };
-  const std::string ini = ScriviConfigurazione("127.0.0.1:1/WOLDERAN", "IDPROCED=AB\n");
+  const std::string ini = WriteConfiguration("127.0.0.1:1/WOLDERAN", "IDPROCED=AB\n");
   int n = 0;
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
-    std::vector<std::string> env = Ambiente();
+    std::vector<std::string> env = Environment();
     if (c.valore) env.push_back("TESSAR_LANGUAGE=" + *c.valore);
     const std::string id = std::to_string(++n);
-    Processo p({"/batch", "/nowait", "/ini=" + ini}, env, tmp.str("lang" + id + ".out"),
-               tmp.str("lang" + id + ".err"), "/dev/null", exe);
-    ASSERT_TRUE(p.Attendi(milliseconds(30000)));
-    EXPECT_TRUE(Contiene(p.Out(), c.riga)) << p.Out();
-    EXPECT_TRUE(Righe(p.Out()).back().starts_with(c.fine)) << p.Out();
-    EXPECT_EQ(Contiene(p.Err(), "TESSAR_LANGUAGE=\"" + c.valore.value_or("") + "\" ignorata"), c.avviso)
+    testing::RunningProgram p(CommandLine({"/batch", "/nowait", "/ini=" + ini}, exe), env,
+                              tmp.str("lang" + id + ".out"), tmp.str("lang" + id + ".err"));
+    ASSERT_TRUE(p.Wait(milliseconds(30000)));
+    EXPECT_TRUE(Contains(p.Out(), c.riga)) << p.Out();
+    EXPECT_TRUE(Lines(p.Out()).back().starts_with(c.fine)) << p.Out();
+    EXPECT_EQ(Contains(p.Err(), "TESSAR_LANGUAGE=\"" + c.valore.value_or("") + "\" ignorata"), c.avviso)
         << p.Err();
   }
   // The user's own choice stays as it was: the variable is not remembered.
   for (const auto& e : fs::recursive_directory_iterator(tmp.path() / "config"))
     if (e.is_regular_file()) {
-      EXPECT_FALSE(Contiene(testing::ReadFile(e.path()), "English")) << e.path();
+      EXPECT_FALSE(Contains(testing::ReadFile(e.path()), "English")) << e.path();
     }
 }
 
 // On a server nothing can show the guide: /? prints its path on standard
 // output and leaves no forwarding page in TMPDIR.
 TEST_F(ProgramTest, HelpWithoutADisplayPrintsTheGuidesPath) {
-  const std::string exe = Installa(tmp.path() / "inst");
+  const std::string exe = Install(tmp.path() / "inst");
   fs::create_directories(tmp.path() / "tmpdir");
-  std::vector<std::string> env = Ambiente();
+  std::vector<std::string> env = Environment();
   env.push_back("TMPDIR=" + tmp.str("tmpdir"));
-  Processo p({"/?"}, env, tmp.str("help.out"), tmp.str("help.err"), "/dev/null", exe);
-  ASSERT_TRUE(p.Attendi(milliseconds(30000)));
-  EXPECT_EQ(p.Codice(), 0);
+  testing::RunningProgram p(CommandLine({"/?"}, exe), env, tmp.str("help.out"), tmp.str("help.err"));
+  ASSERT_TRUE(p.Wait(milliseconds(30000)));
+  EXPECT_EQ(p.Code(), 0);
   EXPECT_EQ(p.Out(), (tmp.path() / "inst/lng/Italiano.html").string() + "\n") << p.Err();
-  EXPECT_TRUE(fs::is_empty(tmp.path() / "tmpdir")) << FileIn(tmp.path() / "tmpdir")[0];
+  EXPECT_TRUE(fs::is_empty(tmp.path() / "tmpdir")) << FilesIn(tmp.path() / "tmpdir")[0];
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "support/portal_sim.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/text_checks.h"
 #include "tessar/version_info.h"
 
 namespace tessar::testing {
@@ -20,10 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr int kWindowStandInCode = 42;
 const std::string kSuccess = "chiamata eseguita con successo.";
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class WindowHandoffTest : public TempDirTest {
  protected:

@@ -1,10 +1,7 @@
 // The operator's tools of the main window: the "Coda" tab and the
 // connection test of the "Sistema" tab, on real widgets, real queue files
 // and the portal simulator.
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/time.h>
-#include <unistd.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +13,7 @@
 
 #include "core/queue/last_run.h"
 #include "gui/connection_test_dialog.h"
+#include "support/silent_listener.h"
 #include "window_fixture.h"
 
 namespace tessar::testing {
@@ -191,16 +189,8 @@ TEST_F(OperatorToolsTest, ConnectionDialogShowsTheTimedStepsAsTyped) {
 
 TEST_F(OperatorToolsTest, ClosingTheDialogDuringTheTestStopsWaitingForIt) {
   // A server that takes the connection and never answers the GET.
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  Open({"/ini=" + WriteConfiguration("127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/WOLDERAN")});
+  SilentListener listener;
+  Open({"/ini=" + WriteConfiguration("127.0.0.1:" + std::to_string(listener.port()) + "/WOLDERAN")});
 
   int ticks = 0;
   QTimer timer;
@@ -226,7 +216,7 @@ TEST_F(OperatorToolsTest, ClosingTheDialogDuringTheTestStopsWaitingForIt) {
   EXPECT_LT(closeTook, std::chrono::seconds(1)) << "closing waited for the test";
   // The test sees the stop and ends long before its 30 s timeout.
   EXPECT_TRUE(WaitFor([&] { return threads->Running() == 0; }, 5000));
-  ::close(listener);
+  listener.Close();
 
   // A second test after the first was abandoned works as the first.
   PortalSim sim;

@@ -13,6 +13,7 @@
 #include "gui/message_boxes.h"
 #include "gui/qt_translations.h"
 #include "gui/startup_windows.h"
+#include "support/program_sandbox.h"
 #include "support/recording_messages.h"
 #include "window_fixture.h"
 
@@ -125,16 +126,9 @@ class StartupQtTextsTest : public WindowTest {
     UserStore r(tmp.str("registry"));
     r.OpenKey("\\SOFTWARE\\Vestrando\\TESSAR\\{default}", true);
     r.WriteString("localization", "language", language);
-    Services::Options o;
+    const ProgramSandbox sandbox(tmp.path());
     // A help request stops the start-up right after the splash's creation.
-    o.arguments = {"/nosplash", "/help"};
-    o.applicationFolder = tmp.str("bin");
-    o.setCurrentFolder = false;
-    o.executableName = "tessar";
-    o.registryRoot = tmp.str("registry");
-    o.captureMode = false;
-    o.passwordKey = DefaultPasswordKey();
-    dm = std::make_unique<TessarStartup>(std::move(o), tmp.str("lock"));
+    dm = std::make_unique<TessarStartup>(sandbox.Options({"/nosplash", "/help"}), sandbox.LockFolder());
     dm->OpenHelp = [](const std::string&) { return true; };
     boxes = std::make_unique<gui::MessageBoxes>(dm->Catalogue());
     dm->SetUserMessages(*boxes);

@@ -82,15 +82,7 @@ class StartupWindowsTest : public WindowTest {
   // The data module with the window front's start-up windows bound; Ctrl as
   // the test says.
   void Create(std::vector<std::string> args) {
-    Services::Options o;
-    o.arguments = std::move(args);
-    o.applicationFolder = tmp.str("bin");
-    o.setCurrentFolder = false;
-    o.executableName = "tessar";
-    o.registryRoot = tmp.str("registry");
-    o.captureMode = false;
-    o.passwordKey = DefaultPasswordKey();
-    dm = std::make_unique<TessarStartup>(std::move(o), tmp.str("lock"));
+    dm = std::make_unique<TessarStartup>(sandbox.Options(std::move(args)), sandbox.LockFolder());
     boxes = std::make_unique<gui::MessageBoxes>(dm->Catalogue());
     dm->SetUserMessages(*boxes);
     startup = std::make_unique<gui::StartupWindows>(*dm);
@@ -355,15 +347,7 @@ TEST_F(StartupWindowsTest, StartUpBoxesHaveTheirButtonTexts) {
 // opens; an unattended start shows no box.
 TEST_F(StartupWindowsTest, SecondStartShowsTheWarningUnlessUnattended) {
   const std::string ini = WriteConfiguration("127.0.0.1:9/WOLDERAN");
-  Services::Options o;
-  o.arguments = {"/batch", "/ini=" + ini};
-  o.applicationFolder = tmp.str("bin");
-  o.setCurrentFolder = false;
-  o.executableName = "tessar";
-  o.registryRoot = tmp.str("registry");
-  o.captureMode = false;
-  o.passwordKey = DefaultPasswordKey();
-  TessarStartup first(std::move(o), tmp.str("lock"));
+  TessarStartup first(sandbox.Options({"/batch", "/ini=" + ini}), sandbox.LockFolder());
   ASSERT_TRUE(first.Start());
   for (const bool unattended : {false, true}) {
     SCOPED_TRACE(unattended ? "unattended" : "by hand");

@@ -26,8 +26,10 @@
 #include "gui/main_window.h"
 #include "gui/window_context.h"
 #include "support/portal_sim.h"
+#include "support/program_sandbox.h"
 #include "support/run_fixture.h"
 #include "support/temp_dir.h"
+#include "support/temporary_environment.h"
 #include "tessar/version_info.h"
 
 namespace tessar::testing {
@@ -102,27 +104,6 @@ class BoxAnswerer {
   std::vector<Seen> seen_;
 };
 
-// Environment variables pointed into the test's folder, restored afterwards.
-class TemporaryEnvironment {
- public:
-  void Set(const char* name, const std::string& value) {
-    const char* old = std::getenv(name);
-    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~TemporaryEnvironment() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second)
-        ::setenv(it->first, it->second->c_str(), 1);
-      else
-        ::unsetenv(it->first);
-    }
-  }
-
- private:
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
-
 // A started data module and its main window on real files in a temporary
 // folder.
 class WindowTest : public TempDirTest {
@@ -178,15 +159,9 @@ class WindowTest : public TempDirTest {
 
   // Starts the data module with these arguments, without a window.
   void Start(std::vector<std::string> args, std::optional<bool> capture = false) {
-    Services::Options o;
-    o.arguments = std::move(args);
-    o.applicationFolder = tmp.str("bin");
-    o.setCurrentFolder = false;
-    o.executableName = "tessar";
-    o.registryRoot = tmp.str("registry");
+    Services::Options o = sandbox.Options(std::move(args));
     o.captureMode = capture;
-    o.passwordKey = DefaultPasswordKey();
-    dm = std::make_unique<TessarStartup>(std::move(o), tmp.str("lock"));
+    dm = std::make_unique<TessarStartup>(std::move(o), sandbox.LockFolder());
     dm->ConfigurationDialog = [](const std::string&) { return std::nullopt; };
     ASSERT_TRUE(dm->Start());
     context.dm = dm.get();
@@ -200,6 +175,7 @@ class WindowTest : public TempDirTest {
   }
 
   TemporaryEnvironment env;
+  ProgramSandbox sandbox{tmp.path()};
   // What the windows share; the tests set its hooks.
   WindowContext context;
   std::unique_ptr<TessarStartup> dm;

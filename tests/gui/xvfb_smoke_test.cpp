@@ -1,6 +1,7 @@
 // The real tessar executable on a real X server (Xvfb).
 #include <unistd.h>
 
+#include "support/process.h"
 #include "window_fixture.h"
 
 namespace tessar::testing {

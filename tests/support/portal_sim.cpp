@@ -1,16 +1,12 @@
 #include "support/portal_sim.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,8 +14,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace tessar::testing {
 
@@ -38,39 +32,13 @@ std::string MakeFolder() {
   return templ;
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& out, const std::string& err) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const char* outPath = out.empty() ? "/dev/null" : out.c_str();
-  const char* errPath = err.empty() ? outPath : err.c_str();
-  posix_spawn_file_actions_addopen(&actions, 1, outPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (errPath == outPath) {
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 2, errPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  }
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
-  return pid;
-}
-
-// True when the process ended within timeoutMs; its wait status in status.
-bool WaitFor(pid_t pid, int timeoutMs, int& status) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid || r < 0) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
 }  // namespace
+
+void ClearProxyVariables() {
+  for (const char* name :
+       {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+    ::unsetenv(name);
+}
 
 int FreeLoopbackPort() {
   const int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -88,22 +56,6 @@ int FreeLoopbackPort() {
   return ntohs(addr.sin_port);
 }
 
-int RunProcess(const std::vector<std::string>& argv, int timeoutMs, const std::string& outputFile) {
-  pid_t pid;
-  try {
-    pid = Spawn(argv, outputFile, {});
-  } catch (const std::exception&) {
-    return -1;
-  }
-  int status = 0;
-  if (!WaitFor(pid, timeoutMs, status)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 PortalSim::PortalSim(const std::vector<std::string>& options, bool record) : folder_(MakeFolder()) {
   std::vector<std::string> argv{TESSAR_PORTAL_SIM_PATH, "--port", "0"};
   if (record) {
@@ -114,7 +66,8 @@ PortalSim::PortalSim(const std::vector<std::string>& options, bool record) : fol
   }
   argv.insert(argv.end(), options.begin(), options.end());
   https_ = std::find(options.begin(), options.end(), "--cert") != options.end();
-  pid_ = Spawn(argv, folder_ + "/out.txt", folder_ + "/err.txt");
+  process_ = std::make_unique<ChildProcess>(
+      argv, ProcessOptions{.output = folder_ + "/out.txt", .error = folder_ + "/err.txt"});
 
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   for (;;) {
@@ -124,9 +77,7 @@ PortalSim::PortalSim(const std::vector<std::string>& options, bool record) : fol
       port_ = std::stoi(out.substr(out.rfind(':', eol) + 1, eol));
       return;
     }
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
+    if (!process_->Running()) {
       const std::string err = Slurp(folder_ + "/err.txt");
       std::filesystem::remove_all(folder_);
       throw std::runtime_error("portal simulator did not start: " + err);
@@ -185,24 +136,14 @@ std::string PortalSim::HeadersLog() const {
 }
 
 bool PortalSim::WaitExit(int timeoutMs) {
-  if (pid_ < 0) return true;
-  if (!WaitFor(pid_, timeoutMs, status_)) return false;
-  pid_ = -1;
-  return true;
+  return process_->WaitExit(std::chrono::milliseconds(timeoutMs));
 }
 
 bool PortalSim::Stop() {
-  if (pid_ >= 0) {
-    kill(pid_, SIGTERM);
-    // A simulator stalled in an answer on purpose does not finish it for a
-    // SIGTERM; what it recorded is already on disk, so a short grace will do.
-    if (!WaitFor(pid_, 1000, status_)) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status_, 0);
-    }
-    pid_ = -1;
-  }
-  return WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+  // A simulator stalled in an answer on purpose does not finish it for a
+  // SIGTERM; what it recorded is already on disk, so a short grace will do.
+  process_->Stop(std::chrono::milliseconds(1000));
+  return process_->ExitedWithZero();
 }
 
 }  // namespace tessar::testing

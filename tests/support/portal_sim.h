@@ -1,8 +1,9 @@
 #pragma once
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "support/process.h"
 
 namespace tessar::testing {
 
@@ -41,15 +42,15 @@ class PortalSim {
 
  private:
   std::string folder_;
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProcess> process_;
   int port_ = 0;
   bool https_ = false;
-  int status_ = 0;
 };
 
-// Runs a command with a time limit and returns its exit code (-1 when it had
-// to be killed or could not start). Output goes to the given file, or nowhere.
-int RunProcess(const std::vector<std::string>& argv, int timeoutMs, const std::string& outputFile = {});
+// Takes the proxy variables out of the test's environment: a proxy
+// configured around the test run must not come between the client and the
+// loopback peers.
+void ClearProxyVariables();
 
 // A free TCP port on 127.0.0.1 at the time of the call.
 int FreeLoopbackPort();

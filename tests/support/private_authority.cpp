@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/portal_sim.h"
+#include "support/process.h"
 
 namespace tessar::testing {
 

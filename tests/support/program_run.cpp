@@ -1,48 +1,72 @@
 #include "support/program_run.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <stdexcept>
+#include <filesystem>
 #include <thread>
 
 #include "support/temp_dir.h"
 
 namespace tessar::testing {
 
+namespace {
+
+ProcessOptions WithFiles(ProcessOptions options, const std::vector<std::string>& env,
+                         const std::string& outFile, const std::string& errFile) {
+  options.environment = env;
+  options.output = outFile;
+  options.error = errFile;
+  return options;
+}
+
+std::string ReadIfThere(const std::string& file) {
+  std::error_code ec;
+  return std::filesystem::exists(file, ec) ? ReadFile(file) : std::string();
+}
+
+}  // namespace
+
+std::vector<std::string> ProgramEnvironment(const std::filesystem::path& root, const std::string& zone,
+                                            const std::string& path) {
+  return {"PATH=" + path,
+          "HOME=" + (root / "home").string(),
+          "LC_ALL=C.UTF-8",
+          "TZ=" + zone,
+          "XDG_CONFIG_HOME=" + (root / "config").string(),
+          "XDG_DATA_HOME=" + (root / "data").string(),
+          "TESSAR_COMMON_APPDATA=" + (root / "common").string(),
+          "TESSAR_LOCK_DIR=" + (root / "lock").string()};
+}
+
 ProgramResult RunWithEnvironment(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                                  const std::string& outFile, const std::string& errFile,
                                  const std::string& what, std::chrono::seconds limit) {
-  std::vector<std::string> args = argv, vars = env;
-  std::vector<char*> cargv, cenv;
-  for (auto& a : args) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  for (auto& e : vars) cenv.push_back(e.data());
-  cenv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start " + argv.front());
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      ADD_FAILURE() << argv.front() << " did not end in time: " << what;
-      break;
-    }
+  ChildProcess child(argv, WithFiles({}, env, outFile, errFile));
+  if (!child.Wait(limit)) ADD_FAILURE() << argv.front() << " did not end in time: " << what;
+  return {child.Code(), ReadFile(outFile), ReadFile(errFile)};
+}
+
+RunningProgram::RunningProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                               const std::string& outFile, const std::string& errFile, ProcessOptions options)
+    : ChildProcess(argv, WithFiles(std::move(options), env, outFile, errFile)),
+      out_(outFile),
+      err_(errFile) {}
+
+std::string RunningProgram::Out() const {
+  return ReadIfThere(out_);
+}
+
+std::string RunningProgram::Err() const {
+  return ReadIfThere(err_);
+}
+
+bool RunningProgram::WaitForOutput(const std::string& text, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (Out().find(text) == std::string::npos) {
+    if (!Running() || std::chrono::steady_clock::now() >= end) return Out().find(text) != std::string::npos;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outFile), ReadFile(errFile)};
+  return true;
 }
 
 }  // namespace tessar::testing

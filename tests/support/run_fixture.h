@@ -8,6 +8,7 @@
 
 #include "core/conversion/conversion_settings.h"
 #include "core/i18n/messages.h"
+#include "core/portal/portal_client.h"
 #include "core/queue/queue_sender.h"
 #include "core/queue/run_log.h"
 #include "core/run/main_form_model.h"
@@ -15,6 +16,7 @@
 #include "core/settings/ini_file.h"
 #include "core/ui/user_messages.h"
 #include "core/util/error.h"
+#include "support/portal_sim.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
 
@@ -82,6 +84,24 @@ struct RunHarness {
                                     "PC01",
                                     defaultDataFolder};
     return TransmissionRun(std::move(d));
+  }
+
+  // A run whose sender is the real portal client.
+  TransmissionRun MakePortalRun(bool unattended = true) {
+    return MakeRun(unattended, [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
+      return std::make_unique<PortalClient>(s, log, messages);
+    });
+  }
+
+  // One unattended run against the simulator through the portal client, with
+  // the hooks given; its outcome, and the run's timestamp where asked.
+  int TransmitTo(const PortalSim& sim, DeliveryHooks hooks = {}, std::string* runTimestamp = nullptr) {
+    model.edURL.text = sim.Url();
+    auto run = MakePortalRun();
+    run.SetDeliveryHooks(std::move(hooks));
+    run.Transmit();
+    if (runTimestamp) *runTimestamp = run.Settings().runTimestamp;
+    return run.Outcome();
   }
 
   struct Forward : QueueSender {

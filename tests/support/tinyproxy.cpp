@@ -1,15 +1,11 @@
 #include "support/tinyproxy.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,8 +14,7 @@
 #include <vector>
 
 #include "support/portal_sim.h"
-
-extern char** environ;
+#include "support/process.h"
 
 namespace tessar::testing {
 
@@ -60,36 +55,19 @@ Tinyproxy::Tinyproxy(const std::string& user, const std::string& password) {
           << "LogLevel Info\n";
       if (!user.empty()) out << "BasicAuth " << user << " " << password << "\n";
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string log = folder_ + "/tinyproxy.log";
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> argv{TinyproxyPath, "-d", "-c", conf};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, TinyproxyPath, &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      pid_ = -1;
+    try {
+      process_ = std::make_unique<ChildProcess>(
+          std::vector<std::string>{TinyproxyPath, "-d", "-c", conf},
+          ProcessOptions{.output = folder_ + "/tinyproxy.log", .appendOutput = true});
+    } catch (const std::exception&) {
       break;
     }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        break;
-      }
+    while (std::chrono::steady_clock::now() < end && process_->Running()) {
       if (Accepts(port_)) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (pid_ >= 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
+    process_.reset();
   }
   const std::string log = Log();
   std::filesystem::remove_all(folder_);
@@ -97,19 +75,7 @@ Tinyproxy::Tinyproxy(const std::string& user, const std::string& password) {
 }
 
 Tinyproxy::~Tinyproxy() {
-  if (pid_ >= 0) {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= end) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
+  if (process_) process_->Stop(std::chrono::seconds(10));
   std::error_code ec;
   std::filesystem::remove_all(folder_, ec);
 }

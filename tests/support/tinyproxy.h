@@ -1,7 +1,8 @@
 #pragma once
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
+
+#include "support/process.h"
 
 namespace tessar::testing {
 
@@ -23,7 +24,7 @@ class Tinyproxy {
 
  private:
   std::string folder_;
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProcess> process_;
   int port_ = 0;
 };
 

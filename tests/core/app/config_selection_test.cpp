@@ -73,7 +73,7 @@ class ConfigSelectionTest : public testing::TempDirTest {
 
 // An existing file: ownership and version decide whether it is taken, and
 // what is asked on the way.
-struct CasoFile {
+struct FileCase {
   const char* nome;
   const char* versioneProgramma;
   const char* programma;  // lines of section "programma"
@@ -85,14 +85,14 @@ struct CasoFile {
   const char* precedente;
 };
 
-void PrintTo(const CasoFile& c, std::ostream* os) {
+void PrintTo(const FileCase& c, std::ostream* os) {
   *os << c.nome;
 }
 
-class FileEsistenteTest : public ConfigSelectionTest, public ::testing::WithParamInterface<CasoFile> {};
+class FileEsistenteTest : public ConfigSelectionTest, public ::testing::WithParamInterface<FileCase> {};
 
 TEST_P(FileEsistenteTest, Esito) {
-  const CasoFile& c = GetParam();
+  const FileCase& c = GetParam();
   const std::string original = Ini(c.programma);
   const std::string file = tmp.write("conf/tessar.ini", original);
   ui.answer = c.risposta;
@@ -136,10 +136,10 @@ const int Annulla = UserMessages::IDCANCEL;
 INSTANTIATE_TEST_SUITE_P(
     Selezione, FileEsistenteTest,
     ::testing::Values(
-        CasoFile{"VersioneMancante", "1.3.0.1000", "nome=TESSAR", Annulla, {}, true, true, ""},
-        CasoFile{"VersioneVuota", "1.3.0.1000", "nome=TESSAR\r\nversione=", Annulla, {}, true, true, ""},
-        CasoFile{"SezioneMancante", "1.3.0.1000", "", Annulla, {}, true, true, ""},
-        CasoFile{"StessaVersione",
+        FileCase{"VersioneMancante", "1.3.0.1000", "nome=TESSAR", Annulla, {}, true, true, ""},
+        FileCase{"VersioneVuota", "1.3.0.1000", "nome=TESSAR\r\nversione=", Annulla, {}, true, true, ""},
+        FileCase{"SezioneMancante", "1.3.0.1000", "", Annulla, {}, true, true, ""},
+        FileCase{"StessaVersione",
                  "1.3.0.1000",
                  "nome=TESSAR\r\nversione=1.3.0.1000",
                  Annulla,
@@ -147,9 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  false,
                  ""},
-        CasoFile{
+        FileCase{
             "VersioniEquivalenti", "1.3.0.0", "nome=TESSAR\r\nversione=1.3", Annulla, {}, true, false, ""},
-        CasoFile{"VersionePiuRecente",
+        FileCase{"VersionePiuRecente",
                  "1.3.0.1000",
                  "nome=TESSAR\r\nversione=1.3.0.2000",
                  OK,
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  false,
                  ""},
-        CasoFile{"PiuRecenteNumericamente",
+        FileCase{"PiuRecenteNumericamente",
                  "1.9.9",
                  "nome=TESSAR\r\nversione=1.10.0",
                  OK,
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  false,
                  ""},
-        CasoFile{"AggiornamentoConfermato",
+        FileCase{"AggiornamentoConfermato",
                  "1.3.0.1000",
                  "nome=TESSAR\r\nversione=1.2.5.0",
                  OK,
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  false,
                  "1.2.5.0"},
-        CasoFile{"AggiornamentoRifiutato",
+        FileCase{"AggiornamentoRifiutato",
                  "1.3.0.1000",
                  "nome=TESSAR\r\nversione=1.2.5.0",
                  Annulla,
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  false,
                  ""},
-        CasoFile{"AltroProgrammaConfermato",
+        FileCase{"AltroProgrammaConfermato",
                  "1.3.0.1000",
                  "nome=ALTRO\r\nversione=1.3.0.1000",
                  OK,
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  false,
                  ""},
-        CasoFile{"AltroProgrammaRifiutato",
+        FileCase{"AltroProgrammaRifiutato",
                  "1.3.0.1000",
                  "nome=ALTRO\r\nversione=1.3.0.1000",
                  Annulla,
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  false,
                  ""},
-        CasoFile{"NomeConAltreMaiuscole",
+        FileCase{"NomeConAltreMaiuscole",
                  "1.3.0.1000",
                  "nome=Tessar\r\nversione=1.3.0.1000",
                  Annulla,
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  false,
                  ""},
-        CasoFile{"AltroProgrammaEVecchio",
+        FileCase{"AltroProgrammaEVecchio",
                  "1.3.0.1000",
                  "nome=ALTRO\r\nversione=1.2.0",
                  OK,
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  false,
                  "1.2.0"}),
-    [](const ::testing::TestParamInfo<CasoFile>& info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.nome); });
 
 TEST_F(ConfigSelectionTest, MissingFileCancelledIsNotCreated) {
   const std::string file = tmp.str("nuova/cartella/tessar.ini");

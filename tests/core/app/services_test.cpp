@@ -6,6 +6,7 @@
 
 #include "core/crypto/password_cipher.h"
 #include "core/util/error.h"
+#include "support/program_sandbox.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
 
@@ -15,14 +16,8 @@ namespace {
 class ServicesTest : public testing::TempDirTest {
  protected:
   Services::Options Options(std::vector<std::string> args = {}) {
-    Services::Options o;
-    o.arguments = std::move(args);
-    o.applicationFolder = tmp.str("bin");
-    o.setCurrentFolder = false;
+    Services::Options o = testing::ProgramSandbox(tmp.path()).Options(std::move(args));
     o.executableName = "TESSAR.EXE";
-    o.registryRoot = tmp.str("registry");
-    o.captureMode = false;
-    o.passwordKey = DefaultPasswordKey();
     o.userMessages = &messages;
     return o;
   }

@@ -50,13 +50,13 @@ TEST(NomeMutexApplicazione, LevelsAndBlanks) {
 
 class SingleInstanceGuardTest : public testing::TempDirTest {
  protected:
-  std::string Cartella() { return tmp.str(); }
+  std::string Folder() { return tmp.str(); }
   DefaultMessages messages;
   RecordingMessages ui;
 };
 
 TEST_F(SingleInstanceGuardTest, SecondGuardOnTheSameNameIsRefusedUntilTheFirstEnds) {
-  auto first = std::make_unique<SingleInstanceGuard>(messages, ui, Cartella());
+  auto first = std::make_unique<SingleInstanceGuard>(messages, ui, Folder());
   ASSERT_TRUE(first->TestUnicitaApplicazione(0, "TESSAR", "/opt/tessar"));
   EXPECT_EQ(first->NomeMutex(), "Global\\Vestrando,TESSAR");
   const std::string lock = first->LockPath(first->NomeMutex());
@@ -67,7 +67,7 @@ TEST_F(SingleInstanceGuardTest, SecondGuardOnTheSameNameIsRefusedUntilTheFirstEn
   EXPECT_TRUE(first->TestUnicitaApplicazione(0, "TESSAR", "/opt/tessar")) << "a holder may ask again";
   EXPECT_TRUE(ui.shown.empty());
 
-  SingleInstanceGuard second(messages, ui, Cartella());
+  SingleInstanceGuard second(messages, ui, Folder());
   EXPECT_TRUE(second.MutexEsistente("Global\\Vestrando,TESSAR"));
   // Another executable name does not matter at level 0.
   EXPECT_FALSE(second.TestUnicitaApplicazione(0, "TESSAR", "/altrove/copia"));
@@ -100,9 +100,9 @@ TEST_F(SingleInstanceGuardTest, LockFileLeftByAnotherUserIsTakenOver) {
 }
 
 TEST_F(SingleInstanceGuardTest, LevelsScopeTheName) {
-  SingleInstanceGuard a(messages, ui, Cartella());
-  SingleInstanceGuard b(messages, ui, Cartella());
-  SingleInstanceGuard c(messages, ui, Cartella());
+  SingleInstanceGuard a(messages, ui, Folder());
+  SingleInstanceGuard b(messages, ui, Folder());
+  SingleInstanceGuard c(messages, ui, Folder());
   ASSERT_TRUE(a.TestUnicitaApplicazione(1, "TESSAR", "/opt/tessar"));
   EXPECT_TRUE(b.TestUnicitaApplicazione(1, "TESSAR", "/opt/copia"))
       << "another executable name runs at level 1";
@@ -111,8 +111,8 @@ TEST_F(SingleInstanceGuardTest, LevelsScopeTheName) {
 }
 
 TEST_F(SingleInstanceGuardTest, NegativeLevelTakesNoLock) {
-  SingleInstanceGuard a(messages, ui, Cartella());
-  SingleInstanceGuard b(messages, ui, Cartella());
+  SingleInstanceGuard a(messages, ui, Folder());
+  SingleInstanceGuard b(messages, ui, Folder());
   EXPECT_TRUE(a.TestUnicitaApplicazione(-1, "TESSAR", "/opt/tessar"));
   EXPECT_TRUE(b.TestUnicitaApplicazione(-1, "TESSAR", "/opt/tessar"));
   EXPECT_TRUE(a.NomeMutex().empty());
@@ -122,30 +122,30 @@ TEST_F(SingleInstanceGuardTest, NegativeLevelTakesNoLock) {
 
 // An unprivileged account, for the files of "another account" and for a
 // child process that acts as one.
-constexpr uid_t kAltroUtente = 65534;
+constexpr uid_t kOtherAccount = 65534;
 
-const std::string kNome = "Global\\Vestrando,TESSAR";
+const std::string kLockName = "Global\\Vestrando,TESSAR";
 
 // What a guard in another process made of the lock.
-struct Esito {
-  enum class Tipo { Preso, Rifiutato, Errore, Interrotto };
-  Tipo tipo = Tipo::Interrotto;
-  std::string testo;  // the warning or the error; how the child ended when interrupted
+struct Outcome {
+  enum class Kind { Taken, Refused, Failed, Interrupted };
+  Kind kind = Kind::Interrupted;
+  std::string message;  // the warning or the error; how the child ended when interrupted
 };
 
-void PrintTo(Esito::Tipo tipo, std::ostream* os) {
-  static const char* const nomi[] = {"taken", "refused", "error", "interrupted"};
-  *os << nomi[static_cast<int>(tipo)];
+void PrintTo(Outcome::Kind kind, std::ostream* os) {
+  static const char* const names[] = {"taken", "refused", "error", "interrupted"};
+  *os << names[static_cast<int>(kind)];
 }
 
 // Runs a guard at level 0 in a child process, as the account when one is
 // given, and reports what it did. An alarm ends a child that would hang on
 // what it found at the lock's name, so that a hang shows as a failure.
-Esito GuardiaInUnFiglio(const std::string& folder, std::optional<uid_t> account = std::nullopt) {
+Outcome GuardInAChild(const std::string& folder, std::optional<uid_t> account = std::nullopt) {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return {Esito::Tipo::Interrotto, "pipe"};
+  if (::pipe2(fds, O_CLOEXEC) != 0) return {Outcome::Kind::Interrupted, "pipe"};
   const pid_t pid = ::fork();
-  if (pid < 0) return {Esito::Tipo::Interrotto, "fork"};
+  if (pid < 0) return {Outcome::Kind::Interrupted, "fork"};
   if (pid == 0) {
     ::close(fds[0]);
     ::alarm(60);
@@ -183,32 +183,33 @@ Esito GuardiaInUnFiglio(const std::string& folder, std::optional<uid_t> account 
   int status = 0;
   ::waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || in.empty())
-    return {Esito::Tipo::Interrotto, WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : in};
+    return {Outcome::Kind::Interrupted,
+            WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : in};
   const std::string text = in.substr(1);
   switch (in[0]) {
     case 'P':
-      return {Esito::Tipo::Preso, text};
+      return {Outcome::Kind::Taken, text};
     case 'R':
-      return {Esito::Tipo::Rifiutato, text};
+      return {Outcome::Kind::Refused, text};
     case 'E':
-      return {Esito::Tipo::Errore, text};
+      return {Outcome::Kind::Failed, text};
     default:
-      return {Esito::Tipo::Interrotto, text};
+      return {Outcome::Kind::Interrupted, text};
   }
 }
 
 // The error of a lock that cannot be taken: msg10, then the reason.
-std::string ErroreAtteso(int code, const std::string& reason, const std::string& lock) {
+std::string ExpectedError(int code, const std::string& reason, const std::string& lock) {
   return "[dm_util.TestUnicitaApplicazione,CreateMutex] creazione oggetto Mutex \"Global\\Vestrando,TESSAR\" "
          "non riuscita. GetLastError=" +
          std::to_string(code) + "\r\n" + text::Formatta(reason, {lock});
 }
 
-const std::string kCollegamento =
+const std::string kLinkReason =
     "Al nome del file di blocco \"%s\" c'è un collegamento: il programma non lo segue.";
-const std::string kNonRegolare =
+const std::string kNotRegularReason =
     "Al nome del file di blocco \"%s\" c'è qualcosa che non è un file regolare: il programma non lo usa.";
-const std::string kAccessoNegato =
+const std::string kAccessDeniedReason =
     "Il file di blocco \"%s\" non può essere aperto da questo utente: accesso negato.";
 
 // The lock's folder is writable by every account: what is at the lock's name
@@ -221,17 +222,17 @@ TEST_F(SingleInstanceGuardTest, WhatOthersPutAtTheNameIsRefusedWithTheReason) {
     int code;
     const std::string& reason;
   } casi[] = {
-      {"link to a file", ELOOP, kCollegamento},
-      {"link to nothing", ELOOP, kCollegamento},
-      {"fifo", EINVAL, kNonRegolare},
-      {"folder", EISDIR, kNonRegolare},
+      {"link to a file", ELOOP, kLinkReason},
+      {"link to nothing", ELOOP, kLinkReason},
+      {"fifo", EINVAL, kNotRegularReason},
+      {"folder", EISDIR, kNotRegularReason},
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
     const std::string folder = tmp.str(c.nome);
     std::filesystem::create_directories(folder);
     ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
-    const std::string lock = SingleInstanceGuard(messages, ui, folder).LockPath(kNome);
+    const std::string lock = SingleInstanceGuard(messages, ui, folder).LockPath(kLockName);
     const std::string target = folder + "/target";
     const std::string kind = c.nome;
     if (kind == "link to a file") {
@@ -244,9 +245,9 @@ TEST_F(SingleInstanceGuardTest, WhatOthersPutAtTheNameIsRefusedWithTheReason) {
     if (kind == "folder") made = ::mkdir(lock.c_str(), 0700);
     ASSERT_EQ(made, 0);
 
-    const Esito esito = GuardiaInUnFiglio(folder);
-    EXPECT_EQ(esito.tipo, Esito::Tipo::Errore) << esito.testo;
-    EXPECT_EQ(esito.testo, ErroreAtteso(c.code, c.reason, lock));
+    const Outcome outcome = GuardInAChild(folder);
+    EXPECT_EQ(outcome.kind, Outcome::Kind::Failed) << outcome.message;
+    EXPECT_EQ(outcome.message, ExpectedError(c.code, c.reason, lock));
 
     struct stat st {};
     if (kind == "link to a file") {
@@ -275,16 +276,16 @@ class SingleInstanceGuardAcrossAccountsTest : public SingleInstanceGuardTest {
     folder = tmp.str("lock");
     std::filesystem::create_directories(folder);
     ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
-    lock = SingleInstanceGuard(messages, ui, folder).LockPath(kNome);
+    lock = SingleInstanceGuard(messages, ui, folder).LockPath(kLockName);
   }
 
-  void FileDiBlocco(uid_t owner, gid_t group, mode_t mode) {
+  void MakeLockFile(uid_t owner, gid_t group, mode_t mode) {
     testing::WriteFile(lock, "");
     ASSERT_EQ(::chown(lock.c_str(), owner, group), 0);
     ASSERT_EQ(::chmod(lock.c_str(), mode), 0);
   }
 
-  mode_t Modo() const {
+  mode_t Mode() const {
     struct stat st {};
     EXPECT_EQ(::stat(lock.c_str(), &st), 0);
     return st.st_mode & 07777;
@@ -294,32 +295,32 @@ class SingleInstanceGuardAcrossAccountsTest : public SingleInstanceGuardTest {
 };
 
 TEST_F(SingleInstanceGuardAcrossAccountsTest, LockFileThisAccountCannotOpenIsAnErrorWithTheReason) {
-  FileDiBlocco(0, 0, 0600);
-  const Esito esito = GuardiaInUnFiglio(folder, kAltroUtente);
-  EXPECT_EQ(esito.tipo, Esito::Tipo::Errore) << esito.testo;
-  EXPECT_EQ(esito.testo, ErroreAtteso(EACCES, kAccessoNegato, lock));
-  EXPECT_EQ(Modo(), 0600u);
+  MakeLockFile(0, 0, 0600);
+  const Outcome outcome = GuardInAChild(folder, kOtherAccount);
+  EXPECT_EQ(outcome.kind, Outcome::Kind::Failed) << outcome.message;
+  EXPECT_EQ(outcome.message, ExpectedError(EACCES, kAccessDeniedReason, lock));
+  EXPECT_EQ(Mode(), 0600u);
 }
 
 TEST_F(SingleInstanceGuardAcrossAccountsTest, PackagesLockFileIsTakenByItsGroupAndKeepsItsMode) {
-  // kAltroUtente's group stands for the group of the program's accounts.
-  FileDiBlocco(0, kAltroUtente, 0660);
+  // kOtherAccount's group stands for the group of the program's accounts.
+  MakeLockFile(0, kOtherAccount, 0660);
 
-  EXPECT_EQ(GuardiaInUnFiglio(folder, kAltroUtente).tipo, Esito::Tipo::Preso);
-  EXPECT_EQ(Modo(), 0660u);
+  EXPECT_EQ(GuardInAChild(folder, kOtherAccount).kind, Outcome::Kind::Taken);
+  EXPECT_EQ(Mode(), 0660u);
 
   SingleInstanceGuard guard(messages, ui, folder);
   ASSERT_TRUE(guard.TestUnicitaApplicazione(0, "TESSAR", "/opt/tessar"));
-  EXPECT_EQ(Modo(), 0660u) << "a file this process did not make keeps its mode";
+  EXPECT_EQ(Mode(), 0660u) << "a file this process did not make keeps its mode";
   struct stat st {};
   ASSERT_EQ(::stat(lock.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 0u);
-  EXPECT_EQ(st.st_gid, kAltroUtente);
+  EXPECT_EQ(st.st_gid, kOtherAccount);
 
   // Held here: another process of the group is told the program runs.
-  const Esito esito = GuardiaInUnFiglio(folder, kAltroUtente);
-  EXPECT_EQ(esito.tipo, Esito::Tipo::Rifiutato) << esito.testo;
-  EXPECT_EQ(esito.testo, "Una istanza dell'applicazione è già in esecuzione sulla macchina.");
+  const Outcome outcome = GuardInAChild(folder, kOtherAccount);
+  EXPECT_EQ(outcome.kind, Outcome::Kind::Refused) << outcome.message;
+  EXPECT_EQ(outcome.message, "Una istanza dell'applicazione è già in esecuzione sulla macchina.");
 }
 
 TEST_F(SingleInstanceGuardTest, LockThatCannotBeMadeRaisesMsg10) {
@@ -333,7 +334,7 @@ TEST_F(SingleInstanceGuardTest, LockThatCannotBeMadeRaisesMsg10) {
         "[dm_util.TestUnicitaApplicazione,CreateMutex] creazione oggetto Mutex \"Global\\Vestrando,TESSAR\" "
         "non riuscita. GetLastError=2\r\n"
         "La cartella del file di blocco \"" +
-            a.LockPath(kNome) + "\" non esiste.");
+            a.LockPath(kLockName) + "\" non esiste.");
   }
   EXPECT_TRUE(ui.shown.empty());
 }

@@ -66,7 +66,7 @@ TEST(CommandLine, Lookups) {
   EXPECT_EQ(cmd.Ambiente(), "Prova");
 }
 
-struct ModoCase {
+struct ModeCase {
   std::vector<std::string> arguments;
   const char* ambiente;
   bool batch;
@@ -74,7 +74,7 @@ struct ModoCase {
 };
 
 TEST(CommandLine, EnvironmentAndUnattendedMode) {
-  const ModoCase cases[] = {
+  const ModeCase cases[] = {
       {{}, "{default}", false, ""},
       {{"/env=prod"}, "prod", false, ""},
       {{"-env=prod"}, "prod", false, ""},
@@ -114,14 +114,14 @@ TEST(CommandLine, LongTextsAreCutTo500Characters) {
   EXPECT_EQ(cut.Records()[0].valore, std::string(4, 'b'));
 }
 
-struct NumeroCase {
+struct NumberCase {
   const char* valore;
   std::optional<int32_t> intero;
   std::optional<double> decimale;
 };
 
 TEST(CommandLine, NumericCalculatedFields) {
-  const NumeroCase cases[] = {
+  const NumberCase cases[] = {
       {"42", 42, 42.0},
       {"-7", -7, -7.0},
       {" 12", 12, 12.0},

@@ -17,32 +17,32 @@
 namespace tessar {
 namespace {
 
-constexpr const char* kChiave = "\\SOFTWARE\\Vestrando\\tessar\\{default}";
+constexpr const char* kApplicationKey = "\\SOFTWARE\\Vestrando\\tessar\\{default}";
 
 class MessageCatalogueTest : public testing::TempDirTest {
  protected:
-  MessageCatalogueTest() : registro(tmp.str("registry")) {
+  MessageCatalogueTest() : store(tmp.str("registry")) {
     std::filesystem::create_directories(tmp.path() / "bin");
   }
 
-  std::unique_ptr<MessageCatalogue> Nuovo(bool capture = false) {
+  std::unique_ptr<MessageCatalogue> NewCatalogue(bool capture = false) {
     return std::make_unique<MessageCatalogue>(
         tmp.str("bin", true), capture,
         [this]() -> UserStore& {
-          registro.OpenKey(kChiave, true);
-          return registro;
+          store.OpenKey(kApplicationKey, true);
+          return store;
         },
         messages);
   }
   std::string Lingua(const std::string& name, const std::string& content) {
     return tmp.write("lng/" + name + ".ini", content);
   }
-  std::string Salvata() {
-    registro.OpenKey(kChiave, true);
-    return registro.ReadString("localization", "language", "<none>");
+  std::string SavedLanguage() {
+    store.OpenKey(kApplicationKey, true);
+    return store.ReadString("localization", "language", "<none>");
   }
 
-  UserStore registro;
+  UserStore store;
   testing::RecordingMessages messages;
 };
 
@@ -95,7 +95,7 @@ TEST_F(MessageCatalogueTest, LookupsTranslateOrFallBack) {
          "app.lines=one\\ntwo\\tend\r\n"
          "app.empty=\r\n"
          "app.quotes=\"\"\r\n");
-  auto cat = Nuovo();
+  auto cat = NewCatalogue();
   EXPECT_EQ(cat->Messaggio("dm_util", "msg09", "x"), "");  // no language active
   cat->ImpostaLingua("English");
   const LookupCase cases[] = {
@@ -114,7 +114,7 @@ TEST_F(MessageCatalogueTest, Windows1252LanguageFile) {
   Lingua("Deutsch",
          "[messages]\r\napp.titolo=Gr\xfc\xdf"
          "e\r\n");
-  auto cat = Nuovo();
+  auto cat = NewCatalogue();
   cat->ImpostaLingua("Deutsch");
   EXPECT_EQ(cat->Messaggio("app", "titolo", ""), "Grüße");
 }
@@ -124,18 +124,18 @@ TEST_F(MessageCatalogueTest, LanguageList) {
   Lingua("Deutsch", "");
   tmp.write("lng/readme.txt", "");
   std::filesystem::create_directories(tmp.path() / "lng/old.ini");
-  auto cat = Nuovo();
+  auto cat = NewCatalogue();
   auto list = cat->ElencoLingue();
   std::sort(list.begin(), list.end());
   EXPECT_EQ(list, (std::vector<std::string>{"Deutsch", "English"}));
 
-  auto capture = Nuovo(true);
+  auto capture = NewCatalogue(true);
   list = capture->ElencoLingue();
   std::sort(list.begin(), list.end());
   EXPECT_EQ(list, (std::vector<std::string>{"Deutsch", "English", "Italiano"}));
 
   Lingua("ITALIANO", "");
-  auto again = Nuovo(true);
+  auto again = NewCatalogue(true);
   EXPECT_EQ(std::count(again->ElencoLingue().begin(), again->ElencoLingue().end(), "Italiano"), 0);
 }
 
@@ -144,7 +144,7 @@ TEST_F(MessageCatalogueTest, UpperCaseExtensionIsListedAndOpened) {
   for (const char* file : {"Deutsch.INI", "Deutsch.Ini"}) {
     std::filesystem::remove_all(tmp.path() / "lng");
     tmp.write(std::string("lng/") + file, "[messages]\r\napp.titolo=Titel\r\n");
-    auto cat = Nuovo();
+    auto cat = NewCatalogue();
     EXPECT_EQ(cat->ElencoLingue(), std::vector<std::string>{"Deutsch"}) << file;
     cat->ImpostaLingua("Deutsch");
     EXPECT_EQ(cat->Messaggio("app", "titolo", "Titolo"), "Titel") << file;
@@ -153,51 +153,51 @@ TEST_F(MessageCatalogueTest, UpperCaseExtensionIsListedAndOpened) {
 }
 
 TEST_F(MessageCatalogueTest, MissingLanguageFolder) {
-  auto cat = Nuovo();
+  auto cat = NewCatalogue();
   EXPECT_TRUE(cat->ElencoLingue().empty());
   EXPECT_EQ(cat->LinguaSalvata(), "Italiano");
-  EXPECT_EQ(Nuovo(true)->ElencoLingue(), std::vector<std::string>{"Italiano"});
+  EXPECT_EQ(NewCatalogue(true)->ElencoLingue(), std::vector<std::string>{"Italiano"});
 }
 
-struct SalvataCase {
+struct SavedCase {
   const char* saved;
   const char* expected;
 };
 
 TEST_F(MessageCatalogueTest, SavedLanguageMustMatchAFileExactly) {
   Lingua("English", "");
-  const SalvataCase cases[] = {{"English", "English"}, {"english", "Italiano"}, {"Klingon", "Italiano"}};
+  const SavedCase cases[] = {{"English", "English"}, {"english", "Italiano"}, {"Klingon", "Italiano"}};
   for (const auto& c : cases) {
-    registro.OpenKey(kChiave, true);
-    registro.WriteString("localization", "language", c.saved);
-    EXPECT_EQ(Nuovo()->LinguaSalvata(), c.expected) << c.saved;
+    store.OpenKey(kApplicationKey, true);
+    store.WriteString("localization", "language", c.saved);
+    EXPECT_EQ(NewCatalogue()->LinguaSalvata(), c.expected) << c.saved;
   }
 }
 
 TEST_F(MessageCatalogueTest, FirstActivationOpensTheFileAndSavesTheChoice) {
   Lingua("English", "[messages]\r\napp.titolo=Title\r\n");
-  auto cat = Nuovo();
+  auto cat = NewCatalogue();
   cat->ImpostaLingua("English");
   EXPECT_EQ(cat->Lingua(), "English");
-  EXPECT_EQ(Salvata(), "English");
+  EXPECT_EQ(SavedLanguage(), "English");
   ASSERT_NE(cat->IniLingua(), nullptr);
   EXPECT_EQ(cat->IniLingua()->FileName(), tmp.str("lng/English.ini"));
 
   // The same language again writes nothing.
-  registro.OpenKey(kChiave, true);
-  registro.DeleteKey("localization", "language");
+  store.OpenKey(kApplicationKey, true);
+  store.DeleteKey("localization", "language");
   cat->ImpostaLingua("English");
-  EXPECT_EQ(Salvata(), "<none>");
+  EXPECT_EQ(SavedLanguage(), "<none>");
 }
 
 TEST_F(MessageCatalogueTest, ChangeWhileRunningClosesTheMainWindow) {
-  auto cat = Nuovo();
+  auto cat = NewCatalogue();
   cat->ImpostaLingua("Italiano");
   int closed = 0;
   bool exists = true;
   cat->SetMainWindow({[&] { return exists; }, [&] { ++closed; }});
   cat->ImpostaLingua("English");
-  EXPECT_EQ(Salvata(), "English");
+  EXPECT_EQ(SavedLanguage(), "English");
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text,
             "E' stata cambiata la lingua dell'applicazione.\r\n"
@@ -208,7 +208,7 @@ TEST_F(MessageCatalogueTest, ChangeWhileRunningClosesTheMainWindow) {
 
   exists = false;
   cat->ImpostaLingua("Deutsch");
-  EXPECT_EQ(Salvata(), "Deutsch");
+  EXPECT_EQ(SavedLanguage(), "Deutsch");
   EXPECT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(cat->Lingua(), "Italiano");
@@ -217,7 +217,7 @@ TEST_F(MessageCatalogueTest, ChangeWhileRunningClosesTheMainWindow) {
 TEST_F(MessageCatalogueTest, CaptureModeWritesTheItalianTemplate) {
   const std::string file = tmp.str("lng/Italiano.ini");
   {
-    auto cat = Nuovo(true);
+    auto cat = NewCatalogue(true);
     cat->ImpostaLingua("Italiano");
     EXPECT_EQ(cat->Messaggio("app", "titolo", "  Titolo\r\nriga  "), "  Titolo\r\nriga  ");
     cat->PreparaMessaggi();
@@ -237,7 +237,7 @@ TEST_F(MessageCatalogueTest, CaptureModeWritesTheItalianTemplate) {
   const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), past, 0), 0);
   {
-    auto cat = Nuovo(true);
+    auto cat = NewCatalogue(true);
     cat->ImpostaLingua("Italiano");
     cat->Messaggio("app", "titolo", "  Titolo\r\nriga  ");
     cat->PreparaMessaggi();
@@ -251,7 +251,7 @@ TEST_F(MessageCatalogueTest, CaptureModeWritesTheItalianTemplate) {
 // looks up and translates its own: in capture mode every lookup writes.
 TEST_F(MessageCatalogueTest, LookupsAndCaptureFromSeveralThreads) {
   Lingua("Italiano", "[messages]\r\nshared.tradotto=testo tradotto\r\n");
-  auto cat = Nuovo(true);
+  auto cat = NewCatalogue(true);
   cat->ImpostaLingua("Italiano");
   constexpr int kThreads = 6;
   constexpr int kLookups = 300;
@@ -291,7 +291,7 @@ TEST_F(MessageCatalogueTest, CaptureOnlyWithItalianAndCaptureMode) {
   const std::pair<bool, const char*> cases[] = {{true, "English"}, {false, "Italiano"}};
   for (const auto& [capture, language] : cases) {
     {
-      auto cat = Nuovo(capture);
+      auto cat = NewCatalogue(capture);
       cat->ImpostaLingua(language);
       cat->Messaggio("app", "nuovo", "testo");
       EXPECT_FALSE(cat->IniLingua()->Modificato()) << language;

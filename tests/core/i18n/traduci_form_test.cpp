@@ -36,7 +36,7 @@ class TraduzioneTest : public testing::TempDirTest {
 
   // The language dialog: caption, an OK button, a combo box, a frame with a
   // labelled edit and a nested frame, a timer and a hidden label.
-  static std::unique_ptr<MemoryComponent> Finestra() {
+  static std::unique_ptr<MemoryComponent> MakeWindow() {
     auto form = std::make_unique<MemoryComponent>("TfLingua", "fLingua", kForm);
     form->Testo("Caption", "Lingua").Testo("Hint", "");
     form->Add("TButton", "btnOk", kControl).Testo("Caption", "OK").Testo("Hint", "Conferma");
@@ -83,7 +83,7 @@ TEST_F(TraduzioneTest, KeysOfAWindowAndItsComponents) {
             "lbFisso.Hint=Tip\r\n"
             "fdNome.DisplayLabel=Name\r\n");
   auto cat = Attiva("English");
-  auto form = Finestra();
+  auto form = MakeWindow();
   cat->TraduciForm(*form);
 
   EXPECT_EQ(form->GetText("Caption"), "Language");
@@ -122,7 +122,7 @@ TEST_F(TraduzioneTest, DataModuleSectionAndNoLanguage) {
 TEST_F(TraduzioneTest, CaptureModeRecordsEveryKey) {
   {
     auto cat = Attiva("Italiano", true);
-    auto form = Finestra();
+    auto form = MakeWindow();
     cat->TraduciForm(*form);
     cat->Close();
   }

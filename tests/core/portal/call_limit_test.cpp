@@ -13,13 +13,10 @@
 #include "core/util/error.h"
 #include "support/portal_sim.h"
 #include "support/run_fixture.h"
+#include "support/text_checks.h"
 
 namespace tessar::testing {
 namespace {
-
-bool Contains(const std::string& s, const std::string& part) {
-  return s.find(part) != std::string::npos;
-}
 
 std::string TransportError(const portal::HttpResult& failure, const portal::HttpOptions& options) {
   DefaultMessages messages;
@@ -72,9 +69,7 @@ TEST(CallLimit, RunHonoursTheConfiguredLimitAndKeepsTheFileQueued) {
   PortalSim sim({"--drip", "1:200"});
   h.model.edURL.text = sim.Url();
   tmp.write("in/timbrature.txt", "00012345 2403150730E12001\n");
-  auto run = h.MakeRun(true, [&h](const RunSettings& s) -> std::unique_ptr<QueueSender> {
-    return std::make_unique<PortalClient>(s, h.log, h.messages);
-  });
+  auto run = h.MakePortalRun();
   run.Transmit();
 
   EXPECT_EQ(run.Settings().callTimeoutSeconds, 2);

@@ -12,14 +12,11 @@
 #include "core/util/error.h"
 #include "portal_fixture.h"
 #include "support/private_authority.h"
+#include "support/text_checks.h"
 #include "support/tinyproxy.h"
 
 namespace tessar::testing {
 namespace {
-
-bool Contains(const std::string& s, const std::string& part) {
-  return s.find(part) != std::string::npos;
-}
 
 class PortalCertificate : public PortalTest {
  protected:

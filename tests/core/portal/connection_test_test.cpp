@@ -2,9 +2,6 @@
 #include "core/portal/connection_test.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -14,6 +11,7 @@
 #include "core/i18n/messages.h"
 #include "support/portal_sim.h"
 #include "support/private_authority.h"
+#include "support/silent_listener.h"
 #include "support/temp_dir.h"
 #include "support/tinyproxy.h"
 
@@ -116,16 +114,8 @@ TEST_F(ConnectionTest, HtmlAnswerIsNoServiceDescription) {
 
 TEST_F(ConnectionTest, StopEndsAWaitForASilentServerQuietly) {
   // Accepted by the kernel, never answered: the GET would wait for its timeout.
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  settings.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/WOLDERAN/servlet/";
+  SilentListener listener;
+  settings.url = "http://127.0.0.1:" + std::to_string(listener.port()) + "/WOLDERAN/servlet/";
 
   StopToken stop;
   portal::ConnectionTestOptions options;
@@ -138,7 +128,7 @@ TEST_F(ConnectionTest, StopEndsAWaitForASilentServerQuietly) {
   const auto r = portal::TestConnection(settings, messages, {}, options);
   const auto took = std::chrono::steady_clock::now() - started;
   stopper.join();
-  ::close(listener);
+  listener.Close();
   EXPECT_FALSE(r.passed);
   EXPECT_LT(took, std::chrono::seconds(5)) << "the stop was not seen during the transfer";
   EXPECT_TRUE(Has(r, "riuscita")) << Texts(r);

@@ -9,21 +9,10 @@
 
 #include "core/portal/connection_test.h"
 #include "support/portal_sim.h"
+#include "support/temporary_environment.h"
 
 namespace tessar::testing {
 namespace {
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
-  ~ScopedEnv() { ::unsetenv(name_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-};
 
 portal::TransferResult GetDescription(const PortalSim& sim, const portal::TransferOptions& base) {
   portal::TransferOptions options = base;
@@ -38,7 +27,8 @@ portal::TransferResult GetDescription(const PortalSim& sim, const portal::Transf
 // it was never told of. Nothing listens where the environment points.
 TEST(CurlTransfer, ProxyOfTheEnvironmentOnlyWhereAsked) {
   PortalSim sim({}, false);
-  const ScopedEnv proxy("http_proxy", "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()));
+  TemporaryEnvironment proxy;
+  proxy.Set("http_proxy", "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()));
   for (const bool followEnvironment : {false, true}) {
     SCOPED_TRACE(followEnvironment ? "environment followed" : "environment ignored");
     portal::TransferOptions options;

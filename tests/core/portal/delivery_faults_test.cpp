@@ -65,8 +65,7 @@ bool HasTimestamp(const std::string& line) {
 class DeliveryFaultsTest : public TempDirTest {
  protected:
   void SetUp() override {
-    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-      unsetenv(name);
+    ClearProxyVariables();
     fs::create_directories(tmp.path() / "save/queue");
     fs::create_directories(tmp.path() / "save/logs");
   }
@@ -97,14 +96,7 @@ class DeliveryFaultsTest : public TempDirTest {
 
   // One whole unattended run against sim.
   int Run(const PortalSim& sim, DeliveryHooks hooks = {}) {
-    h.model.edURL.text = sim.Url();
-    auto run = h.MakeRun(true, [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
-      return std::make_unique<PortalClient>(s, h.log, h.messages);
-    });
-    run.SetDeliveryHooks(std::move(hooks));
-    run.Transmit();
-    lastRunTimestamp = run.Settings().runTimestamp;
-    return run.Outcome();
+    return h.TransmitTo(sim, std::move(hooks), &lastRunTimestamp);
   }
 
   // Hooks that act when the turn of queue file i begins.

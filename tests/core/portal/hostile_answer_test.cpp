@@ -11,13 +11,10 @@
 #include "core/portal/portal_client.h"
 #include "support/portal_sim.h"
 #include "support/run_fixture.h"
+#include "support/text_checks.h"
 
 namespace tessar::testing {
 namespace {
-
-bool Contains(const std::string& s, const std::string& part) {
-  return s.find(part) != std::string::npos;
-}
 
 const std::string Envelope =
     "<S:Envelope xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\"><S:Body>"
@@ -48,9 +45,7 @@ class HostileAnswer : public TempDirTest {
     h.log.Clear();
     h.model.edURL.text = url;
     tmp.write("in/timbrature.txt", "00012345 2403150730E12001\n");
-    auto run = h.MakeRun(true, [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
-      return std::make_unique<PortalClient>(s, h.log, h.messages);
-    });
+    auto run = h.MakePortalRun();
     run.Transmit();
     outcome = run.Outcome();
   }

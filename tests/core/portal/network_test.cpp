@@ -7,14 +7,11 @@
 #include "core/portal/portal_client.h"
 #include "core/util/error.h"
 #include "portal_fixture.h"
+#include "support/text_checks.h"
 #include "support/tinyproxy.h"
 
 namespace tessar::testing {
 namespace {
-
-bool Contains(const std::string& s, const std::string& part) {
-  return s.find(part) != std::string::npos;
-}
 
 bool ContainsIgnoreCase(std::string s, std::string part) {
   for (auto* t : {&s, &part}) {

@@ -35,22 +35,13 @@ bool IsRegular(const fs::path& p) {
 // transactions file's folder, and a folder "outside" for what links point at.
 struct Scene {
   Scene() {
-    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-      unsetenv(name);
+    ClearProxyVariables();
     fs::create_directories(tmp.path() / "save/queue");
     fs::create_directories(tmp.path() / "save/logs");
     fs::create_directories(tmp.path() / "outside");
   }
 
-  int Run(const PortalSim& sim, DeliveryHooks hooks = {}) {
-    h.model.edURL.text = sim.Url();
-    auto run = h.MakeRun(true, [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
-      return std::make_unique<PortalClient>(s, h.log, h.messages);
-    });
-    run.SetDeliveryHooks(std::move(hooks));
-    run.Transmit();
-    return run.Outcome();
-  }
+  int Run(const PortalSim& sim, DeliveryHooks hooks = {}) { return h.TransmitTo(sim, std::move(hooks)); }
 
   // A queue file left by an earlier run; its content.
   std::string Queue(int i) {

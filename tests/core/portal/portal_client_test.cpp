@@ -7,15 +7,12 @@
 
 #include "core/util/error.h"
 #include "portal_fixture.h"
+#include "support/text_checks.h"
 
 namespace tessar::testing {
 namespace {
 
 using namespace std::string_literals;
-
-bool Contains(const std::string& s, const std::string& part) {
-  return s.find(part) != std::string::npos;
-}
 
 using SendQueueFile = PortalTest;
 

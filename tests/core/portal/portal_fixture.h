@@ -8,6 +8,7 @@
 #include "core/portal/portal_client.h"
 #include "core/queue/run_log.h"
 #include "core/queue/run_settings.h"
+#include "support/portal_settings.h"
 #include "support/portal_sim.h"
 #include "support/temp_dir.h"
 
@@ -17,19 +18,8 @@ namespace tessar::testing {
 class PortalTest : public TempDirTest {
  protected:
   void SetUp() override {
-    // A proxy configured around the test run must not come between the
-    // client and the loopback peers.
-    for (const char* name :
-         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
-      unsetenv(name);
-    }
-    settings.userName = "mario";
-    settings.password = "segreto";
-    settings.environment = "AMB01";
-    settings.procedure = "TES";
-    settings.layout = "TRK01";
-    settings.plant = "IMP01";
-    settings.location = "POSTAZIONE-1";
+    ClearProxyVariables();
+    settings = PortalRunSettings();
     settings.saveFolder = tmp.str("save", true);
     settings.logFolder = tmp.str("save/logs", true);
     settings.queueFolder = tmp.str("save/queue", true);

@@ -8,14 +8,11 @@
 #include "core/portal/connection_test.h"
 #include "core/util/error.h"
 #include "portal_fixture.h"
+#include "support/text_checks.h"
 #include "support/tinyproxy.h"
 
 namespace tessar::testing {
 namespace {
-
-bool Contains(const std::string& s, const std::string& part) {
-  return s.find(part) != std::string::npos;
-}
 
 using PortalSecrets = PortalTest;
 

@@ -8,14 +8,12 @@
 #include "core/portal/soap_client.h"
 #include "core/util/error.h"
 #include "support/portal_sim.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/text_checks.h"
 
 namespace tessar::testing {
 namespace {
-
-bool Contains(const std::string& s, const std::string& part) {
-  return s.find(part) != std::string::npos;
-}
 
 portal::HttpResult Post(const PortalSim& sim, const std::string& body) {
   portal::HttpOptions options;

@@ -21,9 +21,7 @@ class WholeRunTest : public TempDirTest {
   }
   TransmissionRun MakeRun() {
     h.model.edMaxSegmentSize.text = "1";
-    return h.MakeRun(true, [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
-      return std::make_unique<PortalClient>(s, h.log, h.messages);
-    });
+    return h.MakePortalRun();
   }
   void WriteInput(int lines) {
     std::string input;

@@ -121,15 +121,7 @@ class Round {
     ::_exit(outcome == OutcomeAccepted ? 0 : 10 + outcome);
   }
 
-  int RunOnce(const PortalSim& sim, DeliveryHooks hooks = {}) {
-    h_.model.edURL.text = sim.Url();
-    auto run = h_.MakeRun(true, [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
-      return std::make_unique<PortalClient>(s, h_.log, h_.messages);
-    });
-    run.SetDeliveryHooks(std::move(hooks));
-    run.Transmit();
-    return run.Outcome();
-  }
+  int RunOnce(const PortalSim& sim, DeliveryHooks hooks = {}) { return h_.TransmitTo(sim, std::move(hooks)); }
 
   // The indexes of the queue files under their names in the queue, and of
   // those in backup; every file under a final name must be whole.

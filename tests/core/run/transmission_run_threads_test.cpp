@@ -191,9 +191,7 @@ TEST_F(TransmissionRunThreadsTest, StopDuringAStalledPortalCallReturnsPromptly) 
   PortalSim sim({"--delay-ms", "60000"}, false);
   WriteInput(3);
   h.model.edURL.text = sim.Url();
-  auto run = h.MakeRun(false, [this](const RunSettings& s) -> std::unique_ptr<QueueSender> {
-    return std::make_unique<PortalClient>(s, h.log, h.messages);
-  });
+  auto run = h.MakePortalRun(false);
   Gate calling;
   h.log.AddObserver({[&](std::size_t, const std::string& line) {
                        if (line.find("esecuzione chiamata webservice") != std::string::npos) calling.Open();

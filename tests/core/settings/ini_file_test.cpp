@@ -28,14 +28,14 @@ class IniFileTest : public testing::TempDirTest {
   }
 };
 
-struct CaricaCase {
+struct LoadCase {
   const char* name;
   std::string file;
   std::string written;
 };
 
 TEST_F(IniFileTest, LoadingNormalisesTheText) {
-  const CaricaCase cases[] = {
+  const LoadCase cases[] = {
       {"comments, blank lines and lines before the first section dropped",
        "before=1\r\n;x\r\n\r\n[a]\r\n; note\r\nk=v\r\n\r\n[empty]\r\n", "[a]\r\nk=v\r\n\r\n[empty]\r\n\r\n"},
       {"blanks around names and values trimmed", "  [ sec ]  \r\n  key  =  some value \t\r\n",
@@ -54,7 +54,7 @@ TEST_F(IniFileTest, LoadingNormalisesTheText) {
   }
 }
 
-struct LetturaCase {
+struct ReadCase {
   const char* section;
   const char* ident;
   const char* expected;
@@ -64,7 +64,7 @@ TEST_F(IniFileTest, ReadsFindTheFirstOccurrenceIgnoringCase) {
   IniFile ini(tmp.write("r.ini",
                         "[Params]\r\nKey=first\r\nkey=second\r\nempty=\r\n"
                         "[params]\r\nother=hidden\r\n"));
-  const LetturaCase cases[] = {
+  const ReadCase cases[] = {
       {"params", "KEY", "first"},     {"PARAMS", "key", "first"},       {"Params", "empty", ""},
       {"Params", "other", "default"},  // only the first of two equal sections is found
       {"missing", "key", "default"},  {"Params", "missing", "default"},
@@ -77,13 +77,13 @@ TEST_F(IniFileTest, ReadsFindTheFirstOccurrenceIgnoringCase) {
   EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Params", "params"}));
 }
 
-struct InteroCase {
+struct IntegerCase {
   const char* stored;
   int32_t expected;
 };
 
 TEST_F(IniFileTest, ReadIntegerAcceptsDecimalAndHexadecimal) {
-  const InteroCase cases[] = {
+  const IntegerCase cases[] = {
       {"42", 42},
       {"-7", -7},
       {"+5", 5},
@@ -127,14 +127,14 @@ TEST_F(IniFileTest, WritesGoInPlaceOrAtTheEnd) {
             "[a]\r\nx=10\r\ny=2\r\nnew=n\r\n\r\n[b]\r\nz=3\r\nint=-12\r\nflag=1\r\n\r\n[c]\r\nk=v\r\n\r\n");
 }
 
-struct ModificatoCase {
+struct ModifiedCase {
   const char* name;
   void (*action)(IniFile&);
   bool rewritten;
 };
 
 TEST_F(IniFileTest, UpdateFileWritesOnlyWhatReallyChanged) {
-  const ModificatoCase cases[] = {
+  const ModifiedCase cases[] = {
       {"same text", [](IniFile& i) { i.WriteString("s", "k", "Value"); }, false},
       {"same text, other case of the names", [](IniFile& i) { i.WriteString("S", "K", "Value"); }, false},
       {"same integer", [](IniFile& i) { i.WriteInteger("s", "n", 5); }, false},

@@ -8,34 +8,10 @@
 
 #include "core/app/services.h"
 #include "core/util/error.h"
+#include "support/temporary_environment.h"
 
 namespace tessar {
 namespace {
-
-class AmbienteShell {
- public:
-  AmbienteShell(std::initializer_list<std::pair<const char*, const char*>> values) {
-    for (const auto& [name, value] : values) {
-      const char* old = std::getenv(name);
-      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-      if (value)
-        ::setenv(name, value, 1);
-      else
-        ::unsetenv(name);
-    }
-  }
-  ~AmbienteShell() {
-    for (const auto& [name, old] : saved_) {
-      if (old)
-        ::setenv(name, old->c_str(), 1);
-      else
-        ::unsetenv(name);
-    }
-  }
-
- private:
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
 
 struct ShellCase {
   const char* name;
@@ -57,14 +33,14 @@ TEST(PercorsoShellWindows, MapsTheTwoFolders) {
       {"empty TESSAR_COMMON_APPDATA is unset", 35, nullptr, "", varLibOrUser},
   };
   for (const auto& c : cases) {
-    AmbienteShell env(
+    testing::TemporaryEnvironment env(
         {{"HOME", "/home/op"}, {"XDG_DATA_HOME", c.xdgData}, {"TESSAR_COMMON_APPDATA", c.common}});
     DefaultMessages messages;
     EXPECT_EQ(PercorsoShellWindows(c.csidl, messages), c.expected) << c.name;
   }
 }
 
-class MessaggiTradotti : public Messages {
+class TranslatedMessages : public Messages {
  public:
   std::string Messaggio(std::string_view unit, std::string_view id, std::string_view) override {
     return std::string(unit) + "." + std::string(id) + ": CSIDL %d not found";
@@ -82,7 +58,7 @@ TEST(PercorsoShellWindows, OtherNumbersRaiseMsg11) {
                 "dmUtil.PercorsoShellWindows: CSIDL " + std::to_string(csidl) + " non trovato !");
     }
   }
-  MessaggiTradotti tradotti;
+  TranslatedMessages tradotti;
   try {
     PercorsoShellWindows(7, tradotti);
     FAIL();

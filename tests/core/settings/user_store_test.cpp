@@ -9,6 +9,7 @@
 
 #include "core/util/error.h"
 #include "support/temp_dir.h"
+#include "support/temporary_environment.h"
 
 namespace tessar {
 namespace {
@@ -17,22 +18,22 @@ constexpr const char* kChiave = "\\SOFTWARE\\Vestrando\\tessar\\{default}";
 
 class UserStoreTest : public testing::TempDirTest {
  protected:
-  std::string Radice() const { return tmp.str("registry"); }
+  std::string Root() const { return tmp.str("registry"); }
 };
 
 TEST_F(UserStoreTest, KeyPathsAreFolders) {
-  UserStore reg(Radice());
+  UserStore reg(Root());
   ASSERT_TRUE(reg.OpenKey(kChiave, true));
-  EXPECT_TRUE(std::filesystem::is_directory(Radice() + "/SOFTWARE/Vestrando/tessar/{default}"));
+  EXPECT_TRUE(std::filesystem::is_directory(Root() + "/SOFTWARE/Vestrando/tessar/{default}"));
   reg.WriteString("login\\ini", "filename", "/etc/tessar/a.ini");
-  EXPECT_TRUE(std::filesystem::exists(Radice() + "/SOFTWARE/Vestrando/tessar/{default}/login/ini/.values"));
+  EXPECT_TRUE(std::filesystem::exists(Root() + "/SOFTWARE/Vestrando/tessar/{default}/login/ini/.values"));
   struct stat st {};
-  ASSERT_EQ(::stat((Radice() + "/SOFTWARE/Vestrando/tessar/{default}/login/ini/.values").c_str(), &st), 0);
+  ASSERT_EQ(::stat((Root() + "/SOFTWARE/Vestrando/tessar/{default}/login/ini/.values").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST_F(UserStoreTest, MissingKeyWithoutCreationLeavesReadsAtDefaultsAndWritesRaise) {
-  UserStore reg(Radice());
+  UserStore reg(Root());
   EXPECT_FALSE(reg.OpenKey(kChiave, false));
   EXPECT_FALSE(reg.Aperta());
   EXPECT_EQ(reg.ReadString("localization", "language", "Italiano"), "Italiano");
@@ -41,7 +42,7 @@ TEST_F(UserStoreTest, MissingKeyWithoutCreationLeavesReadsAtDefaultsAndWritesRai
   EXPECT_THROW(reg.WriteString("localization", "language", "English"), Error);
   EXPECT_THROW(reg.DeleteKey("localization", "language"), Error);
   EXPECT_THROW(reg.EraseSection("parameters"), Error);
-  EXPECT_FALSE(std::filesystem::exists(Radice()));
+  EXPECT_FALSE(std::filesystem::exists(Root()));
 }
 
 TEST_F(UserStoreTest, RootThatCannotBeMadeFailsTheOpening) {
@@ -53,7 +54,7 @@ TEST_F(UserStoreTest, RootThatCannotBeMadeFailsTheOpening) {
 }
 
 TEST_F(UserStoreTest, FailedOpeningClosesThePreviousKey) {
-  UserStore reg(Radice());
+  UserStore reg(Root());
   ASSERT_TRUE(reg.OpenKey(kChiave, true));
   reg.WriteString("", "v", "1");
   EXPECT_FALSE(reg.OpenKey("\\SOFTWARE\\Other", false));
@@ -72,11 +73,11 @@ TEST_F(UserStoreTest, ValuesSurviveAsWritten) {
       {"utf8", "perché €"},
   };
   {
-    UserStore reg(Radice());
+    UserStore reg(Root());
     ASSERT_TRUE(reg.OpenKey(kChiave, true));
     for (const auto& [name, value] : values) reg.WriteString("parameters", name, value);
   }
-  UserStore reg(Radice());
+  UserStore reg(Root());
   ASSERT_TRUE(reg.OpenKey(kChiave, false));
   for (const auto& [name, value] : values) EXPECT_EQ(reg.ReadString("parameters", name, "?"), value) << name;
   std::vector<std::string> names;
@@ -87,9 +88,9 @@ TEST_F(UserStoreTest, ValuesSurviveAsWritten) {
 // A values file that cannot be read is reported, never taken for an empty key
 // whose other values a write would then drop.
 TEST_F(UserStoreTest, UnreadableValuesFileIsReportedNotTakenForEmpty) {
-  UserStore reg(Radice());
+  UserStore reg(Root());
   ASSERT_TRUE(reg.OpenKey(kChiave, true));
-  const std::string values = Radice() + "/SOFTWARE/Vestrando/tessar/{default}/login/.values";
+  const std::string values = Root() + "/SOFTWARE/Vestrando/tessar/{default}/login/.values";
   // A folder in its place opens, but every read of it fails.
   std::filesystem::create_directories(values);
   const auto raisesReadError = [&](const char* operation, const auto& call) {
@@ -108,19 +109,19 @@ TEST_F(UserStoreTest, UnreadableValuesFileIsReportedNotTakenForEmpty) {
 }
 
 TEST_F(UserStoreTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
-  UserStore reg(Radice());
+  UserStore reg(Root());
   ASSERT_TRUE(reg.OpenKey(kChiave, true));
   reg.WriteString("Localization", "Language", "English");
   reg.WriteString("LOCALIZATION", "LANGUAGE", "Deutsch");
   EXPECT_EQ(reg.ValueNames("localization"), (std::vector<std::string>{"Language"}));
   EXPECT_EQ(reg.ReadString("localization", "language", ""), "Deutsch");
-  UserStore other(Radice());
+  UserStore other(Root());
   ASSERT_TRUE(other.OpenKey("\\software\\VESTRANDO\\Tessar\\{DEFAULT}", false));
   EXPECT_EQ(other.ReadString("Localization", "language", ""), "Deutsch");
 }
 
 TEST_F(UserStoreTest, TypedValues) {
-  UserStore reg(Radice());
+  UserStore reg(Root());
   ASSERT_TRUE(reg.OpenKey(kChiave, true));
   reg.WriteInteger("layout", "Left", -15);
   reg.WriteBool("layout", "Max", true);
@@ -135,7 +136,7 @@ TEST_F(UserStoreTest, TypedValues) {
 }
 
 TEST_F(UserStoreTest, EraseSectionRemovesTheSubkeyWithEverythingUnderIt) {
-  UserStore reg(Radice());
+  UserStore reg(Root());
   ASSERT_TRUE(reg.OpenKey(kChiave, true));
   reg.WriteString("parameters", "url", "http://x/");
   reg.WriteString("parameters\\deep", "k", "v");
@@ -149,7 +150,7 @@ TEST_F(UserStoreTest, EraseSectionRemovesTheSubkeyWithEverythingUnderIt) {
 }
 
 TEST_F(UserStoreTest, DeleteKeyRemovesOneValue) {
-  UserStore reg(Radice());
+  UserStore reg(Root());
   ASSERT_TRUE(reg.OpenKey(kChiave, true));
   reg.WriteString("", "a", "1");
   reg.WriteString("", "b", "2");
@@ -160,50 +161,29 @@ TEST_F(UserStoreTest, DeleteKeyRemovesOneValue) {
 }
 
 TEST_F(UserStoreTest, AwkwardKeyNamesStayInsideTheirFolder) {
-  UserStore reg(Radice());
+  UserStore reg(Root());
   ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Vestrando\\tessar\\a/b", true));
   reg.WriteString("..", "v", "dots");
   reg.WriteString(".values", "v", "hidden");
   reg.WriteString("%41", "v", "percent");
-  EXPECT_TRUE(std::filesystem::is_directory(Radice() + "/SOFTWARE/Vestrando/tessar/a%2Fb"));
-  UserStore other(Radice());
+  EXPECT_TRUE(std::filesystem::is_directory(Root() + "/SOFTWARE/Vestrando/tessar/a%2Fb"));
+  UserStore other(Root());
   ASSERT_TRUE(other.OpenKey("\\SOFTWARE\\Vestrando\\tessar\\a/b", false));
   EXPECT_EQ(other.ReadString("..", "v", ""), "dots");
   EXPECT_EQ(other.ReadString(".values", "v", ""), "hidden");
   EXPECT_EQ(other.ReadString("%41", "v", ""), "percent");
   EXPECT_EQ(other.ReadString("A", "v", "none"), "none");
-  EXPECT_FALSE(std::filesystem::exists(Radice() + "/SOFTWARE/Vestrando/v"));
+  EXPECT_FALSE(std::filesystem::exists(Root() + "/SOFTWARE/Vestrando/v"));
 }
-
-class VariabileAmbiente {
- public:
-  VariabileAmbiente(const char* name, const char* value) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~VariabileAmbiente() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST_F(UserStoreTest, DefaultRootFollowsXdgConfigHome) {
   {
-    VariabileAmbiente xdg("XDG_CONFIG_HOME", "/srv/conf/");
+    testing::TemporaryEnvironment xdg({{"XDG_CONFIG_HOME", "/srv/conf/"}});
     EXPECT_EQ(UserStore::DefaultRoot(), "/srv/conf/vestrando-registry");
   }
-  VariabileAmbiente home("HOME", "/home/op");
+  testing::TemporaryEnvironment home({{"HOME", "/home/op"}});
   for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/conf"}) {
-    VariabileAmbiente xdg("XDG_CONFIG_HOME", unusable);
+    testing::TemporaryEnvironment xdg({{"XDG_CONFIG_HOME", unusable}});
     EXPECT_EQ(UserStore::DefaultRoot(), "/home/op/.config/vestrando-registry");
   }
 }

@@ -27,7 +27,7 @@ class ConsoleTest : public ::testing::Test {
   void Digita(const std::string& s) {
     ASSERT_EQ(::write(in_[1], s.data(), s.size()), static_cast<ssize_t>(s.size()));
   }
-  void ChiudiInput() {
+  void CloseInput() {
     ::close(in_[1]);
     in_[1] = -1;
   }
@@ -39,7 +39,7 @@ class ConsoleTest : public ::testing::Test {
     return out;
   }
   std::string Resto() {
-    ChiudiInput();
+    CloseInput();
     std::string out;
     char buf[256];
     ssize_t n;
@@ -89,14 +89,14 @@ TEST_F(ConsoleTest, TextsOfTheActiveLanguage) {
   EXPECT_EQ(Error(), "tessar - Error\nx\ntessar - Domanda\nContinue?\nDefault answer: Cancel\n");
 }
 
-struct RispostaCase {
+struct AnswerCase {
   const char* typed;
   bool defaultOk;
   bool expected;
 };
 
 TEST_F(ConsoleTest, OnATerminalTheAnswerIsRead) {
-  const RispostaCase cases[] = {
+  const AnswerCase cases[] = {
       {"o\n", false, true}, {"OK\n", false, true},      {"y\n", false, true},    {"Yes\n", false, true},
       {"s\n", false, true}, {" si \n", false, true},    {"\n", true, true},      {"\n", false, false},
       {"n\n", true, false}, {"annulla\n", true, false}, {"\x1b\n", true, false},
@@ -112,7 +112,7 @@ TEST_F(ConsoleTest, OnATerminalTheAnswerIsRead) {
 TEST_F(ConsoleTest, EndOfInput) {
   auto console = Console(true);
   Digita("ok");
-  ChiudiInput();
+  CloseInput();
   EXPECT_TRUE(console.Conferma("Domanda?", false));  // a last line without line end counts
   EXPECT_FALSE(console.Conferma("Domanda?", true));  // nothing left: like closing the box
 }

@@ -32,16 +32,16 @@ bool TemporaryLeft(const std::filesystem::path& folder) {
 
 // Writes beyond a few bytes fail with EFBIG while it lives: a failure in the
 // middle of the write that even root cannot bypass.
-class LimiteDimensione {
+class SizeLimit {
  public:
-  explicit LimiteDimensione(rlim_t bytes) {
+  explicit SizeLimit(rlim_t bytes) {
     oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
     ::getrlimit(RLIMIT_FSIZE, &old_);
     rlimit lim = old_;
     lim.rlim_cur = bytes;
     ::setrlimit(RLIMIT_FSIZE, &lim);
   }
-  ~LimiteDimensione() {
+  ~SizeLimit() {
     ::setrlimit(RLIMIT_FSIZE, &old_);
     std::signal(SIGXFSZ, oldHandler_);
   }
@@ -230,7 +230,7 @@ TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileIntact) {
   const std::string path = tmp.write("config.ini", "old content");
   const std::string big(64 * 1024, 'x');
   {
-    LimiteDimensione limit(1024);
+    SizeLimit limit(1024);
     EXPECT_THROW(WriteFileAtomic(path, big), Error);
   }
   EXPECT_EQ(tmp.read("config.ini"), "old content");

@@ -95,14 +95,14 @@ TEST_F(FoldersTest, ElencoFileListsMatchingFilesOnly) {
   EXPECT_TRUE(list.empty());
 }
 
-struct MascheraCase {
+struct MaskCase {
   const char* name;
   const char* mask;
   bool match;
 };
 
 TEST(MatchesMask, WindowsStyleWildcards) {
-  const MascheraCase cases[] = {
+  const MaskCase cases[] = {
       {"a.ini", "*.ini", true}, {"a.INI", "*.ini", true}, {"a.ini.bak", "*.ini", false},
       {"readme", "*.*", true},  {"a.b", "*.*", true},     {"abc", "a?c", true},
       {"ac", "a?c", false},     {"è.x", "?.x", true},     {"x", "*", true},

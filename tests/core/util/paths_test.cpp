@@ -11,14 +11,14 @@ namespace {
 
 class PathsTest : public testing::TempDirTest {};
 
-struct NomeFileCase {
+struct FileNameCase {
   const char* input;
   bool blanks;
   const char* expected;
 };
 
 TEST(TestoPerNomeFile, ReplacesEveryUnfitCharacter) {
-  const NomeFileCase cases[] = {
+  const FileNameCase cases[] = {
       {"a/b:c d", false, "a~b~c~d"},
       {"a/b:c d", true, "a~b~c d"},
       {"AZaz09!#$%()+-.@[]_{}~", false, "AZaz09!#$%()+-.@[]_{}~"},

@@ -5,13 +5,13 @@
 namespace tessar {
 namespace {
 
-struct VersioneCase {
+struct VersionCase {
   const char* version;
   const char* expected;
 };
 
 TEST(NormalizzaVersione, GivesTwentyDigits) {
-  const VersioneCase cases[] = {
+  const VersionCase cases[] = {
       {"1.3.0", "00001000030000000000"},      {"", "00000000000000000000"},
       {"1.3.0.1000", "00001000030000001000"}, {"2.1-pre", "00002000010000000000"},
       {"123456.7", "23456000070000000000"},   // last five digits kept
