@@ -651,8 +651,9 @@ TEST_F(ProgramTest, HelpRequestSaysWhereTheHelpIsAndStops) {
   // A copy without the language folder beside it: no guide to open.
   fs::create_directories(tmp.path() / "bin");
   fs::copy_file(TESSAR_EXE_PATH, tmp.path() / "bin/tessar");
-  testing::RunningProgram p(CommandLine({"/help", "/batch", "/ini=" + tmp.str("tessar.ini")}), Environment(),
-                            tmp.str("help.out"), tmp.str("help.err"), {.input = tmp.str("bin/tessar")});
+  testing::RunningProgram p(
+      CommandLine({"/help", "/batch", "/ini=" + tmp.str("tessar.ini")}, tmp.str("bin/tessar")), Environment(),
+      tmp.str("help.out"), tmp.str("help.err"));
   ASSERT_TRUE(p.Wait(milliseconds(30000)));
   EXPECT_EQ(p.Code(), 0);
   EXPECT_TRUE(Contains(p.Err(), ".html")) << p.Err();
