@@ -66,7 +66,7 @@ void MainSession::LoadConfiguration() {
 }
 
 TransmissionRun& MainSession::Run() {
-  if (!run_) throw std::logic_error("MainSession::Run before FormActivate");
+  if (!run_) throw std::logic_error("MainSession::Run before LoadConfiguration");
   return *run_;
 }
 
