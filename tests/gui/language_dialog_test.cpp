@@ -41,21 +41,9 @@ class LanguageDialogTest : public WindowTest {
   }
 
   // The program's own language files.
-  void InstallLanguages(const std::vector<std::string>& names) {
-    for (const auto& n : names)
-      std::filesystem::copy_file(std::string(TESSAR_SOURCE_DIR) + "/lng/" + n + ".ini",
-                                 tmp.path() / "lng" / (n + ".ini"));
-  }
-  void SaveLanguage(const std::string& language) {
-    UserStore r(tmp.str("registry"));
-    r.OpenKey("\\SOFTWARE\\Vestrando\\TESSAR\\{default}", true);
-    r.WriteString("localization", "language", language);
-  }
-  std::string SavedLanguage() {
-    UserStore r(tmp.str("registry"));
-    r.OpenKey("\\SOFTWARE\\Vestrando\\TESSAR\\{default}", true);
-    return r.ReadString("localization", "language", "");
-  }
+  void InstallLanguages(const std::vector<std::string>& names) { sandbox.InstallLanguages(names); }
+  void SaveLanguage(const std::string& language) { sandbox.SaveLanguage(language); }
+  std::string SavedLanguage() { return sandbox.SavedLanguage(); }
 
   LanguageDialog* OpenDialog() {
     Find<QAction>("acLingua")->trigger();

@@ -120,13 +120,8 @@ class StartupQtTextsTest : public WindowTest {
   }
 
   void Start(const std::string& language) {
-    for (const char* name : {"Italiano.ini", "English.ini"})
-      std::filesystem::copy_file(std::string(TESSAR_SOURCE_DIR) + "/lng/" + name, tmp.path() / "lng" / name,
-                                 std::filesystem::copy_options::overwrite_existing);
-    UserStore r(tmp.str("registry"));
-    r.OpenKey("\\SOFTWARE\\Vestrando\\TESSAR\\{default}", true);
-    r.WriteString("localization", "language", language);
-    const ProgramSandbox sandbox(tmp.path());
+    sandbox.InstallLanguages({"Italiano", "English"});
+    sandbox.SaveLanguage(language);
     // A help request stops the start-up right after the splash's creation.
     dm = std::make_unique<TessarStartup>(sandbox.Options({"/nosplash", "/help"}), sandbox.LockFolder());
     dm->OpenHelp = [](const std::string&) { return true; };

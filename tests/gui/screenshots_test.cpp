@@ -188,12 +188,7 @@ TEST_F(Screenshots, QueueTabAndConnectionTest) {
 // The start-up's windows and the language dialog in Italian and English, and
 // the main window in English.
 TEST_F(Screenshots, StartupAndLanguageWindowsInBothLanguages) {
-  for (const char* language : {"Italiano", "English"}) {
-    std::filesystem::create_directories(tmp.path() / "lng");
-    std::filesystem::copy_file(std::string(TESSAR_SOURCE_DIR) + "/lng/" + language + ".ini",
-                               tmp.path() / "lng" / (std::string(language) + ".ini"),
-                               std::filesystem::copy_options::overwrite_existing);
-  }
+  sandbox.InstallLanguages({"Italiano", "English"});
   context.createLanguageDialog = [this](MainWindow& w, QAction* origin) {
     new LanguageDialog(context, &w, origin);
   };
@@ -202,11 +197,7 @@ TEST_F(Screenshots, StartupAndLanguageWindowsInBothLanguages) {
   for (const std::string language : {"Italiano", "English"}) {
     SCOPED_TRACE(language);
     const std::string suffix = language == "English" ? "-en" : "";
-    {
-      UserStore r(tmp.str("registry"));
-      r.OpenKey("\\SOFTWARE\\Vestrando\\TESSAR\\{default}", true);
-      r.WriteString("localization", "language", language);
-    }
+    sandbox.SaveLanguage(language);
     Open({"/ini=" + ini});
     ASSERT_EQ(dm->Catalogue().Lingua(), language);
 
@@ -261,21 +252,12 @@ TEST_F(Screenshots, StartupAndLanguageWindowsInBothLanguages) {
 // question of a close during the run, and the window after the operator
 // stopped the run, in Italian and English.
 TEST_F(Screenshots, RunningWindowWithItsStopButtonInBothLanguages) {
-  for (const char* language : {"Italiano", "English"}) {
-    std::filesystem::create_directories(tmp.path() / "lng");
-    std::filesystem::copy_file(std::string(TESSAR_SOURCE_DIR) + "/lng/" + language + ".ini",
-                               tmp.path() / "lng" / (std::string(language) + ".ini"),
-                               std::filesystem::copy_options::overwrite_existing);
-  }
+  sandbox.InstallLanguages({"Italiano", "English"});
   PortalSim sim({"--delay-ms", "60000"}, false);
   for (const std::string language : {"Italiano", "English"}) {
     SCOPED_TRACE(language);
     const std::string suffix = language == "English" ? "-en" : "";
-    {
-      UserStore r(tmp.str("registry"));
-      r.OpenKey("\\SOFTWARE\\Vestrando\\TESSAR\\{default}", true);
-      r.WriteString("localization", "language", language);
-    }
+    sandbox.SaveLanguage(language);
     WriteInput(5);
     Open({"/ini=" + WriteConfiguration(UrlOf(sim), "LOCATION=Sede di Verona")});
     ASSERT_EQ(dm->Catalogue().Lingua(), language);

@@ -296,10 +296,7 @@ TEST_F(StartupWindowsTest, RelativeNameIsTakenInTheApplicationFolderWithIni) {
 // before the language is active: each has its buttons' texts, in the
 // language of the start-up.
 TEST_F(StartupWindowsTest, StartUpBoxesHaveTheirButtonTexts) {
-  std::filesystem::create_directories(tmp.path() / "lng");
-  for (const char* language : {"Italiano", "English"})
-    std::filesystem::copy_file(std::string(TESSAR_SOURCE_DIR) + "/lng/" + language + ".ini",
-                               tmp.path() / "lng" / (std::string(language) + ".ini"));
+  sandbox.InstallLanguages({"Italiano", "English"});
   const std::string head = "[programma]\r\nnome=";
   const struct {
     const char* what;
@@ -319,9 +316,7 @@ TEST_F(StartupWindowsTest, StartUpBoxesHaveTheirButtonTexts) {
   };
   for (const char* language : {"Italiano", "English"}) {
     const bool english = std::string(language) == "English";
-    UserStore r(tmp.str("registry"));
-    r.OpenKey("\\SOFTWARE\\Vestrando\\TESSAR\\{default}", true);
-    r.WriteString("localization", "language", language);
+    sandbox.SaveLanguage(language);
     for (const auto& c : boxes_) {
       SCOPED_TRACE(std::string(language) + ", " + c.what);
       Create({"nosplash", "/ini=" + c.file()});

@@ -27,6 +27,13 @@ class ProgramSandbox {
   // that field on the result.
   Services::Options Options(std::vector<std::string> args = {}) const;
 
+  // The program's own language files ("Italiano", "English") copied into
+  // the folder "lng", replacing earlier copies.
+  void InstallLanguages(const std::vector<std::string>& names) const;
+  // The language the user chose, as the language dialog stores it.
+  void SaveLanguage(const std::string& language) const;
+  std::string SavedLanguage() const;
+
  private:
   std::filesystem::path root_;
 };
